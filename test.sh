@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine, builds, and runs every test: once in a normal build and once
+# under AddressSanitizer + UndefinedBehaviorSanitizer. Exit code non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/deps.sh test
+
+jobs=$(nproc)
+failed=0
+step() { echo; echo "==== $*"; }
+
+step "Release build (warnings are errors)"
+scripts/build.sh release -DKV_WERROR=ON
+step "Tests (release)"
+(cd build/release && ctest --output-on-failure -j"$jobs") || failed=1
+
+step "Sanitizer build"
+scripts/build.sh asan -DKV_WERROR=ON
+step "Tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/sanitizers/ubsan.supp
+(cd build/asan && ctest --output-on-failure -j"$jobs") || failed=1
+
+if [ "$failed" -ne 0 ]; then
+  echo; echo "SOME TESTS FAILED"
+  exit 1
+fi
+echo; echo "ALL TESTS PASSED"
