@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+// Unpacks a ZIP archive (stored and deflated entries) into an output folder, in the order of the
+// archive's central directory. Every error is a std::runtime_error with the user-facing text.
+class TUnZipper
+{
+public:
+    TUnZipper();
+    ~TUnZipper();
+
+    void setFileName(const std::string& archivePath);
+    // A separator is appended when the folder lacks one.
+    void setOutputPath(const std::string& folder);
+    // Called after each entry: (entries done, entry count).
+    void setProgress(std::function<void(std::size_t, std::size_t)> progress);
+
+    // Opens the archive and reads its central directory.
+    // Throws "Unable to open file \"<archive>\"" for a missing or unreadable archive.
+    void Examine();
+    // Extracts every entry; Examine() is run first when it has not been.
+    void UnZipAllFiles();
+
+    std::size_t entryCount() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QPlainTextEdit;
+
+// The console's line model: lines are counted as a string list counts them, so a line break at
+// the very end of the text opens no further line, and an empty text has no lines.
+namespace linemodel {
+
+// Pure functions on a whole text ('\n' as the line break).
+int count(const QString& text);
+// The line at index count-1; empty for an empty text.
+QString lastLine(const QString& text);
+// The text that Lines.Add(s) appends at the end of `text`.
+QString addition(const QString& text, const QString& s);
+// Leading and trailing characters up to and including the blank removed.
+QString trimCommand(const QString& line);
+
+} // namespace linemodel
+
+// The same model over a QPlainTextEdit, working at the end of the document so that appending to
+// a long transcript does not copy the whole text.
+class MemoLines
+{
+public:
+    explicit MemoLines(QPlainTextEdit* memo);
+
+    int count() const;
+    QString last() const;
+    void add(const QString& s);
+    void addStrings(const QStringList& list);
+    void clear();
+
+private:
+    QPlainTextEdit* memo_;
+};
