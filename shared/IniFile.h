@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // An INI file read whole on construction and rewritten whole by each write.
@@ -39,27 +39,55 @@ public:
     Encoding encoding() const { return encoding_; }
 
 private:
+    // Names and values are kept as spans of one text buffer: the file's text as read, followed by
+    // whatever the writes added. Offsets (not pointers) keep copies and moves safe.
+    struct Span
+    {
+        std::size_t off = 0;
+        std::size_t len = 0;
+    };
     struct Line
     {
-        bool comment = false; // written back as read, never found
-        std::string name;     // key name (empty for a comment or a line without "=")
-        std::string value;    // value, or the comment's text
+        Span name;                 // key name; empty for raw lines and lines without "="
+        Span value;                // the value, or the whole line when raw
+        std::uint32_t section = 0; // index into sections_
+        bool raw = false;          // comment or unnamed-block line: written back as read
     };
     struct Section
     {
-        std::string name;
-        bool unnamed = false; // the comment block before the first section
-        std::vector<Line> lines;
-        std::unordered_map<std::string, std::size_t> index; // folded key name -> first line
+        Span name;
+        bool unnamed = false;             // the comment block before the first section
+        std::size_t begin = 0, end = 0;   // its lines as read, in lines_
+        std::vector<std::uint32_t> added; // lines added later by writes, in lines_
     };
+    // Open-addressing hash table of item numbers, built once while reading so that a lookup
+    // costs one probe sequence instead of a scan of the file. The first occurrence wins.
+    struct Index
+    {
+        std::vector<std::uint64_t> table; // (hash << 32) | (item + 1); 0 = free
+        std::size_t count = 0;
+        void reserve(std::size_t items);
+        template <class Eq> std::uint32_t find(std::uint64_t hash, Eq eq) const;
+        template <class Eq> void insertFirst(std::uint64_t hash, std::uint32_t item, Eq eq);
+    };
+    static constexpr std::uint32_t npos = 0xFFFFFFFFu;
 
-    void parse(std::string_view text);
-    const Section* findSection(std::string_view name) const;
-    Section* findSection(std::string_view name);
-    static std::string fold(std::string_view s);
+    void parse(std::size_t from);
+    std::string_view view(Span s) const { return std::string_view(text_).substr(s.off, s.len); }
+    Span append(std::string_view s);
+    std::uint32_t findSection(std::string_view name) const;
+    // The value without an enclosing quote pair; false when section or key is absent.
+    bool lookup(std::string_view section, std::string_view key, std::string_view& value) const;
+    std::uint32_t findKey(std::uint32_t section, std::string_view name) const;
+    void indexSection(std::uint32_t section);
+    void indexKey(std::uint32_t line);
+    std::string serialize() const;
 
     std::string fileName_;
     Encoding encoding_ = Encoding::Utf8;
+    std::string text_;
+    std::vector<Line> lines_;
     std::vector<Section> sections_;
-    std::unordered_map<std::string, std::size_t> sectionIndex_; // folded name -> first section
+    Index sectionIndex_; // folded section name -> first section of that name
+    Index keyIndex_;     // (section, folded key name) -> first line of that name
 };

@@ -1,9 +1,179 @@
 #include "TextFile.h"
-// Placeholder until the text-file implementation lands.
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QString>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace textfile {
-std::string readBytes(const std::string&) { return {}; }
-Lines readLines(const std::string&) { return {}; }
-std::vector<std::string> splitLines(const std::string&) { return {}; }
-void writeBytes(const std::string&, const std::string&) {}
-void writeLines(const std::string&, const std::vector<std::string>&, bool) {}
+
+namespace {
+
+const char kBom[] = "\xEF\xBB\xBF";
+
+std::string fullPath(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    return QFileInfo(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())))
+        .absoluteFilePath()
+        .toStdString();
+}
+
+[[noreturn]] void fail(const char* what, const std::string& path, const std::string& reason)
+{
+    throw std::runtime_error(std::string(what) + " \"" + fullPath(path) + "\": " + reason);
+}
+
+[[noreturn]] void failOpen(const std::string& path, int err)
+{
+    fail("Unable to open file", path, std::strerror(err));
+}
+
+[[noreturn]] void failCreate(const std::string& path, int err)
+{
+    fail("Unable to create file", path, std::strerror(err));
+}
+
+struct FileCloser
+{
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+} // namespace
+
+std::string readBytes(const std::string& path)
+{
+    errno = 0;
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    if (!f)
+        failOpen(path, errno ? errno : ENOENT);
+
+    // A folder opens on some systems and only fails on reading; say so plainly.
+    struct stat st = {};
+    const bool known = fstat(fileno(f.get()), &st) == 0;
+    if (known && S_ISDIR(st.st_mode))
+        failOpen(path, EISDIR);
+
+    // One read of the whole file for regular files; the loop also covers files whose size the
+    // system does not report (pipes, /proc) or that grow while being read.
+    std::string bytes;
+    std::size_t want = (known && S_ISREG(st.st_mode) && st.st_size > 0)
+                           ? static_cast<std::size_t>(st.st_size) + 1
+                           : std::size_t(64 * 1024);
+    std::size_t used = 0;
+    for (;;) {
+        bytes.resize(used + want);
+        errno = 0;
+        std::size_t got = std::fread(&bytes[used], 1, want, f.get());
+        used += got;
+        if (got < want) {
+            if (std::ferror(f.get()))
+                failOpen(path, errno ? errno : EIO);
+            break;
+        }
+        want = used; // doubles the buffer each round
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
+Lines readLines(const std::string& path)
+{
+    Lines result;
+    std::string bytes = readBytes(path);
+    if (bytes.compare(0, 3, kBom) == 0) {
+        result.bom = true;
+        bytes.erase(0, 3);
+    }
+    result.lines = splitLines(bytes);
+    return result;
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    const std::size_t n = text.size();
+    std::size_t start = 0;
+    while (start < n) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            lines.emplace_back(text, start);
+            break;
+        }
+        lines.emplace_back(text, start, end - start);
+        start = end + 1;
+        if (text[end] == '\r' && start < n && text[start] == '\n')
+            ++start;
+    }
+    return lines;
+}
+
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+    const QString name = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+
+    // The rename below needs only the folder's rights, so a target the user protected would be
+    // replaced silently: check it first. A folder in the file's place is refused the same way.
+    struct stat st = {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            failCreate(path, EISDIR);
+#ifdef _WIN32
+        if (_access(path.c_str(), 2) != 0)
+            failCreate(path, errno);
+#else
+        if (::access(path.c_str(), W_OK) != 0)
+            failCreate(path, errno);
+#endif
+    } else if (errno != ENOENT) {
+        failCreate(path, errno);
+    } else {
+        QFileInfo folder(QFileInfo(name).absolutePath());
+        if (!folder.exists())
+            failCreate(path, ENOENT);
+        if (!folder.isDir())
+            failCreate(path, ENOTDIR);
+    }
+
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        fail("Unable to create file", path, file.errorString().toStdString());
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+        static_cast<qint64>(bytes.size())) {
+        const std::string reason = file.errorString().toStdString();
+        file.cancelWriting();
+        fail("Unable to create file", path, reason);
+    }
+    if (!file.commit())
+        fail("Unable to create file", path, file.errorString().toStdString());
+}
+
+void writeLines(const std::string& path, const std::vector<std::string>& lines, bool bom)
+{
+    std::size_t size = bom ? 3 : 0;
+    for (const std::string& line : lines)
+        size += line.size() + 2;
+    std::string bytes;
+    bytes.reserve(size);
+    if (bom)
+        bytes += kBom;
+    for (const std::string& line : lines) {
+        bytes += line;
+        bytes += "\r\n";
+    }
+    writeBytes(path, bytes);
+}
+
 } // namespace textfile
