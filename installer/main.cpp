@@ -4,8 +4,13 @@
 int main(int argc, char* argv[])
 {
     TApplication app(argc, argv);
-    TApplication::setApplicationDisplayName(QStringLiteral("setup"));
+    // The application's title (message boxes, error report) is the program's name; no display
+    // name is set, so the window's caption stays exactly "Setup 2.0.9".
+    TApplication::setApplicationName(QStringLiteral("setup"));
     TSetupForm form;
+    SetupForm = &form;
     form.show();
-    return app.exec();
+    const int rc = app.exec();
+    SetupForm = nullptr;
+    return rc;
 }

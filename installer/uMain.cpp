@@ -1,6 +1,488 @@
 #include "uMain.h"
 #include "ui_uMain.h"
 
-TSetupForm::TSetupForm(QWidget* parent) : QWidget(parent), ui(new Ui::TSetupForm) { ui->setupUi(this); }
+#include "IniFile.h"
+#include "Platform.h"
+#include "Unzipper.h"
 
-TSetupForm::~TSetupForm() = default;
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <exception>
+
+TSetupForm* SetupForm = nullptr;
+
+static void initSetupResources()
+{
+    Q_INIT_RESOURCE(setup);
+}
+
+namespace {
+
+// Built-in values for a Setup.info that lacks them. On systems other than Windows a folder
+// literally named "c:\" would be created relative to wherever the program was started, so the
+// home folder and a POSIX-style tail stand in there.
+QString defaultSetupPath()
+{
+#ifdef _WIN32
+    return QStringLiteral("c:\\");
+#else
+    return QDir::toNativeSeparators(QDir::homePath());
+#endif
+}
+
+QString defaultLinkName()
+{
+#ifdef _WIN32
+    return QStringLiteral("\\MyApp.exe");
+#else
+    return QStringLiteral("/MyApp");
+#endif
+}
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+} // namespace
+
+TSetupForm::TSetupForm(QWidget* parent)
+    : QWidget(parent), ui(new Ui::TSetupForm), Timer(new QTimer(this)),
+      os_(platform::createPlatform())
+{
+    initSetupResources();
+    ui->setupUi(this);
+    // Fixed border with minimize and close only.
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    statusBox_ = ui->SetupProgressBarLbl->geometry();
+
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->setInterval(4000);
+    // One tick is all the finish needs; a repeating timer would only redo it every 4 s.
+    Timer->setSingleShot(true);
+
+    connect(ui->NextBtn, &QPushButton::clicked, this, &TSetupForm::NextBtnClick);
+    connect(ui->PrevBtn, &QPushButton::clicked, this, &TSetupForm::PrevBtnClick);
+    connect(ui->CancelBtn, &QPushButton::clicked, this, &TSetupForm::CancelBtnClick);
+    connect(ui->PathToSetupBtn, &QPushButton::clicked, this, &TSetupForm::PathToSetupBtnClick);
+    connect(ui->SetupPageControl, &QStackedWidget::currentChanged, this,
+            &TSetupForm::SetupPageControlChange);
+    connect(Timer, &QTimer::timeout, this, &TSetupForm::TimerTimer);
+    ui->LinkToSiteLebel->installEventFilter(this);
+
+    messageBox_ = [this](const QString& text) {
+        QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
+                        QMessageBox::Ok, this);
+        box.exec();
+    };
+    folderPicker_ = [this](const QString& startFolder, QString& chosen) {
+        QFileDialog dialog(this);
+        dialog.setObjectName(QStringLiteral("SelectDirectoryDialog"));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        if (QFileInfo(startFolder).isDir())
+            dialog.setDirectory(startFolder);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        chosen = dialog.selectedFiles().constFirst();
+        return true;
+    };
+
+    FitLabels();
+    if (QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+TSetupForm::~TSetupForm()
+{
+    FormDestroy();
+}
+
+void TSetupForm::setMessageBox(MessageBoxFn fn)
+{
+    messageBox_ = std::move(fn);
+}
+void TSetupForm::setFolderPicker(FolderPickerFn fn)
+{
+    folderPicker_ = std::move(fn);
+}
+void TSetupForm::setPlatform(std::unique_ptr<platform::Platform> os)
+{
+    os_ = std::move(os);
+}
+void TSetupForm::setInstallerFolder(const QString& folder)
+{
+    installerFolder_ = folder;
+}
+
+void TSetupForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Shown once by the program; a restore from the task bar must not read Setup.info again
+    // and undo what the user entered.
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+bool TSetupForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->LinkToSiteLebel) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            const QPoint p = me->position().toPoint();
+            LinkToSiteLebelMouseDown(watched, me->button(), me->modifiers(), p.x(), p.y());
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() == Qt::LeftButton &&
+                ui->LinkToSiteLebel->rect().contains(me->position().toPoint()))
+                LinkToSiteLebelClick();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Start-up ----
+
+void TSetupForm::FormShow()
+{
+    VERSION = QStringLiteral("2.0.9");
+    setWindowTitle(QStringLiteral("Setup ") + VERSION);
+    // The page stack has no tab headers: pages change only through the buttons.
+    ui->SetupPageControl->setCurrentWidget(ui->Tab1);
+    ui->PrevBtn->hide();
+
+    QString folder =
+        installerFolder_.isEmpty() ? QCoreApplication::applicationDirPath() : installerFolder_;
+    THE_PATH = QDir::toNativeSeparators(folder);
+    if (!THE_PATH.endsWith(QDir::separator()))
+        THE_PATH += QDir::separator();
+
+    const QString fileName = THE_PATH + QStringLiteral("Setup.info");
+    try {
+        SETUPDATA = std::make_unique<TIniFile>(fileName.toStdString());
+    } catch (const std::exception& e) {
+        // The window stays usable with the built-in texts; the user learns why, once, after the
+        // window is on screen.
+        SETUPDATA.reset();
+        const QString text = QStringLiteral("The setup description file \"%1\" could not be read, "
+                                            "so the built-in texts are used.\n\n%2")
+                                 .arg(fileName, QString::fromUtf8(e.what()));
+        QTimer::singleShot(0, this, [this, text] { ShowMessage(text); });
+    }
+    LoadSetupTexts();
+}
+
+QString TSetupForm::SetupText(const char* section, const char* key, const QString& def) const
+{
+    if (!SETUPDATA)
+        return def;
+    return QString::fromStdString(SETUPDATA->ReadString(section, key, def.toStdString()));
+}
+
+void TSetupForm::LoadSetupTexts()
+{
+    ui->AppNameLabel->setText(SetupText("General", "AppName", QStringLiteral("No Name")));
+    const QString app = ui->AppNameLabel->text();
+    ui->Tab1TitleLabel->setText(QStringLiteral("Setup ") + app);
+    ui->Tab1Lbl->setText(
+        QStringLiteral("The purpose of this process is to install or update a version, of ") + app +
+        QStringLiteral(" software on this computer.") + kCrLf + kCrLf +
+        QStringLiteral("Tap the \"Next\" button to start the process."));
+    ui->LinkToSiteLebel->setText(SetupText("General", "LinkToSiteName", QString()));
+    SETUPDATA_LINKTOSITEURL = SetupText("General", "LinkToSiteURL", QString());
+    ui->SetupPath->setText(SetupText("General", "SetupPath", defaultSetupPath()));
+    ui->CompanyNameLabel->setText(SetupText("General", "CompanyName", QStringLiteral("Morvendal")));
+    SHORTCUTLINKNAME = SetupText("Shortcut", "LinkName", defaultLinkName());
+    FitLabels();
+}
+
+// Labels placed by position only take the size of their text, as the form designer's
+// auto-sized labels do. Pictures, wrapped labels and the fixed status line keep their box.
+void TSetupForm::FitLabels()
+{
+    const auto labels = findChildren<QLabel*>();
+    for (QLabel* label : labels) {
+        if (label->wordWrap() || !label->pixmap().isNull() || label == ui->SetupProgressBarLbl)
+            continue;
+        label->adjustSize();
+    }
+}
+
+void TSetupForm::ShowMessage(const QString& text)
+{
+    if (messageBox_)
+        messageBox_(text);
+}
+
+// ---- Navigation ----
+
+void TSetupForm::NextBtnClick()
+{
+    QStackedWidget* pages = ui->SetupPageControl;
+    QWidget* page = pages->currentWidget();
+    if (page == ui->Tab1) {
+        pages->setCurrentWidget(ui->Tab2);
+        ui->PrevBtn->show();
+    } else if (page == ui->Tab2) {
+        if (ui->SetupRB->isChecked())
+            pages->setCurrentWidget(ui->Tab3);
+        else if (ui->UpdateRB->isChecked())
+            GetSetupPathFromRegistry();
+    } else if (page == ui->Tab3) {
+        if (!ui->SetupPath->text().isEmpty())
+            pages->setCurrentWidget(ui->Tab4);
+        else
+            ShowMessage(QStringLiteral("You must choose a directory for the setup"));
+    } else if (page == ui->Tab4) {
+        pages->setCurrentWidget(ui->Tab5);
+        ui->SetupDestLbl->setText(ui->SetupPath->text());
+        if (ui->SetupRB->isChecked())
+            ui->SetuptypeLbl->setText(QStringLiteral("Setup"));
+        else if (ui->UpdateRB->isChecked())
+            ui->SetuptypeLbl->setText(QStringLiteral("Update"));
+        ui->ShortCutLbl->setText(ui->ShortCutCB->isChecked()
+                                     ? QStringLiteral("Add shortcut on the desktop")
+                                     : QStringLiteral("Without a shortcut on the desktop"));
+        ui->NextBtn->setText(QStringLiteral("Setup"));
+        FitLabels();
+    } else if (page == ui->Tab5) {
+        pages->setCurrentWidget(ui->TabSetup);
+        const bool setup = ui->SetupRB->isChecked();
+        if (setup || ui->UpdateRB->isChecked()) {
+            ui->CancelBtn->hide();
+            ui->PrevBtn->hide();
+            ui->NextBtn->setText(QStringLiteral("Finish"));
+            ui->NextBtn->setEnabled(false);
+            if (setup)
+                RunSetup();
+            else
+                RunUpdate();
+        }
+    } else if (page == ui->FinishMessage) {
+        close();
+    }
+}
+
+void TSetupForm::PrevBtnClick()
+{
+    QStackedWidget* pages = ui->SetupPageControl;
+    QWidget* page = pages->currentWidget();
+    if (page == ui->Tab2) {
+        pages->setCurrentWidget(ui->Tab1);
+        ui->PrevBtn->hide();
+    } else if (page == ui->Tab3) {
+        pages->setCurrentWidget(ui->Tab2);
+    } else if (page == ui->Tab4) {
+        pages->setCurrentWidget(ui->Tab3);
+    } else if (page == ui->Tab5) {
+        pages->setCurrentWidget(ui->Tab4);
+        ui->NextBtn->setText(QStringLiteral("Next >"));
+    }
+}
+
+void TSetupForm::CancelBtnClick()
+{
+    close();
+}
+
+void TSetupForm::PathToSetupBtnClick()
+{
+    QString chosen;
+    if (folderPicker_ && folderPicker_(ui->SetupPath->text(), chosen))
+        ui->SetupPath->setText(QDir::toNativeSeparators(chosen));
+}
+
+void TSetupForm::LinkToSiteLebelClick()
+{
+    // The address from Setup.info, not the visible text; the outcome is not reported.
+    os_->openDocument(SETUPDATA_LINKTOSITEURL.toStdString());
+}
+
+void TSetupForm::LinkToSiteLebelMouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int,
+                                          int)
+{
+}
+
+void TSetupForm::LinkToSiteLblMouseDown(QObject* Sender, Qt::MouseButton, Qt::KeyboardModifiers,
+                                        int, int)
+{
+    // Bound to no control; opens the caption of a label that would send it.
+    if (auto* label = qobject_cast<QLabel*>(Sender))
+        os_->openDocument(label->text().toStdString());
+}
+
+void TSetupForm::SetupPageControlChange() {}
+
+void TSetupForm::FormDestroy()
+{
+    SETUPDATA.reset();
+}
+
+// ---- Install and update runs ----
+
+// The run is synchronous, so the status line and the bar are painted at once as they change.
+void TSetupForm::SetStatus(const QString& text)
+{
+    QLabel* label = ui->SetupProgressBarLbl;
+    label->setText(text);
+    // Keep the line centred on its place; widen it for a text that would not fit.
+    const int pageWidth = ui->SetupPageControl->width();
+    const int width = std::min(pageWidth, std::max(statusBox_.width(), label->sizeHint().width()));
+    const int left =
+        std::clamp(statusBox_.center().x() + 1 - width / 2, 0, std::max(0, pageWidth - width));
+    label->setGeometry(left, statusBox_.y(), width, statusBox_.height());
+    label->repaint();
+}
+
+void TSetupForm::SetProgress(int position)
+{
+    QProgressBar* bar = ui->SetupProgressBar;
+    if (bar->value() == position)
+        return;
+    bar->setValue(position);
+    bar->repaint();
+}
+
+void TSetupForm::RunSetup()
+{
+    SetStatus(QStringLiteral("Starting setup"));
+    SetProgress(30);
+    RegistryCheck();
+    CreateSetupDirectory();
+    UnzipSetuptToSetupDirectory();
+    if (ui->ShortCutCB->isChecked()) {
+        const QString app = ui->AppNameLabel->text();
+        CreateDesktopShortcut(ui->SetupPath->text() + SHORTCUTLINKNAME, app, app);
+    }
+    SetStatus(QStringLiteral("About to finish the setup"));
+    SetProgress(90);
+    Timer->start();
+}
+
+void TSetupForm::RunUpdate()
+{
+    SetStatus(QStringLiteral("Starting update"));
+    SetProgress(30);
+    UnzipUpdateToSetupDirectory();
+    if (ui->ShortCutCB->isChecked()) {
+        const QString app = ui->AppNameLabel->text();
+        CreateDesktopShortcut(ui->SetupPath->text() + SHORTCUTLINKNAME, app, app);
+    }
+    SetStatus(QStringLiteral("About to finish the update"));
+    SetProgress(90);
+    Timer->start();
+}
+
+void TSetupForm::CreateSetupDirectory()
+{
+    SetStatus(QStringLiteral("Creating setup directory"));
+    const QString folder = ui->SetupPath->text();
+    // A link to a folder counts as the folder. Only this one folder is made; the unpacking
+    // creates whatever else is missing.
+    if (!QFileInfo(folder).isDir()) {
+        if (QDir().mkdir(folder)) {
+            SetStatus(QStringLiteral("Directory created successfully."));
+        } else {
+            SetStatus(QStringLiteral("Cannot create directory. setup failed."));
+            return;
+        }
+    }
+    SetProgress(60);
+}
+
+void TSetupForm::UnzipSetuptToSetupDirectory()
+{
+    UnzipToSetupDirectory(QStringLiteral("SetupFiles.zip"));
+}
+
+void TSetupForm::UnzipUpdateToSetupDirectory()
+{
+    UnzipToSetupDirectory(QStringLiteral("UpdateFiles.zip"));
+}
+
+void TSetupForm::UnzipToSetupDirectory(const QString& archiveName)
+{
+    SetStatus(QStringLiteral("Copying files."));
+    {
+        // The bar moves on towards 80 entry by entry, so a large archive never looks frozen.
+        const long long start = ui->SetupProgressBar->value();
+        TUnZipper unzipper;
+        unzipper.setFileName((THE_PATH + archiveName).toStdString());
+        unzipper.setOutputPath(ui->SetupPath->text().toStdString());
+        unzipper.setProgress([this, start](std::size_t done, std::size_t count) {
+            if (count > 0 && done <= count)
+                SetProgress(static_cast<int>(start + (80 - start) * static_cast<long long>(done) /
+                                                         static_cast<long long>(count)));
+        });
+        unzipper.Examine();
+        unzipper.UnZipAllFiles();
+    }
+    SetStatus(QStringLiteral("Copying files completed."));
+    SetProgress(80);
+}
+
+void TSetupForm::TimerTimer()
+{
+    SetStatus(QStringLiteral("Setup completed."));
+    SetProgress(100);
+    ui->SetupPageControl->setCurrentWidget(ui->FinishMessage);
+    ui->NextBtn->setEnabled(true);
+    // Disabling Next during the run took the focus away; give it back so Enter finishes.
+    if (!focusWidget() || !focusWidget()->isVisible())
+        ui->NextBtn->setFocus();
+}
+
+// ---- Install record and desktop shortcut ----
+
+QString TSetupForm::RecordKey() const
+{
+    return QStringLiteral("\\SOFTWARE\\") + ui->CompanyNameLabel->text() + QStringLiteral("\\") +
+           ui->AppNameLabel->text();
+}
+
+QString TSetupForm::RecordValueName() const
+{
+    return ui->AppNameLabel->text() + QStringLiteral("SetupPath");
+}
+
+void TSetupForm::RegistryCheck()
+{
+    SetStatus(QStringLiteral("Registry update"));
+    const std::string key = RecordKey().toStdString();
+    const std::string valueName = RecordValueName().toStdString();
+    const std::string folder = ui->SetupPath->text().toStdString();
+    std::string recorded;
+    const bool opened = os_->readRecord(key, valueName, recorded);
+    // Written only when it differs, letter case included; a key that can be neither opened nor
+    // created leaves the run without a record, unreported.
+    if (!opened || recorded != folder)
+        os_->writeRecord(key, valueName, folder);
+    SetProgress(50);
+}
+
+void TSetupForm::GetSetupPathFromRegistry()
+{
+    std::string recorded;
+    if (os_->readRecord(RecordKey().toStdString(), RecordValueName().toStdString(), recorded)) {
+        ui->SetupPath->setText(QString::fromStdString(recorded));
+        ui->SetupPageControl->setCurrentWidget(ui->Tab3);
+    } else {
+        ShowMessage(QStringLiteral("Didnt find a directory for update."));
+    }
+}
+
+void TSetupForm::CreateDesktopShortcut(const QString& TargetPath, const QString& ShortcutName,
+                                       const QString& Description)
+{
+    os_->createDesktopShortcut(TargetPath.toStdString(), ShortcutName.toStdString(),
+                               Description.toStdString());
+}

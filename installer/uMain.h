@@ -1,12 +1,26 @@
 #pragma once
 
+#include <QRect>
 #include <QScopedPointer>
+#include <QString>
 #include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QTimer;
+class TIniFile;
+
+namespace platform {
+class Platform;
+}
 
 namespace Ui {
 class TSetupForm;
 }
 
+// The installer's wizard window. Every product-specific text comes from Setup.info beside the
+// executable; the user's choices live in the controls, and the runs read them from there.
 class TSetupForm : public QWidget
 {
     Q_OBJECT
@@ -14,6 +28,81 @@ public:
     explicit TSetupForm(QWidget* parent = nullptr);
     ~TSetupForm() override;
 
+    // What the window asks of its surroundings. The program uses the defaults; tests replace them
+    // so that no modal loop ever waits for a person. Set them before the window is first shown.
+    using MessageBoxFn = std::function<void(const QString& text)>;
+    // Gets the start folder; returns false when the user cancels, else the chosen folder.
+    using FolderPickerFn = std::function<bool(const QString& startFolder, QString& chosen)>;
+    void setMessageBox(MessageBoxFn fn);
+    void setFolderPicker(FolderPickerFn fn);
+    void setPlatform(std::unique_ptr<platform::Platform> os);
+    // The installer's own folder; by default the executable's folder, never the current one.
+    void setInstallerFolder(const QString& folder);
+
+    // Start-up
+    void FormShow();
+    void LoadSetupTexts();
+
+    // Navigation
+    void NextBtnClick();
+    void PrevBtnClick();
+    void CancelBtnClick();
+    void PathToSetupBtnClick();
+    void LinkToSiteLebelClick();
+    void LinkToSiteLebelMouseDown(QObject* Sender, Qt::MouseButton Button,
+                                  Qt::KeyboardModifiers Shift, int X, int Y);
+    void LinkToSiteLblMouseDown(QObject* Sender, Qt::MouseButton Button,
+                                Qt::KeyboardModifiers Shift, int X, int Y);
+    void SetupPageControlChange();
+    void FormDestroy();
+
+    // Install and update runs
+    void RunSetup();
+    void RunUpdate();
+    void CreateSetupDirectory();
+    void UnzipSetuptToSetupDirectory();
+    void UnzipUpdateToSetupDirectory();
+    void TimerTimer();
+
+    // Install record and desktop shortcut
+    void RegistryCheck();
+    void GetSetupPathFromRegistry();
+    void CreateDesktopShortcut(const QString& TargetPath, const QString& ShortcutName,
+                               const QString& Description);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void ShowMessage(const QString& text);
+    QString SetupText(const char* section, const char* key, const QString& def) const;
+    void SetStatus(const QString& text);
+    void SetProgress(int position);
+    void UnzipToSetupDirectory(const QString& archiveName);
+    QString RecordKey() const;
+    QString RecordValueName() const;
+    void FitLabels();
+
     QScopedPointer<Ui::TSetupForm> ui;
+    QTimer* Timer;
+
+    std::unique_ptr<TIniFile> SETUPDATA;
+    QString THE_PATH;
+    QString VERSION;
+    QString SETUPDATA_LINKTOSITEURL;
+    QString SHORTCUTLINKNAME;
+
+    std::unique_ptr<platform::Platform> os_;
+    MessageBoxFn messageBox_;
+    FolderPickerFn folderPicker_;
+    QString installerFolder_;
+    QRect statusBox_; // the status line's place in the form
+    bool shown_ = false;
+
+    friend class TestSetupForm;
+    friend class TestSetupRuns;
 };
+
+// The program's one window.
+extern TSetupForm* SetupForm;
