@@ -1,19 +1,126 @@
 #pragma once
 
+#include <QDateTime>
+#include <QLocale>
 #include <QScopedPointer>
+#include <QString>
 #include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
+class QStringListModel;
+class TIniFile;
+namespace platform {
+class Platform;
+}
 namespace Ui {
 class TMainForm;
 }
 
+// The launcher's one window: a console for commands, a clip editor for the clips file and a view
+// of the activity log. Every behaviour is a method below; the event wiring only calls them.
 class TMainForm : public QWidget
 {
     Q_OBJECT
 public:
+    // What the window takes from the machine. Tests pass a temporary folder, a recording
+    // platform, a fixed clock and a terminate hook of their own.
+    struct Services
+    {
+        QString appPath; // folder of the launcher's files, ending in '/'
+        std::unique_ptr<platform::Platform> platform;
+        std::function<QDateTime()> now;
+        std::function<void()> terminate; // ends the event loop ("exit", "bye")
+    };
+    // The executable's folder, the OS layer, the wall clock and QCoreApplication::exit.
+    static Services defaultServices();
+
     explicit TMainForm(QWidget* parent = nullptr);
+    explicit TMainForm(Services services, QWidget* parent = nullptr);
     ~TMainForm() override;
 
+    // Life cycle. FormCreate runs in the constructor, FormShow on the first show, FormClose when
+    // the window is closed, FormDestroy in the destructor.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+    void CloseBtnClick();
+    void LoginBtnClick();
+    void LoadClipsFromFile();
+
+    // Activity log: level 1 Info, 2 Error, 3 System; other levels write no line.
+    void log(const QString& message, int level);
+
+    // Panels and navigation.
+    void LeftPanelListViewClick();
+    void TextPanelButtonClick();
+    void ClipPanelButtonClick();
+    void LogPanelButtonClick();
+    void SidePanelButtonClick();
+    void ClientPanelClick();
+
+    // Clip editor.
+    void SaveClipButtonClick();
+
+    // Console. Key is the typed character; the handler sets it to 0 when it consumed the key.
+    void CommandMemoKeyPress(QChar& Key);
+    void ExecuteCommand(const QString& command);
+
+    // Clips lookup.
+    void RunExternalCommand(const QString& command);
+    QString GetStrPos(const QString& Param_File, QChar Sym_Raz, int Number);
+    void LoadIniKeysToMemo();
+
+    // External actions.
+    void RunExternalApplication(const QString& command);
+    void OpenWebsite(const QString& command);
+    void ShowTExtAndCopy(const QString& command);
+
+    // The long time format of a locale without its time-zone token: the regional long time
+    // format has none.
+    static QString withoutTimeZone(const QString& timeFormat);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QString filePath(const char* name) const;
+    QString timestamp() const;
+    QString shortDate(const QDateTime& dt) const;
+    QString longTime(const QDateTime& dt) const;
+    void refreshLogView();
+    void selectLastLogLine();
+    void bringToFront(QWidget* panel);
+    void setFocusTo(QWidget* control);
+    void setLeftPanelWidth(int width);
+    int leftPanelWidth() const;
+    void connectHandlers();
+    // Runs a handler as the event loop would: an error that leaves it goes to the error report.
+    template <typename F> void guarded(F&& handler);
+
     QScopedPointer<Ui::TMainForm> ui;
+
+    QString Version;
+    std::unique_ptr<TIniFile> ClipsIni;
+    std::unique_ptr<TIniFile> SettingsIni;
+    QString AppPath;
+    bool CommandFound = false;
+    std::string UserName;
+
+    Services services;
+    QLocale locale;          // the user's regional settings, taken at start-up
+    QString shortDateFormat; // as the regional settings give them
+    QString longTimeFormat;
+    std::vector<std::string> logLines; // the log's lines as last read or written (byte exact)
+    bool logBom = false;               // the log began with a byte-order mark
+    bool clipBom = false;              // the clips file began with a byte-order mark
+    QStringListModel* logModel = nullptr;
 };
+
+// The one window of the running launcher (set by the program entry).
+extern TMainForm* MainForm;
