@@ -2,6 +2,9 @@
 
 #include "Platform.h"
 
+#include <QString>
+#include <QUrl>
+
 namespace platform {
 
 class PosixPlatform : public Platform
@@ -18,5 +21,50 @@ public:
     void createDesktopShortcut(const std::string& targetPath, const std::string& shortcutName,
                                const std::string& description) override;
 };
+
+// The decisions behind the calls above, kept apart from the calls so that they can be checked
+// without starting programs or opening a browser.
+namespace posix {
+
+// What shellOpen does with a command: start an executable file detached with no arguments, or
+// hand anything else to the desktop's default handler.
+struct OpenAction
+{
+    enum Kind { Nothing, Start, Open };
+    Kind kind = Nothing;
+    QString program; // Start: the executable's path
+    QUrl url;        // Open: the address for the default handler
+};
+OpenAction decideShellOpen(const QString& command);
+
+// The address openDocument hands to the default handler: an existing local path as a file URL,
+// anything else as a browser would read it. Invalid for an empty text.
+QUrl documentUrl(const QString& text);
+
+// The per-user store of install records: $XDG_CONFIG_HOME (when absolute, else ~/.config)
+// /kestrovane-setup/install-records.ini.
+QString recordStoreFile();
+
+// The store's spelling of names and values (see README.md, "Where files live").
+QString storeSection(const std::string& keyPath);
+std::string storeName(const std::string& name);
+std::string storeString(const std::string& value);
+// Reads a stored value; false when it holds another type than a string.
+bool parseStoredString(const std::string& stored, std::string& value);
+
+// The desktop folder: the XDG user directory (user-dirs.dirs), or $XDG_DESKTOP_DIR when that
+// file names none, or ~/Desktop.
+QString desktopLocation();
+
+// The .desktop file's text for a shortcut; empty when a field holds a character that the format
+// cannot carry (control characters other than tab, CR and LF).
+QByteArray desktopEntry(const QString& targetPath, const QString& name, const QString& description);
+// One argument quoted for the Exec key by the desktop-entry rules, escapes of the string type
+// included.
+QString quoteExecArgument(const QString& argument);
+// The path of the shortcut file in the folder; empty when the name would leave the folder.
+QString shortcutFile(const QString& desktop, const QString& name);
+
+} // namespace posix
 
 } // namespace platform
