@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +27,10 @@ public:
     void UnZipAllFiles();
 
     std::size_t entryCount() const;
+
+    // Entries whose compressed and inflated bytes together exceed this many bytes are inflated
+    // through a bounded stream instead of whole in memory. Tests lower it to reach that path.
+    void setStreamThreshold(std::uint64_t bytes);
 
 private:
     struct Impl;

@@ -1,0 +1,650 @@
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include "Unzipper.h"
+
+namespace {
+
+enum class Kind { Stored, Deflated, Folder };
+
+struct Item
+{
+    std::string name;
+    std::string data;
+    Kind kind = Kind::Deflated;
+    int mode = -1; // unix mode stored in the external attributes, -1: libzip's default
+    time_t mtime = 0;
+};
+
+using Items = std::vector<Item>;
+
+// Compressible but not trivial: text-like lines with a counter.
+std::string sampleText(std::size_t size, unsigned seed = 1)
+{
+    std::string s;
+    s.reserve(size + 64);
+    unsigned x = seed;
+    while (s.size() < size) {
+        x = x * 1103515245u + 12345u;
+        s += "line " + std::to_string(x % 1000) + " of the sample payload\n";
+    }
+    s.resize(size);
+    return s;
+}
+
+void writeZip(const QString& path, const Items& items)
+{
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(za);
+    for (const Item& it : items) {
+        zip_int64_t index;
+        if (it.kind == Kind::Folder) {
+            std::string name = it.name;
+            if (!name.empty() && name.back() == '/')
+                name.pop_back();
+            index = zip_dir_add(za, name.c_str(), ZIP_FL_ENC_UTF_8);
+        } else {
+            zip_source_t* src = zip_source_buffer(za, it.data.data(), it.data.size(), 0);
+            QVERIFY(src);
+            index = zip_file_add(za, it.name.c_str(), src, ZIP_FL_ENC_UTF_8);
+            if (index < 0)
+                zip_source_free(src);
+        }
+        QVERIFY2(index >= 0, zip_strerror(za));
+        if (it.kind != Kind::Folder) {
+            const zip_int32_t method = it.kind == Kind::Stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+            QCOMPARE(zip_set_file_compression(za, index, method, 0), 0);
+        }
+        if (it.mode >= 0) {
+            const auto attributes = static_cast<zip_uint32_t>(it.mode) << 16;
+            QCOMPARE(zip_file_set_external_attributes(za, index, 0, ZIP_OPSYS_UNIX, attributes), 0);
+        }
+        if (it.mtime)
+            QCOMPARE(zip_file_set_mtime(za, index, it.mtime, 0), 0);
+    }
+    QVERIFY2(zip_close(za) == 0, zip_strerror(za));
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return f.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(data), data.size());
+}
+
+quint32 get32(const QByteArray& b, int at)
+{
+    const auto* p = reinterpret_cast<const uchar*>(b.constData()) + at;
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+quint16 get16(const QByteArray& b, int at)
+{
+    const auto* p = reinterpret_cast<const uchar*>(b.constData()) + at;
+    return quint16(p[0] | p[1] << 8);
+}
+
+void put32(QByteArray& b, int at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xff);
+}
+
+void put16(QByteArray& b, int at, quint16 v)
+{
+    b[at] = char(v & 0xff);
+    b[at + 1] = char(v >> 8);
+}
+
+// The fields local and central headers share, as offsets from the "version needed" field.
+enum Field { Flags = 2, Method = 4, Crc = 10, CompSize = 14, Size = 18 };
+
+// Changes an entry's local and central headers alike (so the archive stays consistent), the
+// way a damaged or hostile archive would look. `edit` gets the archive, the offset of the
+// shared fields and the offset of the name, once per header.
+using HeaderEdit = std::function<void(QByteArray&, int fields, int name)>;
+
+void patchEntry(const QString& path, const std::string& entry, const HeaderEdit& edit)
+{
+    QByteArray b = readAll(path);
+    const int eocd = b.size() - 22;
+    QVERIFY(eocd >= 0 && get32(b, eocd) == 0x06054b50);
+    const int count = get16(b, eocd + 10);
+    int at = int(get32(b, eocd + 16));
+    bool found = false;
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(get32(b, at), quint32(0x02014b50));
+        const int nameLen = get16(b, at + 28);
+        const int next = at + 46 + nameLen + get16(b, at + 30) + get16(b, at + 32);
+        if (QByteArray(b.constData() + at + 46, nameLen) == QByteArray::fromStdString(entry) &&
+            !found) {
+            found = true;
+            const int local = int(get32(b, at + 42));
+            QCOMPARE(get32(b, local), quint32(0x04034b50));
+            edit(b, local + 4, local + 30);
+            edit(b, at + 6, at + 46);
+        }
+        at = next;
+    }
+    QVERIFY2(found, entry.c_str());
+    writeFile(path, b);
+}
+
+HeaderEdit setField32(Field field, std::function<quint32(quint32)> change)
+{
+    return [=](QByteArray& b, int fields, int) {
+        put32(b, fields + field, change(get32(b, fields + field)));
+    };
+}
+
+HeaderEdit setField16(Field field, std::function<quint16(quint16)> change)
+{
+    return [=](QByteArray& b, int fields, int) {
+        put16(b, fields + field, change(get16(b, fields + field)));
+    };
+}
+
+HeaderEdit setNameByte(int position, char value)
+{
+    return [=](QByteArray& b, int, int name) { b[name + position] = value; };
+}
+
+// Every path below `root`, relative and sorted, without following links.
+QStringList listTree(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+std::string unzip(const QString& archive, const QString& out, std::uint64_t threshold = 0)
+{
+    TUnZipper z;
+    z.setFileName(QFile::encodeName(archive).toStdString());
+    z.setOutputPath(QFile::encodeName(out).toStdString());
+    if (threshold)
+        z.setStreamThreshold(threshold);
+    try {
+        z.Examine();
+        z.UnZipAllFiles();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// A temporary folder laid out so that anything escaping the output folder shows:
+//   <tmp>/a.zip           the archive
+//   <tmp>/box/out/        the output folder
+//   <tmp>/box/outside/    a sentinel folder with one file, the target of hostile links
+struct Sandbox
+{
+    QTemporaryDir tmp;
+    QString archive() const { return tmp.filePath("a.zip"); }
+    QString box() const { return tmp.filePath("box"); }
+    QString out() const { return tmp.filePath("box/out"); }
+    QString outside() const { return tmp.filePath("box/outside"); }
+
+    Sandbox()
+    {
+        QDir(tmp.path()).mkpath("box/out");
+        QDir(tmp.path()).mkpath("box/outside");
+        QFile f(outside() + "/keep.txt");
+        if (f.open(QIODevice::WriteOnly))
+            f.write("sentinel");
+    }
+
+    // Nothing landed beside the archive, beside the output folder or in the sentinel folder.
+    bool untouchedOutside() const
+    {
+        const QStringList top =
+            QDir(tmp.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList inBox = QDir(box()).entryList(QDir::AllEntries | QDir::Hidden |
+                                                        QDir::System | QDir::NoDotAndDotDot);
+        return (top == QStringList{"a.zip", "box"} || top == QStringList{"box"}) &&
+               inBox == QStringList({"out", "outside"}) &&
+               listTree(outside()) == QStringList{"keep.txt"} &&
+               readAll(outside() + "/keep.txt") == "sentinel";
+    }
+};
+
+using Setup = std::function<void(Sandbox&)>;
+
+Setup archiveOf(Items items, std::string patched = {}, HeaderEdit edit = {})
+{
+    return [=](Sandbox& s) {
+        writeZip(s.archive(), items);
+        if (edit)
+            patchEntry(s.archive(), patched, edit);
+    };
+}
+
+QString expand(QString text, const Sandbox& s)
+{
+    return text.replace("%ARCHIVE%", s.archive())
+        .replace("%OUT%", s.out())
+        .replace("%BOX%", s.box());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Items)
+Q_DECLARE_METATYPE(Setup)
+
+class TestUnzipper : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ::umask(022); }
+
+    void extractsGoodArchives_data();
+    void extractsGoodArchives();
+    void refusesAndReportsDamage_data();
+    void refusesAndReportsDamage();
+    void replacesExistingFilesAndKeepsOthers();
+    void failureKeepsTheExistingFile_data();
+    void failureKeepsTheExistingFile();
+    void folderInTheWayOfAFile();
+    void replacesALinkInsteadOfWritingThroughIt();
+    void outputFolderMayBeALink();
+    void createsTheOutputFolderChain();
+    void keepsTimesAndStripsModeBits();
+    void streamsLargeEntries();
+    void reportsProgressPerEntry();
+    void missingArchiveFailsInExamine();
+};
+
+void TestUnzipper::extractsGoodArchives_data()
+{
+    QTest::addColumn<Items>("items");
+    QTest::addColumn<QStringList>("tree");
+
+    const std::string text = sampleText(70000);
+    QTest::newRow("stored") << Items{{"a.txt", "plain bytes", Kind::Stored}}
+                            << QStringList{"a.txt"};
+    QTest::newRow("deflated") << Items{{"a.txt", text, Kind::Deflated}} << QStringList{"a.txt"};
+    QTest::newRow("empty files") << Items{{"s.txt", "", Kind::Stored},
+                                          {"d.txt", "", Kind::Deflated}}
+                                 << QStringList{"d.txt", "s.txt"};
+    QTest::newRow("nested, folders made on the way")
+        << Items{{"a/b/c/deep.txt", text}, {"a/b/side.txt", "x"}, {"top.txt", "y", Kind::Stored}}
+        << QStringList{"a", "a/b", "a/b/c", "a/b/c/deep.txt", "a/b/side.txt", "top.txt"};
+    QTest::newRow("folder entries only make folders")
+        << Items{{"empty/", "", Kind::Folder}, {"full/", "", Kind::Folder}, {"full/f.txt", "f"}}
+        << QStringList{"empty", "full", "full/f.txt"};
+    QTest::newRow("backslash separators, dot parts")
+        << Items{{"win\\sub\\f.txt", "w"}, {"./dot.txt", "d"}, {"a//b.txt", "b"}}
+        << QStringList{"a", "a/b.txt", "dot.txt", "win", "win/sub", "win/sub/f.txt"};
+    QTest::newRow("Hebrew names") << Items{{"תיקייה/קובץ.txt", "שלום"}, {"שלום.txt", text}}
+                                  << QStringList{"שלום.txt", "תיקייה", "תיקייה/קובץ.txt"};
+}
+
+void TestUnzipper::extractsGoodArchives()
+{
+    QFETCH(Items, items);
+    QFETCH(QStringList, tree);
+    Sandbox s;
+    writeZip(s.archive(), items);
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())), QString());
+    QCOMPARE(listTree(s.out()), tree);
+    for (const Item& it : items) {
+        if (it.kind == Kind::Folder)
+            continue;
+        QString rel = QString::fromStdString(it.name).replace('\\', '/');
+        QCOMPARE(readAll(s.out() + "/" + rel), QByteArray::fromStdString(it.data));
+    }
+    QVERIFY(s.untouchedOutside());
+}
+
+void TestUnzipper::refusesAndReportsDamage_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("tree"); // what the output folder holds afterwards
+
+    const Item good{"good.txt", "fine"};
+    const QStringList nothing;
+    const QString unsafe = "Cannot unzip item \"%1\" : unsafe path.";
+
+    // Refused from the central directory alone: nothing of the archive is written.
+    for (const char* name :
+         {"../x.txt", "a/../../x.txt", "..\\x.txt", "a\\..\\..\\x.txt", "C:\\x.txt", "C:x.txt",
+          "c:/x.txt", "\\x.txt", "tab\there.txt", "del\x7f.txt"}) {
+        const QString shown =
+            QString::fromUtf8(name).replace(QRegularExpression("[\\x01\\t\\x7f]"), "?");
+        QTest::newRow(qPrintable("unsafe " + shown))
+            << archiveOf({good, {name, "bad"}}) << unsafe.arg(shown) << nothing;
+    }
+    QTest::newRow("absolute path") << Setup([](Sandbox& s) {
+        writeZip(s.archive(), {{"good.txt", "fine"},
+                               {QFile::encodeName(s.box()).toStdString() + "/abs.txt", "bad"}});
+    }) << unsafe.arg("%BOX%/abs.txt")
+                                   << nothing;
+    // libzip's writer takes no other control characters: patch them in. Not marked UTF-8, the
+    // name reads through code page 437, where 0x01 is a smiling face.
+    QTest::newRow("control character in a name")
+        << archiveOf({good, {"aXb.txt", "bad"}}, "aXb.txt", setNameByte(1, '\x01'))
+        << unsafe.arg("a☺b.txt") << nothing;
+    QTest::newRow("NUL in a name")
+        << archiveOf({good, {"aXb.txt", "bad"}}, "aXb.txt", setNameByte(1, '\0'))
+        << unsafe.arg("a b.txt") << nothing;
+    QTest::newRow("symbolic link entry")
+        << archiveOf({good, {"link", "../outside", Kind::Stored, S_IFLNK | 0777}})
+        << "Cannot unzip item \"link\" : symbolic links are not supported." << nothing;
+    // Names stored twice alike fail libzip's own consistency check on opening.
+    QTest::newRow("duplicate name")
+        << archiveOf({good, {"dup.txt", "one"}, {"dup.txu", "two"}}, "dup.txu", setNameByte(6, 't'))
+        << "Unable to open file \"%ARCHIVE%\"" << nothing;
+    QTest::newRow("duplicate through a backslash")
+        << archiveOf({good, {"d/x.txt", "one"}, {"d\\x.txt", "two"}})
+        << "Cannot unzip item \"d\\x.txt\" : duplicate name." << nothing;
+    QTest::newRow("duplicate file and folder")
+        << archiveOf({good, {"x", "one"}, {"x/", "", Kind::Folder}})
+        << "Cannot unzip item \"x/\" : duplicate name." << nothing;
+    QTest::newRow("encrypted") << archiveOf(
+                                      {good, {"enc.txt", "secret"}}, "enc.txt",
+                                      setField16(Flags, [](quint16 v) { return quint16(v | 1); }))
+                               << "Cannot unzip item \"enc.txt\" : encryption is not supported."
+                               << nothing;
+    QTest::newRow("unsupported method")
+        << archiveOf({good, {"m.txt", "data"}}, "m.txt",
+                     setField16(Method, [](quint16) { return quint16(12); }))
+        << "Unsupported compression format 12" << nothing;
+
+    // Damaged data: found while extracting; what came before stays, the entry itself never
+    // appears.
+    const QString crc = "Invalid CRC checksum while unzipping bad.txt.";
+    const QStringList before{"good.txt"};
+    const std::string text = sampleText(5000);
+    const auto flipCrc = setField32(Crc, [](quint32 v) { return v ^ 0x10u; });
+    QTest::newRow("bad CRC, stored")
+        << archiveOf({good, {"bad.txt", text, Kind::Stored}}, "bad.txt", flipCrc) << crc << before;
+    QTest::newRow("bad CRC, deflated")
+        << archiveOf({good, {"bad.txt", text}}, "bad.txt", flipCrc) << crc << before;
+    QTest::newRow("inflates to more than declared")
+        << archiveOf({good, {"bad.txt", text}}, "bad.txt",
+                     setField32(Size, [](quint32 v) { return v - 1; }))
+        << crc << before;
+    QTest::newRow("inflates to less than declared")
+        << archiveOf({good, {"bad.txt", text}}, "bad.txt",
+                     setField32(Size, [](quint32 v) { return v + 1; }))
+        << crc << before;
+    QTest::newRow("stored size differs from its data")
+        << archiveOf({good, {"bad.txt", text, Kind::Stored}}, "bad.txt",
+                     setField32(Size, [](quint32 v) { return v + 100; }))
+        << crc << before;
+
+    // Not an archive we can open: fails before the output folder is touched.
+    const QString open = "Unable to open file \"%ARCHIVE%\"";
+    QTest::newRow("truncated") << Setup([](Sandbox& s) {
+        writeZip(s.archive(), {{"good.txt", "fine"}, {"other.txt", sampleText(3000)}});
+        QFile f(s.archive());
+        QVERIFY(f.resize(f.size() / 2));
+    }) << open << nothing;
+    QTest::newRow("not a zip") << Setup([](Sandbox& s) { writeFile(s.archive(), "just text\n"); })
+                               << open << nothing;
+    QTest::newRow("empty file") << Setup([](Sandbox& s) { writeFile(s.archive(), ""); }) << open
+                                << nothing;
+    QTest::newRow("missing archive") << Setup([](Sandbox&) {}) << open << nothing;
+    QTest::newRow("archive is a folder")
+        << Setup([](Sandbox& s) { QDir().mkpath(s.archive()); }) << open << nothing;
+
+    // A link that already exists inside the output folder is never followed.
+    QTest::newRow("existing link to a folder outside") << Setup([](Sandbox& s) {
+        QVERIFY(QFile::link(s.outside(), s.out() + "/link"));
+        writeZip(s.archive(), {{"good.txt", "fine"}, {"link/evil.txt", "bad"}});
+    }) << "Unable to create file \"%OUT%/link/evil.txt\""
+                                                       << QStringList{"good.txt", "link"};
+    QTest::newRow("existing link as a folder on the way") << Setup([](Sandbox& s) {
+        QVERIFY(QFile::link(s.outside(), s.out() + "/link"));
+        writeZip(s.archive(), {{"link/sub/", "", Kind::Folder}});
+    }) << "Unable to create file \"%OUT%/link/sub\"" << QStringList{"link"};
+}
+
+void TestUnzipper::refusesAndReportsDamage()
+{
+    QFETCH(Setup, setup);
+    QFETCH(QString, error);
+    QFETCH(QStringList, tree);
+    Sandbox s;
+    setup(s);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())), expand(error, s));
+    QCOMPARE(listTree(s.out()), tree);
+    QVERIFY(s.untouchedOutside());
+    // The same holds on the streaming path for large entries.
+    QDir(s.out()).removeRecursively();
+    QDir().mkpath(s.out());
+    if (tree.contains("link"))
+        QVERIFY(QFile::link(s.outside(), s.out() + "/link"));
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out(), 16)), expand(error, s));
+    QCOMPARE(listTree(s.out()), tree);
+    QVERIFY(s.untouchedOutside());
+}
+
+void TestUnzipper::replacesExistingFilesAndKeepsOthers()
+{
+    Sandbox s;
+    QDir(s.out()).mkpath("sub");
+    writeFile(s.out() + "/a.txt", "old a, longer than the new one");
+    writeFile(s.out() + "/sub/b.txt", "old b");
+    writeFile(s.out() + "/mine.txt", "user's own");
+    writeZip(s.archive(), {{"a.txt", "new a"}, {"sub/b.txt", sampleText(9000), Kind::Stored}});
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())), QString());
+    QCOMPARE(readAll(s.out() + "/a.txt"), QByteArray("new a"));
+    QCOMPARE(readAll(s.out() + "/sub/b.txt"), QByteArray::fromStdString(sampleText(9000)));
+    QCOMPARE(readAll(s.out() + "/mine.txt"), QByteArray("user's own"));
+    QCOMPARE(listTree(s.out()), QStringList({"a.txt", "mine.txt", "sub", "sub/b.txt"}));
+    // A second run over its own result changes nothing.
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())), QString());
+    QCOMPARE(listTree(s.out()), QStringList({"a.txt", "mine.txt", "sub", "sub/b.txt"}));
+    QCOMPARE(readAll(s.out() + "/a.txt"), QByteArray("new a"));
+}
+
+void TestUnzipper::failureKeepsTheExistingFile_data()
+{
+    QTest::addColumn<quint64>("threshold");
+    QTest::newRow("in memory") << quint64(0);
+    QTest::newRow("streamed") << quint64(16);
+}
+
+void TestUnzipper::failureKeepsTheExistingFile()
+{
+    QFETCH(quint64, threshold);
+    Sandbox s;
+    writeFile(s.out() + "/bad.txt", "previous version");
+    writeZip(s.archive(), {{"good.txt", "fine"}, {"bad.txt", sampleText(40000)}});
+    patchEntry(s.archive(), "bad.txt", setField32(Crc, [](quint32 v) { return ~v; }));
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out(), threshold)),
+             QString("Invalid CRC checksum while unzipping bad.txt."));
+    QCOMPARE(readAll(s.out() + "/bad.txt"), QByteArray("previous version"));
+    // No temporary file is left behind either.
+    QCOMPARE(listTree(s.out()), QStringList({"bad.txt", "good.txt"}));
+}
+
+void TestUnzipper::folderInTheWayOfAFile()
+{
+    Sandbox s;
+    QDir(s.out()).mkpath("a.txt");
+    QDir(s.out()).mkpath("file");
+    writeZip(s.archive(), {{"first.txt", "1"}, {"a.txt", "new"}, {"after.txt", "2"}});
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())),
+             "Unable to create file \"" + s.out() + "/a.txt\"");
+    QCOMPARE(listTree(s.out()), QStringList({"a.txt", "file", "first.txt"}));
+
+    // And a file where a folder of the path should be.
+    writeFile(s.out() + "/plain", "x");
+    writeZip(s.archive(), {{"plain/inner.txt", "new"}});
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())),
+             "Unable to create file \"" + s.out() + "/plain/inner.txt\"");
+    QCOMPARE(readAll(s.out() + "/plain"), QByteArray("x"));
+}
+
+void TestUnzipper::replacesALinkInsteadOfWritingThroughIt()
+{
+    Sandbox s;
+    QVERIFY(QFile::link(s.outside() + "/keep.txt", s.out() + "/f.txt"));
+    writeZip(s.archive(), {{"f.txt", "new content"}});
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())), QString());
+    QVERIFY(!QFileInfo(s.out() + "/f.txt").isSymLink());
+    QCOMPARE(readAll(s.out() + "/f.txt"), QByteArray("new content"));
+    QVERIFY(s.untouchedOutside());
+}
+
+void TestUnzipper::outputFolderMayBeALink()
+{
+    Sandbox s;
+    QVERIFY(QDir(s.out()).removeRecursively());
+    QVERIFY(QDir(s.box()).mkdir("real"));
+    QVERIFY(QFile::link(s.box() + "/real", s.out()));
+    writeZip(s.archive(), {{"dir/f.txt", "via the link"}});
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out() + "/")), QString());
+    QCOMPARE(readAll(s.box() + "/real/dir/f.txt"), QByteArray("via the link"));
+}
+
+void TestUnzipper::createsTheOutputFolderChain()
+{
+    Sandbox s;
+    const QString out = s.out() + "/new/deeper/app";
+    writeZip(s.archive(), {{"f.txt", "x"}, {"empty/", "", Kind::Folder}});
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), out)), QString());
+    QCOMPARE(listTree(out), QStringList({"empty", "f.txt"}));
+
+    // An archive without entries still makes the folder (libzip writes no empty archive).
+    writeFile(s.archive(), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out() + "/other")), QString());
+    QVERIFY(QFileInfo(s.out() + "/other").isDir());
+
+    // A file where the output folder should be.
+    writeFile(s.out() + "/blocked", "x");
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out() + "/blocked/app")),
+             "Unable to create file \"" + s.out() + "/blocked/app/\"");
+}
+
+void TestUnzipper::keepsTimesAndStripsModeBits()
+{
+    Sandbox s;
+    const time_t when = QDateTime(QDate(2021, 3, 14), QTime(15, 9, 26)).toSecsSinceEpoch();
+    const time_t folderTime = QDateTime(QDate(2019, 12, 31), QTime(23, 58, 0)).toSecsSinceEpoch();
+    writeZip(s.archive(), {{"bin/", "", Kind::Folder, 040750, folderTime},
+                           {"bin/tool", "#!/bin/sh\n", Kind::Deflated, 0104755, when},
+                           {"bin/shared", "s", Kind::Stored, 0102775, when},
+                           {"tmp/", "", Kind::Folder, 041777, folderTime},
+                           {"private.txt", "p", Kind::Stored, 0100600, when},
+                           {"open.txt", "o", Kind::Stored, 0100666, when},
+                           {"dos.txt", "d", Kind::Stored, 0, when}});
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())), QString());
+    const auto mode = [&](const char* rel) {
+        struct stat st
+        {
+        };
+        return ::lstat(QFile::encodeName(s.out() + "/" + rel).constData(), &st) == 0
+                   ? int(st.st_mode & 07777)
+                   : -1;
+    };
+    const auto mtime = [&](const char* rel) {
+        struct stat st
+        {
+        };
+        return ::lstat(QFile::encodeName(s.out() + "/" + rel).constData(), &st) == 0 ? st.st_mtime
+                                                                                     : time_t(-1);
+    };
+    QCOMPARE(mode("bin/tool"), 0755);   // set-user-id gone
+    QCOMPARE(mode("bin/shared"), 0755); // set-group-id gone, umask 022 applied
+    QCOMPARE(mode("tmp"), 0755);        // sticky gone
+    QCOMPARE(mode("bin"), 0750);
+    QCOMPARE(mode("private.txt"), 0600);
+    QCOMPARE(mode("open.txt"), 0644);
+    QCOMPARE(mode("dos.txt"), 0644); // nothing stored: the default for a new file
+    QCOMPARE(mtime("bin/tool"), when);
+    QCOMPARE(mtime("private.txt"), when);
+    QCOMPARE(mtime("bin"), folderTime); // kept although files were written into it afterwards
+    QCOMPARE(mtime("tmp"), folderTime);
+}
+
+void TestUnzipper::streamsLargeEntries()
+{
+    Sandbox s;
+    const std::string big = sampleText(300000, 7);
+    const std::string stored = sampleText(200000, 9);
+    writeZip(s.archive(), {{"big.txt", big},
+                           {"stored.bin", stored, Kind::Stored},
+                           {"small.txt", "small"},
+                           {"empty.txt", ""}});
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out(), 1024)), QString());
+    QCOMPARE(readAll(s.out() + "/big.txt"), QByteArray::fromStdString(big));
+    QCOMPARE(readAll(s.out() + "/stored.bin"), QByteArray::fromStdString(stored));
+    QCOMPARE(readAll(s.out() + "/small.txt"), QByteArray("small"));
+    QCOMPARE(readAll(s.out() + "/empty.txt"), QByteArray());
+
+    // Data that runs on past its declared size stops there and leaves nothing behind.
+    patchEntry(s.archive(), "big.txt", setField32(Size, [](quint32) { return 70000u; }));
+    QVERIFY(QDir(s.out()).removeRecursively());
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out(), 1024)),
+             QString("Invalid CRC checksum while unzipping big.txt."));
+    QCOMPARE(listTree(s.out()), QStringList());
+}
+
+void TestUnzipper::reportsProgressPerEntry()
+{
+    Sandbox s;
+    writeZip(s.archive(), {{"a/", "", Kind::Folder}, {"a/1.txt", "1"}, {"2.txt", "2"}});
+    TUnZipper z;
+    std::vector<std::pair<std::size_t, std::size_t>> calls;
+    z.setFileName(QFile::encodeName(s.archive()).toStdString());
+    z.setOutputPath(QFile::encodeName(s.out()).toStdString());
+    z.setProgress([&](std::size_t done, std::size_t count) { calls.emplace_back(done, count); });
+    z.Examine();
+    QCOMPARE(z.entryCount(), std::size_t(3));
+    QVERIFY(calls.empty());
+    z.UnZipAllFiles();
+    const std::vector<std::pair<std::size_t, std::size_t>> expected{{1, 3}, {2, 3}, {3, 3}};
+    QVERIFY(calls == expected);
+}
+
+void TestUnzipper::missingArchiveFailsInExamine()
+{
+    Sandbox s;
+    TUnZipper z;
+    z.setFileName(QFile::encodeName(s.archive()).toStdString());
+    z.setOutputPath(QFile::encodeName(s.out() + "/fresh").toStdString());
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, z.Examine());
+    try {
+        z.UnZipAllFiles();
+        QFAIL("no error");
+    } catch (const std::runtime_error& e) {
+        QCOMPARE(QString(e.what()), "Unable to open file \"" + s.archive() + "\"");
+    }
+    QVERIFY(!QFileInfo::exists(s.out() + "/fresh"));
+}
+
+QTEST_GUILESS_MAIN(TestUnzipper)
+#include "tst_unzipper.moc"
