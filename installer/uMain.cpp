@@ -95,7 +95,15 @@ TSetupForm::TSetupForm(QWidget* parent)
         return true;
     };
 
+    // Lines of the form's texts are separated by CR LF in the controls, as Setup.info's texts
+    // are; the form compiler keeps only the LF.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        QString text = label->text();
+        if (text.contains(QLatin1Char('\n')) && !text.contains(kCrLf))
+            label->setText(text.replace(QLatin1Char('\n'), kCrLf));
+    }
     FitLabels();
+    FitStatus();
     if (QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
 }
@@ -332,15 +340,20 @@ void TSetupForm::FormDestroy()
 // The run is synchronous, so the status line and the bar are painted at once as they change.
 void TSetupForm::SetStatus(const QString& text)
 {
+    ui->SetupProgressBarLbl->setText(text);
+    FitStatus();
+    ui->SetupProgressBarLbl->repaint();
+}
+
+void TSetupForm::FitStatus()
+{
     QLabel* label = ui->SetupProgressBarLbl;
-    label->setText(text);
     // Keep the line centred on its place; widen it for a text that would not fit.
     const int pageWidth = ui->SetupPageControl->width();
     const int width = std::min(pageWidth, std::max(statusBox_.width(), label->sizeHint().width()));
     const int left =
         std::clamp(statusBox_.center().x() + 1 - width / 2, 0, std::max(0, pageWidth - width));
     label->setGeometry(left, statusBox_.y(), width, statusBox_.height());
-    label->repaint();
 }
 
 void TSetupForm::SetProgress(int position)

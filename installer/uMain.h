@@ -79,6 +79,7 @@ private:
     QString SetupText(const char* section, const char* key, const QString& def) const;
     void SetStatus(const QString& text);
     void SetProgress(int position);
+    void FitStatus();
     void UnzipToSetupDirectory(const QString& archiveName);
     QString RecordKey() const;
     QString RecordValueName() const;

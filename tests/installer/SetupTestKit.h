@@ -1,0 +1,244 @@
+#pragma once
+
+// Shared pieces of the installer's widget tests: fake and recording OS services, a window set up
+// with answered seams, archives written with libzip, and a log of what the run painted.
+
+#include "Application.h"
+#include "Platform.h"
+#include "uMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QStringList>
+#include <QTest>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+#include <zip.h>
+
+namespace kit {
+
+struct ShortcutCall
+{
+    std::string target, name, description;
+};
+
+// Delegates to another Platform (or answers in memory when there is none) and remembers every
+// call, so a test can tell "nothing was written" from "the same thing was written again".
+class RecordingPlatform : public platform::Platform
+{
+public:
+    explicit RecordingPlatform(std::unique_ptr<platform::Platform> inner = nullptr)
+        : inner_(std::move(inner))
+    {
+    }
+
+    std::vector<std::string> opened;     // openDocument
+    std::vector<ShortcutCall> shortcuts; // createDesktopShortcut
+    std::vector<std::string> writes;     // writeRecord: the values written
+    int reads = 0;                       // readRecord
+    bool refuseKeys = false;             // writeRecord: the key cannot be created
+    std::string readError;               // readRecord throws this when not empty
+    std::map<std::string, std::map<std::string, std::string>> records; // in memory: key -> values
+
+    bool userName(std::string& name) override { return inner_ ? inner_->userName(name) : false; }
+    void shellOpen(const std::string& command) override { opened.push_back(command); }
+    bool openDocument(const std::string& text) override
+    {
+        opened.push_back(text);
+        return !text.empty();
+    }
+    bool readRecord(const std::string& keyPath, const std::string& valueName,
+                    std::string& value) override
+    {
+        ++reads;
+        if (!readError.empty())
+            throw std::runtime_error(readError);
+        if (inner_)
+            return inner_->readRecord(keyPath, valueName, value);
+        auto key = records.find(keyPath);
+        if (key == records.end())
+            return false;
+        auto v = key->second.find(valueName);
+        value = v == key->second.end() ? std::string() : v->second;
+        return true;
+    }
+    bool writeRecord(const std::string& keyPath, const std::string& valueName,
+                     const std::string& value) override
+    {
+        if (refuseKeys)
+            return false;
+        writes.push_back(value);
+        if (inner_)
+            return inner_->writeRecord(keyPath, valueName, value);
+        records[keyPath][valueName] = value;
+        return true;
+    }
+    std::string desktopFolder() override { return inner_ ? inner_->desktopFolder() : ""; }
+    void createDesktopShortcut(const std::string& targetPath, const std::string& shortcutName,
+                               const std::string& description) override
+    {
+        shortcuts.push_back({targetPath, shortcutName, description});
+        if (inner_)
+            inner_->createDesktopShortcut(targetPath, shortcutName, description);
+    }
+
+private:
+    std::unique_ptr<platform::Platform> inner_;
+};
+
+// What the window's seams were asked.
+struct Seams
+{
+    QStringList messages;
+    QStringList pickerStarts;
+    bool pickerAnswers = false;
+    QString pickerChoice;
+};
+
+// A window on the given installer folder, with answered seams; not yet shown.
+inline std::unique_ptr<TSetupForm> makeForm(const QString& folder, RecordingPlatform*& os,
+                                            Seams& seams,
+                                            std::unique_ptr<platform::Platform> inner = nullptr)
+{
+    auto form = std::make_unique<TSetupForm>();
+    auto recorder = std::make_unique<RecordingPlatform>(std::move(inner));
+    os = recorder.get();
+    form->setPlatform(std::move(recorder));
+    form->setInstallerFolder(folder);
+    form->setMessageBox([&seams](const QString& text) { seams.messages << text; });
+    form->setFolderPicker([&seams](const QString& start, QString& chosen) {
+        seams.pickerStarts << start;
+        chosen = seams.pickerChoice;
+        return seams.pickerAnswers;
+    });
+    return form;
+}
+
+template <class T> T* child(QWidget* form, const char* name)
+{
+    T* c = form->findChild<T*>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no %s named %s", T::staticMetaObject.className(), name);
+    return c;
+}
+
+inline QString pageName(QWidget* form)
+{
+    auto* pages = child<QStackedWidget>(form, "SetupPageControl");
+    return pages->currentWidget() ? pages->currentWidget()->objectName() : QString();
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct ZipEntry
+{
+    QByteArray name;
+    QByteArray data;
+    bool deflate = true;
+    bool folder = false;
+};
+
+// Writes an archive with libzip's writer, entries in the given order.
+inline void writeZip(const QString& path, const std::vector<ZipEntry>& entries)
+{
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z)
+        qFatal("zip_open %s failed: %d", qPrintable(path), err);
+    for (const ZipEntry& e : entries) {
+        if (e.folder) {
+            if (zip_dir_add(z, e.name.constData(), ZIP_FL_ENC_UTF_8) < 0)
+                qFatal("zip_dir_add: %s", zip_strerror(z));
+            continue;
+        }
+        zip_source_t* src = zip_source_buffer(z, e.data.constData(), e.data.size(), 0);
+        zip_int64_t index = src ? zip_file_add(z, e.name.constData(), src, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
+            zip_source_free(src);
+            qFatal("zip_file_add: %s", zip_strerror(z));
+        }
+        zip_set_file_compression(z, index, e.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+    }
+    if (zip_close(z) != 0)
+        qFatal("zip_close: %s", zip_strerror(z));
+}
+
+// Records what the status line and the bar showed each time they were painted. A synchronous run
+// processes no events, so only an immediate repaint puts a step on screen, and only those reach
+// this log.
+class PaintLog : public QObject
+{
+public:
+    PaintLog(QLabel* status, QProgressBar* bar) : status_(status), bar_(bar)
+    {
+        status_->installEventFilter(this);
+        bar_->installEventFilter(this);
+    }
+    QStringList texts;
+    QList<int> positions;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            if (watched == status_ && (texts.isEmpty() || texts.last() != status_->text()))
+                texts << status_->text();
+            if (watched == bar_ && (positions.isEmpty() || positions.last() != bar_->value()))
+                positions << bar_->value();
+        }
+        return false;
+    }
+
+private:
+    QLabel* status_;
+    QProgressBar* bar_;
+};
+
+// The top-level error report, answered "OK" and remembered.
+inline QStringList& reports()
+{
+    static QStringList list;
+    return list;
+}
+
+} // namespace kit
+
+// Runs a test class under the programs' own application object, so that an exception leaving a
+// handler reaches the real top-level error report; its box is answered by the test.
+#define KV_SETUP_TEST_MAIN(TestClass)                                                              \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        TApplication app(argc, argv);                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TApplication::setApplicationName(QStringLiteral("setup"));                                 \
+        TApplication::setQuitOnLastWindowClosed(false);                                            \
+        TApplication::setPrompt([](const QString&, const QString& text) {                          \
+            kit::reports() << text;                                                                \
+            return TApplication::Choice::Ok;                                                       \
+        });                                                                                        \
+        TestClass tc;                                                                              \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
