@@ -1,0 +1,235 @@
+#pragma once
+
+// Shared pieces of the launcher's widget tests: a recording OS layer, a window started in a
+// temporary folder with a fixed clock, and readers for the files it writes.
+
+#include "Application.h"
+#include "MainUnit.h"
+#include "Platform.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListView>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+// What the window asked of the OS layer.
+struct Calls
+{
+    std::vector<std::string> shellOpened;
+    std::vector<std::string> documents;
+    bool acceptDocuments = true;
+    bool knowsUser = true;
+    std::string user = "tester";
+};
+
+class RecordingPlatform : public platform::Platform
+{
+public:
+    explicit RecordingPlatform(std::shared_ptr<Calls> calls) : calls_(std::move(calls)) {}
+
+    bool userName(std::string& name) override
+    {
+        if (!calls_->knowsUser)
+            return false;
+        name = calls_->user;
+        return true;
+    }
+    void shellOpen(const std::string& command) override { calls_->shellOpened.push_back(command); }
+    bool openDocument(const std::string& text) override
+    {
+        calls_->documents.push_back(text);
+        return !text.empty() && calls_->acceptDocuments;
+    }
+    bool readRecord(const std::string&, const std::string&, std::string&) override { return false; }
+    bool writeRecord(const std::string&, const std::string&, const std::string&) override
+    {
+        return false;
+    }
+    std::string desktopFolder() override { return {}; }
+    void createDesktopShortcut(const std::string&, const std::string&, const std::string&) override
+    {
+    }
+
+private:
+    std::shared_ptr<Calls> calls_;
+};
+
+// Error reports shown since the last take(); tests never block on the modal box.
+inline QStringList& reports()
+{
+    static QStringList list;
+    return list;
+}
+
+inline void installPrompt()
+{
+    TApplication::setPrompt([](const QString&, const QString& text) {
+        reports().append(text);
+        return TApplication::Choice::Ok;
+    });
+}
+
+inline QStringList takeReports()
+{
+    QStringList r = reports();
+    reports().clear();
+    return r;
+}
+
+// The regional formats the window is expected to follow.
+inline QString shortDate(const QDateTime& dt)
+{
+    return QLocale::system().toString(dt.date(),
+                                      QLocale::system().dateFormat(QLocale::ShortFormat));
+}
+inline QString longTime(const QDateTime& dt)
+{
+    return QLocale::system().toString(
+        dt.time(), TMainForm::withoutTimeZone(QLocale::system().timeFormat(QLocale::LongFormat)));
+}
+
+// One launcher folder with one window.
+class Launcher
+{
+public:
+    Launcher() : calls(std::make_shared<Calls>()) { QVERIFY(dir.isValid()); }
+    ~Launcher() { destroy(); }
+
+    QTemporaryDir dir;
+    std::shared_ptr<Calls> calls;
+    QDateTime clock{QDate(2024, 3, 5), QTime(14, 7, 9)};
+    int terminated = 0;
+    std::unique_ptr<TMainForm> form;
+
+    QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
+
+    void write(const QString& name, const QByteArray& bytes) const
+    {
+        QFile f(path(name));
+        QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(f.errorString()));
+        f.write(bytes);
+    }
+    QByteArray read(const QString& name) const
+    {
+        QFile f(path(name));
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray();
+        return f.readAll();
+    }
+    bool exists(const QString& name) const { return QFileInfo::exists(path(name)); }
+
+    // Creates the window (FormCreate runs).
+    TMainForm* create()
+    {
+        TMainForm::Services s;
+        s.appPath = dir.path() + QLatin1Char('/');
+        s.platform = std::make_unique<RecordingPlatform>(calls);
+        s.now = [this] { return clock; };
+        s.terminate = [this] { ++terminated; };
+        form = std::make_unique<TMainForm>(std::move(s));
+        return form.get();
+    }
+    // Creates and shows the window (FormShow runs), and lets queued reports arrive.
+    TMainForm* start(const QByteArray& clips = "[Commands]\r\n")
+    {
+        if (!clips.isNull())
+            write(QStringLiteral("Kestrovane.clip"), clips);
+        create();
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            qWarning("window not exposed");
+        QCoreApplication::processEvents();
+        return form.get();
+    }
+    void destroy() { form.reset(); }
+
+    template <typename T> T* child(const char* name) const
+    {
+        T* w = form->findChild<T*>(QLatin1String(name));
+        if (!w)
+            qFatal("no control %s", name);
+        return w;
+    }
+    QPlainTextEdit* console() const { return child<QPlainTextEdit>("CommandMemo"); }
+    QPlainTextEdit* clipMemo() const { return child<QPlainTextEdit>("ClipMemo"); }
+
+    // Types a line at the caret and presses Enter. QTest types Latin-1 only: other text is
+    // inserted at the caret as an input method would.
+    void enter(const QString& line, Qt::Key key = Qt::Key_Return)
+    {
+        QPlainTextEdit* memo = console();
+        bool ascii = true;
+        for (QChar c : line)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii)
+            QTest::keyClicks(memo, line);
+        else
+            memo->insertPlainText(line);
+        QTest::keyClick(memo, key);
+    }
+
+    // The log file's lines, as bytes split at CR LF.
+    QList<QByteArray> logLines() const
+    {
+        QByteArray bytes = read(QStringLiteral("Kestrovane.log"));
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        QList<QByteArray> lines = bytes.split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        for (QByteArray& l : lines)
+            if (l.endsWith('\r'))
+                l.chop(1);
+        return lines;
+    }
+    // The log's entries without their time stamps: "Info: Load Clips", "  :  Error loading...".
+    QStringList logEntries() const
+    {
+        static const QRegularExpression entry(
+            QStringLiteral("^.*?(?: - ((?:Info|Error|System): .*)|  :  (.*))$"));
+        QStringList out;
+        for (const QByteArray& line : logLines()) {
+            const QRegularExpressionMatch m = entry.match(QString::fromUtf8(line));
+            if (!m.hasMatch())
+                out.append(QStringLiteral("?? ") + QString::fromUtf8(line));
+            else if (m.capturedStart(1) >= 0)
+                out.append(m.captured(1));
+            else
+                out.append(QStringLiteral("  :  ") + m.captured(2));
+        }
+        return out;
+    }
+    // Entries written after the first `skip` ones.
+    QStringList logEntriesFrom(qsizetype skip) const { return logEntries().mid(skip); }
+
+    // The panel in front of the three content panels: the last of them in stacking order.
+    QString frontPanel() const
+    {
+        QString front;
+        for (QObject* o : child<QWidget>("ClientPanel")->children()) {
+            const QString n = o->objectName();
+            if (n == QLatin1String("LogPanel") || n == QLatin1String("TextPanel") ||
+                n == QLatin1String("ClipPanel"))
+                front = n;
+        }
+        return front;
+    }
+    int leftPanelWidth() const { return child<QSplitter>("LeftSplitter")->sizes().value(0); }
+};
+
+} // namespace kit

@@ -1,0 +1,376 @@
+// The launcher's console: Enter handling, built-in words, the clips lookup and external actions.
+
+#include "LauncherTestKit.h"
+
+using kit::Launcher;
+
+namespace {
+
+const QString kDescription = QStringLiteral(
+    "The software allows you to run internal and external commands to run programs and websites.");
+
+// The console's text after the greeting lines.
+QString afterGreeting(const Launcher& l)
+{
+    // The raw text: toPlainText() would turn no-break spaces into blanks.
+    QString text = l.console()->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    const QString mark = QStringLiteral("Version 1.1.31> \n");
+    const qsizetype at = text.indexOf(mark);
+    return at < 0 ? text : text.mid(at + mark.size());
+}
+
+} // namespace
+
+class TestConsole : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { kit::installPrompt(); }
+    void init()
+    {
+        kit::takeReports();
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    }
+    void cleanup() { QVERIFY(kit::takeReports().isEmpty()); }
+
+    // Each row types its lines (each followed by Enter) into a fresh console after the greeting.
+    void typedLines_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("console"); // the text after the greeting
+        QTest::addColumn<QStringList>("log"); // entries after start-up
+
+        const QDateTime clock(QDate(2024, 3, 5), QTime(14, 7, 9));
+        const QString time = kit::longTime(clock);
+        const QString date = kit::shortDate(clock);
+        auto exec = [](const QString& c) { return QStringLiteral("Info: ExecuteCommand: ") + c; };
+        auto lookup = [](const QString& c) {
+            return QStringLiteral("Info: RunExternalCommand: ") + c;
+        };
+
+        QTest::newRow("hi") << QStringList{"hi"} << "hi\nHello there!\n" << QStringList{exec("hi")};
+        QTest::newRow("blanks and tabs around")
+            << QStringList{" \t time \t"} << " \t time \t\n" + time + "\n"
+            << QStringList{exec("time")};
+        QTest::newRow("date") << QStringList{"date"} << "date\n" + date + "\n"
+                              << QStringList{exec("date")};
+        QTest::newRow("time now") << QStringList{"time now"}
+                                  << "time now\nUnknown command: time now\n"
+                                  << QStringList{exec("time now"), lookup("time now")};
+        QTest::newRow("Hi is no built-in")
+            << QStringList{"Hi"} << "Hi\nfrom the clips\n"
+            << QStringList{exec("Hi"), lookup("Hi"),
+                           "Info: The External Command found: External Command Type: text "
+                           "External Command To Run: from the clips",
+                           "Info: ShowTExtAndCopy: from the clips"};
+        QTest::newRow("EXIT is no built-in")
+            << QStringList{"EXIT"} << "EXIT\nUnknown command: EXIT\n"
+            << QStringList{exec("EXIT"), lookup("EXIT")};
+        QTest::newRow("about") << QStringList{"about"}
+                               << "about\nKestrovane Version 1.1.31\n" + kDescription +
+                                      "\nType help for more options.\n"
+                               << QStringList{exec("about")};
+        QTest::newRow("help")
+            << QStringList{"help"}
+            << "help\n" + kDescription +
+                   "\nThe available commands are:\n[help] [about] [bye - Terminate Progeram] "
+                   "[exit - Terminate Progeram] [cls - Clears the screen]\n[hi] [time - Current "
+                   "time] [date - Current date] [list - show extenal commands]\n"
+            << QStringList{exec("help")};
+        QTest::newRow("me") << QStringList{"me"} << "me\nPelag Norrin " + date + "\n"
+                            << QStringList{exec("me")};
+        QTest::newRow("list") << QStringList{"list"}
+                              << "list\n\nThis are your external commands:\nhi\nsite\n\n"
+                              << QStringList{exec("list"), "Info: LoadIniKeysToMemo"};
+        QTest::newRow("cls, then Enter on the empty memo")
+            << QStringList{"cls", ""} << "Unknown command: \n"
+            << QStringList{exec("cls"), exec(""), lookup("")};
+        QTest::newRow("Enter again after a reply")
+            << QStringList{"hi", ""} << "hi\nHello there!\nUnknown command: Hello there!\n"
+            << QStringList{exec("hi"), exec("Hello there!"), lookup("Hello there!")};
+        QTest::newRow("exit") << QStringList{"exit"} << "exit" << QStringList{exec("exit")};
+        QTest::newRow("bye") << QStringList{"bye"} << "bye" << QStringList{exec("bye")};
+        QTest::newRow("panel") << QStringList{"panel"} << "panel" << QStringList{exec("panel")};
+        QTest::newRow("a wrapped long command is read whole")
+            << QStringList{QString(600, QLatin1Char('z'))}
+            << QString(600, QLatin1Char('z')) +
+                   "\nUnknown command: " + QString(600, QLatin1Char('z')) + "\n"
+            << QStringList{exec(QString(600, QLatin1Char('z'))),
+                           lookup(QString(600, QLatin1Char('z')))};
+    }
+    void typedLines()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, console);
+        QFETCH(QStringList, log);
+        Launcher l;
+        l.start("[Commands]\r\nhi=text;from the clips\r\nsite=site;x\r\n");
+        const qsizetype before = l.logEntries().size();
+        for (const QString& line : typed)
+            l.enter(line);
+        QCOMPARE(afterGreeting(l), console);
+        QCOMPARE(l.logEntriesFrom(before), log);
+        QTextCursor caret = l.console()->textCursor();
+        QVERIFY(caret.atEnd());
+    }
+
+    void keypadEnterAndOtherKeys()
+    {
+        Launcher l;
+        l.start();
+        l.enter("hi", Qt::Key_Enter);
+        QCOMPARE(afterGreeting(l), QStringLiteral("hi\nHello there!\n"));
+        // Keys other than Enter reach the memo as usual.
+        QTest::keyClicks(l.console(), QStringLiteral("ab"));
+        QTest::keyClick(l.console(), Qt::Key_Backspace);
+        QTest::keyClick(l.console(), Qt::Key_Tab);
+        QCOMPARE(afterGreeting(l), QStringLiteral("hi\nHello there!\na\t"));
+        // Shift+Enter is Enter as well: no line break of the memo's own.
+        QTest::keyClick(l.console(), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(afterGreeting(l), QStringLiteral("hi\nHello there!\na\t\nUnknown command: a\n"));
+    }
+
+    void enterWithTheCaretInOlderText()
+    {
+        Launcher l;
+        l.start();
+        QTest::keyClicks(l.console(), QStringLiteral("hi"));
+        QTextCursor c = l.console()->textCursor();
+        c.setPosition(3);
+        l.console()->setTextCursor(c);
+        QTest::keyClick(l.console(), Qt::Key_Return);
+        QCOMPARE(afterGreeting(l), QStringLiteral("hi\nHello there!\n"));
+        QVERIFY(!l.console()->toPlainText().startsWith(QStringLiteral("Hel\n")));
+        QVERIFY(l.console()->textCursor().atEnd());
+    }
+
+    void exitEndsTheLoopWithoutClosing()
+    {
+        Launcher l;
+        l.start();
+        l.enter("exit");
+        QCOMPARE(l.terminated, 1);
+        QVERIFY(l.form->isVisible());
+        QVERIFY(!l.exists("Kestrovane.sys"));
+    }
+
+    void meGoesToTheClipboard()
+    {
+        Launcher l;
+        l.start();
+        l.enter("me");
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("Pelag Norrin ") + kit::shortDate(l.clock));
+    }
+
+    // One clips file, one typed word: which action was asked for, and what the console shows.
+    void clipsLookup_data()
+    {
+        QTest::addColumn<QByteArray>("clips");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QStringList>("shellOpened");
+        QTest::addColumn<QStringList>("documents");
+        QTest::addColumn<QString>("console");   // lines after the typed word
+        QTest::addColumn<QString>("clipboard"); // after the command
+
+        const QByteArray notepad("[Commands]\r\nNotepad=run;notepad.exe\r\n");
+        QTest::newRow("run") << notepad << "notepad" << QStringList{"notepad.exe"} << QStringList{}
+                             << ""
+                             << "before";
+        QTest::newRow("run, key in capitals")
+            << notepad << "NOTEPAD" << QStringList{"notepad.exe"} << QStringList{} << ""
+            << "before";
+        QTest::newRow("text after a second ; ignored")
+            << QByteArray("[Commands]\nn=run;notepad.exe;extra\n") << "n"
+            << QStringList{"notepad.exe"} << QStringList{} << ""
+            << "before";
+        QTest::newRow("text") << QByteArray("[Commands]\nt=text;first;second\n") << "t"
+                              << QStringList{} << QStringList{} << "first\n"
+                              << "first";
+        QTest::newRow("no ;: a type without command") << QByteArray("[Commands]\nn=notepad.exe\n")
+                                                      << "n" << QStringList{} << QStringList{} << ""
+                                                      << "before";
+        QTest::newRow("blanks next to ;") << QByteArray("[Commands]\nn=run ; notepad.exe\n") << "n"
+                                          << QStringList{} << QStringList{} << ""
+                                          << "before";
+        QTest::newRow("quoted value") << QByteArray("[Commands]\nn=\"run;notepad.exe\"\n") << "n"
+                                      << QStringList{"notepad.exe"} << QStringList{} << ""
+                                      << "before";
+        QTest::newRow("run; with nothing after")
+            << QByteArray("[Commands]\nn=run;\n") << "n" << QStringList{""} << QStringList{} << ""
+            << "before";
+        QTest::newRow("empty value") << QByteArray("[Commands]\nn=\n") << "n" << QStringList{}
+                                     << QStringList{} << "Unknown command: n\n"
+                                     << "before";
+        QTest::newRow("two keys of one name")
+            << QByteArray("[Commands]\nn=run;first\nN=run;second\n") << "n" << QStringList{"first"}
+            << QStringList{} << ""
+            << "before";
+        QTest::newRow("two Commands sections")
+            << QByteArray("[Commands]\na=run;first\n[commands]\nb=run;second\n") << "b"
+            << QStringList{} << QStringList{} << "Unknown command: b\n"
+            << "before";
+        QTest::newRow("key of another section")
+            << QByteArray("[Other]\nn=run;x\n[Commands]\n") << "n" << QStringList{} << QStringList{}
+            << "Unknown command: n\n"
+            << "before";
+        QTest::newRow("word beginning with ;")
+            << QByteArray("[Commands]\n;n=run;x\n") << ";n" << QStringList{} << QStringList{}
+            << "Unknown command: ;n\n"
+            << "before";
+        QTest::newRow("unknown type")
+            << QByteArray("[Commands]\nn=Run;x\n") << "n" << QStringList{} << QStringList{} << ""
+            << "before";
+        QTest::newRow("site opened")
+            << QByteArray("[Commands]\ns=site;https://example.org/a b\n") << "s" << QStringList{}
+            << QStringList{"https://example.org/a b"} << "Opening: https://example.org/a b\n"
+            << "before";
+        QTest::newRow("site empty") << QByteArray("[Commands]\ns=site;\n") << "s" << QStringList{}
+                                    << QStringList{""} << "Failed to open: \n"
+                                    << "before";
+        QTest::newRow("text empty")
+            << QByteArray("[Commands]\nt=text;\n") << "t" << QStringList{} << QStringList{} << "\n"
+            << "";
+        QTest::newRow("Hebrew and emoji")
+            << QByteArray("[Commands]\n\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D=text;\xD7\xA2\xD7\x95\xD7"
+                          "\x9C\xD7\x9D \xF0\x9F\x8E\x89\n")
+            << QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D") << QStringList{}
+            << QStringList{}
+            << QString::fromUtf8("\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D \xF0\x9F\x8E\x89\n")
+            << QString::fromUtf8("\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D \xF0\x9F\x8E\x89");
+        QTest::newRow("accents to the shell")
+            << QByteArray("[Commands]\ncaf\xC3\xA9=run;/opt/\xC3\xA9t\xC3\xA9/app\n")
+            << QString::fromUtf8("caf\xC3\xA9")
+            << QStringList{QString::fromUtf8("/opt/\xC3\xA9t\xC3\xA9/app")} << QStringList{} << ""
+            << "before";
+        QTest::newRow("no-break space kept") << QByteArray("[Commands]\nt=text;a\xC2\xA0"
+                                                           "b\n")
+                                             << "t" << QStringList{} << QStringList{}
+                                             << QString::fromUtf8("a\xC2\xA0"
+                                                                  "b\n")
+                                             << QString::fromUtf8("a\xC2\xA0"
+                                                                  "b");
+    }
+    void clipsLookup()
+    {
+        QFETCH(QByteArray, clips);
+        QFETCH(QString, word);
+        QFETCH(QStringList, shellOpened);
+        QFETCH(QStringList, documents);
+        QFETCH(QString, console);
+        QFETCH(QString, clipboard);
+        Launcher l;
+        l.start(clips);
+        l.enter(word);
+        QStringList opened, docs;
+        for (const std::string& s : l.calls->shellOpened)
+            opened.append(QString::fromStdString(s));
+        for (const std::string& s : l.calls->documents)
+            docs.append(QString::fromStdString(s));
+        QCOMPARE(opened, shellOpened);
+        QCOMPARE(docs, documents);
+        // A command without a reply leaves the caret after it, on the same line.
+        QCOMPARE(afterGreeting(l), console.isEmpty() ? word : word + QLatin1Char('\n') + console);
+        QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+    }
+
+    void siteRefused()
+    {
+        Launcher l;
+        l.calls->acceptDocuments = false;
+        l.start("[Commands]\ns=site;/no/such/thing\n");
+        l.enter("s");
+        QCOMPARE(afterGreeting(l), QStringLiteral("s\nFailed to open: /no/such/thing\n"));
+        QVERIFY(!l.logEntries().contains(QStringLiteral("Info: Failed to open: /no/such/thing")));
+    }
+
+    void lookupLogLines()
+    {
+        Launcher l;
+        l.start("[Commands]\nn=run;notepad.exe\ns=site;https://example.org\nx=odd;thing\n");
+        const qsizetype before = l.logEntries().size();
+        for (const char* word : {"n", "s", "x"}) {
+            l.console()->clear(); // "n" has no reply: the next word would follow it on its line
+            l.enter(word);
+        }
+        QCOMPARE(l.logEntriesFrom(before),
+                 QStringList({
+                     "Info: ExecuteCommand: n",
+                     "Info: RunExternalCommand: n",
+                     "Info: The External Command found: External Command Type: run External "
+                     "Command To Run: notepad.exe",
+                     "Info: RunExternalApplication: notepad.exe",
+                     "Info: ExecuteCommand: s",
+                     "Info: RunExternalCommand: s",
+                     "Info: The External Command found: External Command Type: site External "
+                     "Command To Run: https://example.org",
+                     "Info: OpenWebsite: https://example.org",
+                     "Info: ExecuteCommand: x",
+                     "Info: RunExternalCommand: x",
+                     "Info: The External Command found: External Command Type: odd External "
+                     "Command To Run: thing",
+                 }));
+    }
+
+    void list_data()
+    {
+        QTest::addColumn<QByteArray>("clips");
+        QTest::addColumn<QString>("keys"); // the lines between the heading and the last empty line
+
+        QTest::newRow("no sections") << QByteArray("; only a comment\n") << "";
+        QTest::newRow("empty file") << QByteArray("") << "";
+        QTest::newRow("all sections, file order")
+            << QByteArray("[Commands]\nb=run;x\na=run;y\n[Other]\nz=1\n") << "b\na\nz\n";
+        QTest::newRow("duplicate keys listed twice")
+            << QByteArray("[Commands]\nn=run;1\nn=run;2\n") << "n\nn\n";
+        QTest::newRow("duplicate sections: the first one twice")
+            << QByteArray("[Commands]\na=1\n[x]\nq=2\n[COMMANDS]\nb=3\n") << "a\nq\na\n";
+        QTest::newRow("comments left out, line without = is empty")
+            << QByteArray("[Commands]\n;hidden=1\nloose line\nk=2\n") << "\nk\n";
+        QTest::newRow("empty section") << QByteArray("[Commands]\n[Two]\nt=1\n") << "t\n";
+    }
+    void list()
+    {
+        QFETCH(QByteArray, clips);
+        QFETCH(QString, keys);
+        Launcher l;
+        l.start(clips);
+        l.enter("list");
+        QCOMPARE(afterGreeting(l), QStringLiteral("list\n\nThis are your external commands:\n") +
+                                       keys + QStringLiteral("\n"));
+    }
+
+    void getStrPos_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("a;;b 0") << "a;;b" << 0 << "a";
+        QTest::newRow("a;;b 1") << "a;;b" << 1 << "";
+        QTest::newRow("a;;b 2") << "a;;b" << 2 << "b";
+        QTest::newRow("a;;b 3") << "a;;b" << 3 << "";
+        QTest::newRow("no separator 0") << "abc" << 0 << "abc";
+        QTest::newRow("no separator 1") << "abc" << 1 << "";
+        QTest::newRow("separator only 0") << ";" << 0 << "";
+        QTest::newRow("separator only 1") << ";" << 1 << "";
+        QTest::newRow("blanks kept") << " run ; x " << 1 << " x ";
+        QTest::newRow("empty") << "" << 0 << "";
+        QTest::newRow("far beyond") << "a;b" << 2147483647 << "";
+        QTest::newRow("negative") << "a;b" << -1 << "";
+    }
+    void getStrPos()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, number);
+        QFETCH(QString, field);
+        Launcher l;
+        TMainForm* f = l.create();
+        const QString got = f->GetStrPos(text, QLatin1Char(';'), number);
+        QCOMPARE(got, field);
+    }
+};
+
+QTEST_MAIN(TestConsole)
+#include "tst_console.moc"
