@@ -67,6 +67,7 @@ TSetupForm::TSetupForm(QWidget* parent)
     Timer->setInterval(4000);
     // One tick is all the finish needs; a repeating timer would only redo it every 4 s.
     Timer->setSingleShot(true);
+    Timer->setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
 
     connect(ui->NextBtn, &QPushButton::clicked, this, &TSetupForm::NextBtnClick);
     connect(ui->PrevBtn, &QPushButton::clicked, this, &TSetupForm::PrevBtnClick);
@@ -270,6 +271,8 @@ void TSetupForm::NextBtnClick()
             ui->PrevBtn->hide();
             ui->NextBtn->setText(QStringLiteral("Finish"));
             ui->NextBtn->setEnabled(false);
+            // The run takes the thread until it ends: show its page before it starts.
+            repaint();
             if (setup)
                 RunSetup();
             else
