@@ -22,6 +22,9 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressi
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/sanitizers/ubsan.supp
 (cd build/asan && ctest --output-on-failure -j"$jobs") || failed=1
 
+step "Fuzzing (libFuzzer, about 30 s per reader)"
+scripts/fuzz.sh 30 || failed=1
+
 if [ "$failed" -ne 0 ]; then
   echo; echo "SOME TESTS FAILED"
   exit 1

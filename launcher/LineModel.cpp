@@ -65,6 +65,9 @@ QString lastLine(const QString& text)
 
 QString addition(const QString& text, const QString& s)
 {
+    // A lone CR at the end would swallow the LF of an empty line into one CR LF break.
+    if (s.isEmpty() && text.endsWith(u'\r'))
+        return QStringLiteral("\n\n");
     if (text.isEmpty() || isBreak(text.back()))
         return s + u'\n';
     return u'\n' + s + u'\n';
