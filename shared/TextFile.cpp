@@ -120,14 +120,57 @@ std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
-void writeBytes(const std::string& path, const std::string& bytes)
+#ifndef _WIN32
+// Writes a temporary file beside the target and renames it over the target, without waiting for
+// the disk. The new file keeps the old one's permission bits.
+void replaceWithoutFlush(const std::string& path, const std::string& bytes, const struct stat* old)
+{
+    std::string tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(&tmp[0]);
+    if (fd < 0)
+        failCreate(path, errno);
+    mode_t mode = 0666;
+    if (old) {
+        mode = old->st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    int err = ::fchmod(fd, mode) == 0 ? 0 : errno;
+    while (err == 0 && left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            err = errno;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(tmp.c_str());
+        failCreate(path, err);
+    }
+}
+#endif
+
+void writeBytes(const std::string& path, const std::string& bytes, Flush flush)
 {
     const QString name = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
 
     // The rename below needs only the folder's rights, so a target the user protected would be
     // replaced silently: check it first. A folder in the file's place is refused the same way.
     struct stat st = {};
-    if (::stat(path.c_str(), &st) == 0) {
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists) {
         if (S_ISDIR(st.st_mode))
             failCreate(path, EISDIR);
 #ifdef _WIN32
@@ -147,6 +190,17 @@ void writeBytes(const std::string& path, const std::string& bytes)
             failCreate(path, ENOTDIR);
     }
 
+#ifndef _WIN32
+    if (flush == Flush::Atomic) {
+        // Through a link, the file it names is replaced, as QSaveFile does.
+        const std::string target =
+            exists ? QFileInfo(name).canonicalFilePath().toStdString() : path;
+        replaceWithoutFlush(target.empty() ? path : target, bytes, exists ? &st : nullptr);
+        return;
+    }
+#else
+    (void)flush;
+#endif
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly))
         fail("Unable to create file", path, file.errorString().toStdString());
@@ -160,7 +214,8 @@ void writeBytes(const std::string& path, const std::string& bytes)
         fail("Unable to create file", path, file.errorString().toStdString());
 }
 
-void writeLines(const std::string& path, const std::vector<std::string>& lines, bool bom)
+void writeLines(const std::string& path, const std::vector<std::string>& lines, bool bom,
+                Flush flush)
 {
     std::size_t size = bom ? 3 : 0;
     for (const std::string& line : lines)
@@ -173,7 +228,7 @@ void writeLines(const std::string& path, const std::vector<std::string>& lines, 
         bytes += line;
         bytes += "\r\n";
     }
-    writeBytes(path, bytes);
+    writeBytes(path, bytes, flush);
 }
 
 } // namespace textfile

@@ -20,9 +20,15 @@ Lines readLines(const std::string& path);
 // Splits text into lines as a string list does: a break at the very end opens no line.
 std::vector<std::string> splitLines(const std::string& text);
 
+// How a rewrite reaches the disk. Durable: the data is flushed to the disk before the rename.
+// Atomic: the rename alone, for files rewritten on every event (the activity log), which would
+// otherwise wait for the disk each time; a crash still leaves the old or the new file whole.
+enum class Flush { Durable, Atomic };
+
 // Replaces the file atomically (temporary file in the same folder, flushed, renamed).
 // Throws std::runtime_error "Unable to create file \"<path>\": <reason>"; the old file stays.
-void writeBytes(const std::string& path, const std::string& bytes);
-void writeLines(const std::string& path, const std::vector<std::string>& lines, bool bom = false);
+void writeBytes(const std::string& path, const std::string& bytes, Flush flush = Flush::Durable);
+void writeLines(const std::string& path, const std::vector<std::string>& lines, bool bom = false,
+                Flush flush = Flush::Durable);
 
 } // namespace textfile
