@@ -328,7 +328,7 @@ void TMainForm::log(const QString& message, int level)
     } catch (const std::exception&) {
         // The list keeps what it had; the file is started again from it.
         logLines.push_back((timestamp() + QStringLiteral("  :  ") + message).toStdString());
-        textfile::writeLines(path, logLines, logBom);
+        textfile::writeLines(path, logLines, logBom, textfile::Flush::Atomic);
         logLines.push_back(
             (timestamp() + QStringLiteral("  :  Error loading log file")).toStdString());
     }
@@ -350,7 +350,7 @@ void TMainForm::log(const QString& message, int level)
     }
     if (word)
         logLines.push_back((timestamp() + QLatin1String(word) + message).toStdString());
-    textfile::writeLines(path, logLines, logBom);
+    textfile::writeLines(path, logLines, logBom, textfile::Flush::Atomic);
     refreshLogView();
 }
 

@@ -403,6 +403,23 @@ private slots:
         QVERIFY(items.last().endsWith(QStringLiteral(" - Info: shown at the end")));
     }
 
+    void logRewriteKeepsModeAndLink()
+    {
+        Launcher l;
+        TMainForm* f = l.create();
+        const QString real = l.path("elsewhere.log");
+        QVERIFY(QFile::rename(l.path("Kestrovane.log"), real));
+        QVERIFY(QFile::link(real, l.path("Kestrovane.log")));
+        QVERIFY(
+            QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        f->log("through the link", 1);
+        QVERIFY(QFileInfo(l.path("Kestrovane.log")).isSymLink());
+        QVERIFY(l.read("elsewhere.log").endsWith(" - Info: through the link\r\n"));
+        QCOMPARE(QFile::permissions(real), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                               QFile::WriteUser | QFile::ReadGroup);
+        QCOMPARE(QDir(l.dir.path()).entryList(QDir::Files | QDir::System).size(), 2);
+    }
+
     void unwritableLogThrowsToTheCaller()
     {
         Launcher l;
