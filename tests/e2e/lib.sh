@@ -1,0 +1,167 @@
+# Shared by the end-to-end scripts (sourced). Each script gets its own temporary folder, its own
+# X server (unless KV_E2E_DISPLAY names one to use) and a copy of the program in that folder,
+# since the launcher keeps its files beside its executable. Everything is removed on exit.
+set -euo pipefail
+
+E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/kv-e2e.XXXXXX")
+XVFB_PID=
+APP_PID=
+
+e2e_cleanup() {
+    local rc=$?
+    trap '' PIPE # a closed output must not stop the clean-up half way
+    if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then
+        kill "$APP_PID" 2>/dev/null || true
+        wait "$APP_PID" 2>/dev/null || true
+    fi
+    if [ -n "$XVFB_PID" ]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+    fi
+    if [ "$rc" -ne 0 ] && [ -n "${E2E_APP_DIR:-}" ]; then
+        echo "---- files of the failed run in $E2E_APP_DIR:" >&2
+        ls -la "$E2E_APP_DIR" >&2 || true
+        for f in "$E2E_APP_DIR"/Kestrovane.log "$E2E_APP_DIR"/Kestrovane.sys "$E2E_TMP"/app.err \
+            "$E2E_TMP"/xvfb.log; do
+            [ -f "$f" ] && { echo "---- $f" >&2; tr -d '\r' <"$f" | tail -40 >&2; }
+        done
+    fi
+    rm -rf "$E2E_TMP"
+    exit "$rc"
+}
+trap e2e_cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+note() { echo "# $*"; }
+
+# wait_until <seconds> <command...>: runs the command until it succeeds, or fails the test.
+wait_until() {
+    local limit=$1
+    shift
+    local end=$((SECONDS + limit))
+    until "$@" >/dev/null 2>&1; do
+        [ "$SECONDS" -lt "$end" ] || return 1
+        sleep 0.1
+    done
+}
+
+# A private X server on a free display number (the server picks it: -displayfd).
+start_display() {
+    if [ -n "${KV_E2E_DISPLAY:-}" ]; then
+        export DISPLAY=$KV_E2E_DISPLAY
+        return
+    fi
+    local fdfile=$E2E_TMP/display
+    : >"$fdfile"
+    Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$fdfile" 2>"$E2E_TMP/xvfb.log" &
+    XVFB_PID=$!
+    wait_until 20 grep -q '^[0-9][0-9]*$' "$fdfile" || {
+        cat "$E2E_TMP/xvfb.log" >&2
+        fail "Xvfb did not start"
+    }
+    export DISPLAY=:$(head -n1 "$fdfile")
+    wait_until 20 xdotool getdisplaygeometry || fail "the X server on $DISPLAY takes no connections"
+    note "X server on $DISPLAY"
+}
+
+# prepare_app <binary>: copies the program into a fresh folder ($E2E_APP_DIR) and gives it a
+# private home, so that nothing of the user's own settings is read or written.
+prepare_app() {
+    E2E_APP_DIR=$E2E_TMP/app
+    mkdir -p "$E2E_APP_DIR" "$E2E_TMP/home" "$E2E_TMP/runtime"
+    chmod 700 "$E2E_TMP/runtime"
+    cp "$1" "$E2E_APP_DIR/"
+    E2E_APP=$E2E_APP_DIR/$(basename "$1")
+}
+
+# start_app: starts the copied program on the test's display. In a sanitizer build the
+# program runs without strict_string_checks: libxkbcommon-x11, which Qt's X11 plugin calls at
+# start-up, strndup()s reply strings that carry no terminating NUL (bounded and correct, but
+# reported in that mode).
+start_app() {
+    local asan=${ASAN_OPTIONS:-}
+    [ -z "$asan" ] || asan=$asan:strict_string_checks=0
+    HOME=$E2E_TMP/home XDG_CONFIG_HOME=$E2E_TMP/home/.config XDG_RUNTIME_DIR=$E2E_TMP/runtime \
+        QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANGUAGE= ASAN_OPTIONS=$asan \
+        "$E2E_APP" 2>>"$E2E_TMP/app.err" &
+    APP_PID=$!
+}
+
+# app_running: the program has not ended (an ended child stays a zombie until it is waited for,
+# so kill -0 alone would still find it).
+app_running() {
+    [ -n "$APP_PID" ] || return 1
+    local state
+    state=$(sed 's/.*) //' "/proc/$APP_PID/stat" 2>/dev/null | cut -c1) || return 1
+    [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
+}
+
+# wait_for_window <title>: prints the id of the visible window whose title is exactly <title>.
+wait_for_window() {
+    local title=$1 id="" end=$((SECONDS + 30))
+    while [ -z "$id" ]; do
+        app_running || fail "the program ended before its window appeared"
+        [ "$SECONDS" -lt "$end" ] || fail "no window titled \"$title\""
+        id=$(xdotool search --onlyvisible --name "^$(printf '%s' "$title" | sed 's/[].[^$*\\]/\\&/g')" \
+            2>/dev/null | head -n1 || true)
+        [ -n "$id" ] || sleep 0.1
+    done
+    local name
+    name=$(xdotool getwindowname "$id")
+    [ "$name" = "$title" ] || fail "window title is \"$name\", expected \"$title\""
+    echo "$id"
+}
+
+# wait_app_exit <seconds>: waits for the program to end; its exit status goes to APP_RC.
+# (Not in a subshell: only the shell that started the program can collect its status.)
+wait_app_exit() {
+    local end=$((SECONDS + $1))
+    while app_running; do
+        [ "$SECONDS" -lt "$end" ] || fail "the program did not end"
+        sleep 0.1
+    done
+    APP_RC=0
+    wait "$APP_PID" || APP_RC=$?
+    APP_PID=
+}
+
+# The activity log without its CR LF line ends.
+log_text() { tr -d '\r' <"$E2E_APP_DIR/Kestrovane.log" 2>/dev/null; }
+
+# log_has <text>: a line of the log ends with the text (after its timestamp and level word).
+log_has() { log_text | grep -F -- "$1" >/dev/null; }
+
+# wait_log <text>: waits until a log line holds the text.
+wait_log() { wait_until 20 log_has "$1" || fail "no log line with \"$1\""; }
+
+# ini_value <file> <section> <key>: prints the key's value (first match, CR removed).
+ini_value() {
+    tr -d '\r' <"$1" | awk -v s="[$2]" -v k="$3" '
+        /^\[/ { insec = ($0 == s); next }
+        insec { split($0, kv, "="); if (kv[1] == k) { sub(/^[^=]*=/, ""); print; exit } }'
+}
+
+# screenshot <window id> <output folder>: the window as PNG, into $KV_SCREENSHOT_DIR when set.
+screenshot() {
+    local dir=${KV_SCREENSHOT_DIR:-$2}
+    if ! command -v import >/dev/null; then
+        note "no screenshot: ImageMagick's import is missing"
+        return 0
+    fi
+    mkdir -p "$dir"
+    import -window "$1" "$dir/kestrovane.png"
+    note "screenshot: $dir/kestrovane.png"
+}
+
+# Focus for keyboard input without a window manager: the pointer over the window and the
+# X input focus on it.
+focus_window() {
+    xdotool mousemove --window "$1" 200 200
+    xdotool windowfocus "$1"
+    sleep 0.3
+}
