@@ -39,7 +39,7 @@ fail() {
 
 note() { echo "# $*"; }
 
-# wait_until <seconds> <command...>: runs the command until it succeeds, or fails the test.
+# wait_until <seconds> <command...>: runs the command until it succeeds; false when time runs out.
 wait_until() {
     local limit=$1
     shift
