@@ -1,0 +1,255 @@
+// The desktop folder and the desktop shortcut, read back through the shell link object itself.
+#include "WinTestSupport.h"
+
+#include "Platform.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using kvtest::toUtf8;
+using kvtest::toWide;
+
+namespace {
+
+struct Link
+{
+    bool loaded = false;
+    std::wstring path; // the target as path text
+    std::wstring item; // the target as the shell's item list, turned back into a path
+    std::wstring workingFolder;
+    std::wstring description;
+};
+
+Link readLink(const fs::path& file)
+{
+    Link link;
+    if (FAILED(CoInitialize(nullptr))) {
+        return link;
+    }
+    IShellLinkW* shellLink = nullptr;
+    IPersistFile* persist = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&shellLink))) &&
+        SUCCEEDED(
+            shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))) &&
+        SUCCEEDED(persist->Load(file.c_str(), STGM_READ))) {
+        wchar_t text[INFOTIPSIZE] = {};
+        link.loaded = true;
+        if (SUCCEEDED(shellLink->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH))) {
+            link.path = text;
+        }
+        text[0] = 0;
+        PIDLIST_ABSOLUTE item = nullptr;
+        if (SUCCEEDED(shellLink->GetIDList(&item)) && item != nullptr &&
+            SHGetPathFromIDListW(item, text)) {
+            link.item = text;
+        }
+        CoTaskMemFree(item);
+        text[0] = 0;
+        if (SUCCEEDED(shellLink->GetWorkingDirectory(text, MAX_PATH))) {
+            link.workingFolder = text;
+        }
+        text[0] = 0;
+        if (SUCCEEDED(shellLink->GetDescription(text, INFOTIPSIZE))) {
+            link.description = text;
+        }
+    }
+    if (persist != nullptr) {
+        persist->Release();
+    }
+    if (shellLink != nullptr) {
+        shellLink->Release();
+    }
+    CoUninitialize();
+    return link;
+}
+
+// A shortcut on the real Desktop (inside the tests' own Wine prefix), removed afterwards.
+class DesktopShortcut
+{
+public:
+    explicit DesktopShortcut(const std::string& stem) : name_(kvtest::uniqueName(stem))
+    {
+        file_ =
+            fs::path(toWide(platform::createPlatform()->desktopFolder())) / toWide(name_ + ".lnk");
+    }
+    ~DesktopShortcut()
+    {
+        std::error_code ignored;
+        fs::remove(file_, ignored);
+    }
+    DesktopShortcut(const DesktopShortcut&) = delete;
+    DesktopShortcut& operator=(const DesktopShortcut&) = delete;
+
+    const std::string& name() const { return name_; }
+    const fs::path& file() const { return file_; }
+
+private:
+    std::string name_;
+    fs::path file_;
+};
+
+TEST(Desktop, folderIsAnExistingFolder)
+{
+    const std::string folder = platform::createPlatform()->desktopFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(fs::is_directory(toWide(folder))) << folder;
+}
+
+// The shell keeps the target in two forms; under Wine each loses something the other keeps: the
+// path text goes through the ANSI code page (letters outside it become '?'), and the item list
+// mis-reads doubled separators. A target is right when one of them names it.
+::testing::AssertionResult namesTarget(const Link& link, const std::string& target)
+{
+    if (toUtf8(link.path) == target || toUtf8(link.item) == target) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "path \"" << toUtf8(link.path) << "\", item \"" << toUtf8(link.item)
+           << "\", expected \"" << target << "\"";
+}
+
+struct Target
+{
+    const char* label;
+    std::string installFolder;  // below the temporary folder
+    std::string linkTarget;     // joined to the install folder as it stands
+    std::string expectedTarget; // as the shell records it: a full path, separators normalised
+    std::string expectedWorkingFolder;
+};
+
+void PrintTo(const Target& target, std::ostream* out)
+{
+    *out << target.label;
+}
+
+class Shortcut : public testing::TestWithParam<Target>
+{
+};
+
+TEST_P(Shortcut, isCreatedOnTheDesktopWithTargetWorkingFolderAndDescription)
+{
+    const Target& row = GetParam();
+    const kvtest::TempDir temp;
+    const std::string base = toUtf8(temp.path().wstring());
+    const std::string folder = base + row.installFolder;
+    fs::create_directories(toWide(folder));
+    const std::string target = folder + row.linkTarget;
+    std::ofstream(fs::path(toWide(target))).put('x');
+
+    const DesktopShortcut shortcut(row.label);
+    platform::createPlatform()->createDesktopShortcut(target, shortcut.name(), shortcut.name());
+
+    const Link link = readLink(shortcut.file());
+    ASSERT_TRUE(link.loaded) << toUtf8(shortcut.file().wstring());
+    EXPECT_TRUE(namesTarget(link, base + row.expectedTarget));
+    EXPECT_EQ(toUtf8(link.workingFolder), base + row.expectedWorkingFolder);
+    EXPECT_EQ(toUtf8(link.description), shortcut.name());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, Shortcut,
+    testing::Values(Target{"plain", "\\MyApp", "\\MyApp.exe", "\\MyApp\\MyApp.exe", "\\MyApp\\"},
+                    Target{"blanks", "\\Program Files\\My App", "\\My App.exe",
+                           "\\Program Files\\My App\\My App.exe", "\\Program Files\\My App\\"},
+                    Target{"accents", "\\Société\\Éditeur", "\\Éditeur.exe",
+                           "\\Société\\Éditeur\\Éditeur.exe", "\\Société\\Éditeur\\"},
+                    Target{"hebrew", "\\תוכניות\\עורך", "\\עורך.exe", "\\תוכניות\\עורך\\עורך.exe",
+                           "\\תוכניות\\עורך\\"},
+                    // An install folder ending in a separator, joined with "\\MyApp.exe".
+                    Target{"doubleSeparator", "\\MyApp\\", "\\MyApp.exe", "\\MyApp\\MyApp.exe",
+                           "\\MyApp\\\\"},
+                    Target{"forwardSlash", "\\Apps", "/Tool.exe", "\\Apps\\Tool.exe", "\\Apps/"}),
+    [](const testing::TestParamInfo<Target>& info) { return std::string(info.param.label); });
+
+TEST(Shortcut, nameAndDescriptionOutsideAscii)
+{
+    const kvtest::TempDir temp;
+    const std::string target = toUtf8((temp.path() / L"app.exe").wstring());
+    const DesktopShortcut shortcut("עורך Café");
+    platform::createPlatform()->createDesktopShortcut(target, shortcut.name(), "Éditeur עברי");
+
+    ASSERT_TRUE(fs::exists(shortcut.file()));
+    const Link link = readLink(shortcut.file());
+    ASSERT_TRUE(link.loaded);
+    EXPECT_EQ(toUtf8(link.description), "Éditeur עברי");
+}
+
+TEST(Shortcut, existingShortcutOrFileIsReplaced)
+{
+    const kvtest::TempDir temp;
+    const std::string first = toUtf8((temp.path() / L"first.exe").wstring());
+    const std::string second = toUtf8((temp.path() / L"sub" / L"second.exe").wstring());
+    const DesktopShortcut shortcut("Replaced");
+
+    std::ofstream(shortcut.file(), std::ios::binary) << "not a shortcut";
+    auto platform = platform::createPlatform();
+    platform->createDesktopShortcut(first, shortcut.name(), "First");
+    EXPECT_TRUE(namesTarget(readLink(shortcut.file()), first));
+
+    platform->createDesktopShortcut(second, shortcut.name(), "Second");
+    const Link link = readLink(shortcut.file());
+    EXPECT_TRUE(namesTarget(link, second));
+    EXPECT_EQ(toUtf8(link.workingFolder), toUtf8((temp.path() / L"sub").wstring()) + "\\");
+    EXPECT_EQ(toUtf8(link.description), "Second");
+}
+
+TEST(Shortcut, nameAFileCannotHoldIsNotReported)
+{
+    const kvtest::TempDir temp;
+    auto platform = platform::createPlatform();
+    EXPECT_NO_THROW(platform->createDesktopShortcut(toUtf8((temp.path() / L"a.exe").wstring()),
+                                                    "bad|name?", "x"));
+}
+
+// COM is the caller's too: the call must leave the thread's COM state as it found it.
+TEST(Shortcut, leavesComUninitialisedWhenItFoundItSo)
+{
+    const kvtest::TempDir temp;
+    const DesktopShortcut shortcut("Com");
+    platform::createPlatform()->createDesktopShortcut(toUtf8((temp.path() / L"a.exe").wstring()),
+                                                      shortcut.name(), "x");
+    const HRESULT after = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    EXPECT_EQ(after, S_OK) << "COM was left initialised";
+    if (SUCCEEDED(after)) {
+        CoUninitialize();
+    }
+}
+
+class CallerApartment : public testing::TestWithParam<DWORD>
+{
+};
+
+TEST_P(CallerApartment, survivesTheCall)
+{
+    ASSERT_EQ(CoInitializeEx(nullptr, GetParam()), S_OK);
+    const kvtest::TempDir temp;
+    const DesktopShortcut shortcut("Apartment");
+    platform::createPlatform()->createDesktopShortcut(toUtf8((temp.path() / L"a.exe").wstring()),
+                                                      shortcut.name(), "x");
+    EXPECT_TRUE(fs::exists(shortcut.file()));
+
+    // Still initialised, in the same model: a second initialisation only counts up.
+    const HRESULT again = CoInitializeEx(nullptr, GetParam());
+    EXPECT_EQ(again, S_FALSE);
+    if (SUCCEEDED(again)) {
+        CoUninitialize();
+    }
+    CoUninitialize();
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CallerApartment,
+                         testing::Values(static_cast<DWORD>(COINIT_APARTMENTTHREADED),
+                                         static_cast<DWORD>(COINIT_MULTITHREADED)),
+                         [](const testing::TestParamInfo<DWORD>& info) {
+                             return std::string(info.param == COINIT_MULTITHREADED ? "multi"
+                                                                                   : "apartment");
+                         });
+
+} // namespace

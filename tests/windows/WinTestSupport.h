@@ -1,0 +1,95 @@
+#pragma once
+
+// Helpers shared by the Windows tests: text conversion for checks made through the wide API
+// directly, a temporary folder, and a registry key of the test's own that is removed afterwards.
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+namespace kvtest {
+
+inline std::wstring toWide(const std::string& text)
+{
+    if (text.empty()) {
+        return {};
+    }
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                        length);
+    return wide;
+}
+
+inline std::string toUtf8(const std::wstring& text)
+{
+    if (text.empty()) {
+        return {};
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
+                        nullptr, nullptr);
+    return utf8;
+}
+
+// A name no other test process uses at the same time.
+inline std::string uniqueName(const std::string& stem)
+{
+    static std::atomic<int> counter{0};
+    return stem + " " + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+}
+
+class TempDir
+{
+public:
+    TempDir() : path_(std::filesystem::temp_directory_path() / toWide(uniqueName("kvtest")))
+    {
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// HKEY_CURRENT_USER\SOFTWARE\<company>: the whole company key is deleted when the test ends.
+class CompanyKey
+{
+public:
+    explicit CompanyKey(const std::string& company) : company_(company) {}
+    ~CompanyKey() { RegDeleteTreeW(HKEY_CURRENT_USER, (L"SOFTWARE\\" + toWide(company_)).c_str()); }
+    CompanyKey(const CompanyKey&) = delete;
+    CompanyKey& operator=(const CompanyKey&) = delete;
+
+    // The record's key path as the installer builds it.
+    std::string keyPath(const std::string& application) const
+    {
+        return "\\SOFTWARE\\" + company_ + "\\" + application;
+    }
+    // The same key as the registry names it, relative to the hive.
+    std::wstring subKey(const std::string& application) const
+    {
+        return L"SOFTWARE\\" + toWide(company_) + L"\\" + toWide(application);
+    }
+
+private:
+    std::string company_;
+};
+
+} // namespace kvtest
