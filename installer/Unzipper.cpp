@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -412,24 +416,22 @@ private:
     bool m_done = false;
 };
 
-// A buffer that only grows, so that consecutive entries reuse the same pages.
+// One allocation that is reused while it is large enough.
 class Buffer
 {
 public:
     std::uint8_t* reserve(std::size_t count)
     {
         if (count > m_capacity) {
-            const std::size_t grown = std::max<std::size_t>(count, m_capacity + m_capacity / 2);
-            m_data.reset(new std::uint8_t[std::max<std::size_t>(grown, 64u << 10)]);
-            m_capacity = std::max<std::size_t>(grown, 64u << 10);
+            const std::size_t rounded = (count + 0xffff) & ~std::size_t(0xffff);
+            m_data.reset();
+            m_data.reset(new std::uint8_t[rounded]);
+            m_capacity = rounded;
         }
         return m_data.get();
     }
-    void release()
-    {
-        m_data.reset();
-        m_capacity = 0;
-    }
+    std::uint8_t* data() const { return m_data.get(); }
+    std::size_t capacity() const { return m_capacity; }
 
 private:
     std::unique_ptr<std::uint8_t[]> m_data;
@@ -441,6 +443,196 @@ struct ZipFileCloser
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
+// Whether an entry takes the fast path: its inflated bytes, and for a deflated entry its
+// compressed bytes after them, held in memory together within the budget.
+bool fitsInMemory(const Entry& e, std::uint64_t budget)
+{
+    if (e.method == ZIP_CM_STORE)
+        return e.size <= budget;
+    return e.compSize <= budget && e.size <= budget - e.compSize;
+}
+
+std::uint64_t memoryNeed(const Entry& e)
+{
+    return e.method == ZIP_CM_STORE ? e.size : e.size + e.compSize;
+}
+
+// One entry on the fast path: its compressed bytes, read by the unpacking thread, inflated and
+// checked by the worker, then written by the unpacking thread in archive order.
+struct Job
+{
+    const Entry* entry = nullptr;
+    std::size_t position = 0;
+    Buffer buffer;
+    bool readOk = false;
+    bool done = false; // guarded by the inflater's mutex while the job is queued
+    bool ok = false;
+};
+
+// Inflates with libdeflate in one call into exactly the declared size (data that would inflate
+// to more fails) and checks size and CRC-32. Touches no file and no libzip object, so that it can
+// run on the worker thread.
+bool inflateAndCheck(libdeflate_decompressor* inflater, Job& job)
+{
+    const Entry& e = *job.entry;
+    const auto size = static_cast<std::size_t>(e.size);
+    std::uint8_t* out = job.buffer.data();
+    if (e.method == ZIP_CM_DEFLATE) {
+        std::size_t actual = 0;
+        const libdeflate_result r = libdeflate_deflate_decompress(
+            inflater, out + size, static_cast<std::size_t>(e.compSize), out, size, &actual);
+        if (r != LIBDEFLATE_SUCCESS || actual != size)
+            return false;
+    }
+    return libdeflate_crc32(0, out, size) == e.crc;
+}
+
+// Inflates jobs on a second thread while the unpacking thread reads and writes; without a second
+// processor the jobs run at once on the caller's thread.
+class Inflater
+{
+public:
+    Inflater() : m_inflater(libdeflate_alloc_decompressor())
+    {
+        if (!m_inflater)
+            throw std::bad_alloc();
+        if (std::thread::hardware_concurrency() > 1)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~Inflater()
+    {
+        if (m_thread.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_stop = true;
+            }
+            m_wake.notify_all();
+            m_thread.join();
+        }
+        libdeflate_free_decompressor(m_inflater);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    void submit(Job* job)
+    {
+        if (!m_thread.joinable() || !job->readOk) {
+            job->ok = job->readOk && inflateAndCheck(m_inflater, *job);
+            job->done = true;
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back(job);
+        }
+        m_wake.notify_all();
+    }
+    bool isDone(const Job* job)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return job->done;
+    }
+    void wait(const Job* job)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_finished.wait(lock, [job] { return job->done; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_stop)
+                return;
+            Job* job = m_queue.front();
+            m_queue.pop_front();
+            lock.unlock();
+            const bool ok = inflateAndCheck(m_inflater, *job);
+            lock.lock();
+            job->ok = ok;
+            job->done = true;
+            m_finished.notify_all();
+        }
+    }
+
+    libdeflate_decompressor* m_inflater;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_finished;
+    std::deque<Job*> m_queue;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+// Jobs and their buffers, reused from entry to entry. All buffers together stay within the
+// budget, so memory is bounded however many jobs are under way.
+class JobPool
+{
+public:
+    explicit JobPool(std::uint64_t budget) : m_budget(budget) {}
+
+    // A job with room for `need` bytes, or nothing while the jobs under way hold the budget.
+    Job* acquire(std::uint64_t need)
+    {
+        Job* best = nullptr;
+        for (Job* job : m_idle) {
+            if (job->buffer.capacity() >= need &&
+                (!best || job->buffer.capacity() < best->buffer.capacity()))
+                best = job;
+        }
+        if (best)
+            return take(best);
+        while (m_held + need > m_budget && !m_idle.empty()) {
+            Job* largest = *std::max_element(m_idle.begin(), m_idle.end(), [](Job* a, Job* b) {
+                return a->buffer.capacity() < b->buffer.capacity();
+            });
+            take(largest);
+            m_held -= largest->buffer.capacity();
+            m_jobs.erase(std::find_if(m_jobs.begin(), m_jobs.end(),
+                                      [largest](const auto& j) { return j.get() == largest; }));
+        }
+        if (m_held + need > m_budget)
+            return nullptr;
+        if (!m_idle.empty())
+            return take(m_idle.front());
+        m_jobs.push_back(std::make_unique<Job>());
+        return m_jobs.back().get();
+    }
+
+    // Room in the job's buffer for `need` bytes; acquire() has checked the budget.
+    std::uint8_t* reserve(Job& job, std::size_t need)
+    {
+        const std::size_t before = job.buffer.capacity();
+        std::uint8_t* p = job.buffer.reserve(need);
+        m_held += job.buffer.capacity() - before;
+        return p;
+    }
+
+    void release(Job* job)
+    {
+        job->entry = nullptr;
+        job->readOk = job->done = job->ok = false;
+        m_idle.push_back(job);
+    }
+
+private:
+    Job* take(Job* job)
+    {
+        m_idle.erase(std::find(m_idle.begin(), m_idle.end(), job));
+        return job;
+    }
+
+    std::uint64_t m_budget;
+    std::uint64_t m_held = 0;
+    std::vector<std::unique_ptr<Job>> m_jobs;
+    std::vector<Job*> m_idle;
+};
+
+// Fast-path entries read ahead of the one being written, at most.
+constexpr std::size_t kMaxPending = 64;
 
 } // namespace
 
@@ -455,16 +647,7 @@ struct TUnZipper::Impl
     std::size_t count = 0;
     std::vector<bool> nulNames;
 
-    libdeflate_decompressor* inflater = nullptr;
-    Buffer packed;
-    Buffer plain;
-
-    ~Impl()
-    {
-        close();
-        if (inflater)
-            libdeflate_free_decompressor(inflater);
-    }
+    ~Impl() { close(); }
 
     void close()
     {
@@ -476,8 +659,8 @@ struct TUnZipper::Impl
     }
 
     std::vector<Entry> plan();
-    void extractFile(const Entry& e, int folder, const std::string& path);
-    void extractInMemory(const Entry& e, int folder, const std::string& path);
+    void extractAll(const std::vector<Entry>& entries, FolderChain& chain);
+    void readCompressed(Job& job, JobPool& pool);
     void extractStreaming(const Entry& e, int folder, const std::string& path);
 };
 
@@ -539,56 +722,93 @@ std::vector<Entry> TUnZipper::Impl::plan()
     return entries;
 }
 
-void TUnZipper::Impl::extractFile(const Entry& e, int folder, const std::string& path)
+// Extracts the entries in archive order. Fast-path entries go through a small pipeline: this
+// thread reads the compressed bytes of the next entries while the worker inflates and checks
+// them, and writes each entry once it is checked, strictly in order. An error therefore stops at
+// the same entry, with the same files written, as a one-by-one run; a damaged entry is never
+// written at all.
+void TUnZipper::Impl::extractAll(const std::vector<Entry>& entries, FolderChain& chain)
 {
-    const bool inMemory = e.method == ZIP_CM_STORE ? e.size <= streamThreshold
-                                                   : e.compSize <= streamThreshold &&
-                                                         e.size <= streamThreshold - e.compSize;
-    if (inMemory)
-        extractInMemory(e, folder, path);
-    else
-        extractStreaming(e, folder, path);
+    JobPool pool(streamThreshold);
+    Inflater inflater; // declared after the pool: its thread stops before the buffers go
+    std::deque<Job*> pending;
+
+    const auto pathOf = [this](const Entry& e) {
+        return output + joinParts(e.parts, e.parts.size());
+    };
+    const auto report = [&](std::size_t position) {
+        if (progress)
+            progress(position + 1, entries.size());
+    };
+    const auto writeFirst = [&] {
+        Job* job = pending.front();
+        inflater.wait(job);
+        pending.pop_front();
+        const Entry& e = *job->entry;
+        const std::size_t position = job->position;
+        if (!job->ok)
+            failDamaged(e.name);
+        const std::string path = pathOf(e);
+        OutputFile file(chain.open(e.parts, e.parts.size() - 1, path), e.parts.back(), path);
+        file.write(job->buffer.data(), static_cast<std::size_t>(e.size));
+        file.commit(e);
+        pool.release(job);
+        report(position);
+    };
+
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        if (e.isFolder || !fitsInMemory(e, streamThreshold)) {
+            while (!pending.empty())
+                writeFirst();
+            const std::string path = pathOf(e);
+            if (e.isFolder)
+                chain.open(e.parts, e.parts.size(), path);
+            else
+                extractStreaming(e, chain.open(e.parts, e.parts.size() - 1, path), path);
+            report(i);
+            continue;
+        }
+        Job* job = nullptr;
+        while (!(job = pool.acquire(memoryNeed(e)))) {
+            if (pending.empty())
+                throw std::bad_alloc(); // cannot happen: an idle pool frees all it holds
+            writeFirst();
+        }
+        job->entry = &e;
+        job->position = i;
+        readCompressed(*job, pool);
+        pending.push_back(job);
+        inflater.submit(job);
+        while (!pending.empty() &&
+               (pending.size() > kMaxPending || inflater.isDone(pending.front())))
+            writeFirst();
+    }
+    while (!pending.empty())
+        writeFirst();
 }
 
-// The fast path: the compressed bytes in one buffer, inflated by libdeflate in one call and
-// checked (size and CRC-32) before the output file is touched.
-void TUnZipper::Impl::extractInMemory(const Entry& e, int folder, const std::string& path)
+// The compressed bytes exactly as stored, in one read into the job's buffer, after the room for
+// the inflated bytes. A failure is kept in the job and reported when its turn comes.
+void TUnZipper::Impl::readCompressed(Job& job, JobPool& pool)
 {
+    const Entry& e = *job.entry;
+    job.readOk = false;
     if (e.method == ZIP_CM_STORE && e.compSize != e.size)
-        failDamaged(e.name);
-    std::uint8_t* in = packed.reserve(static_cast<std::size_t>(e.compSize));
-    {
-        ZipFile zf(zip_fopen_index(za, e.index, ZIP_FL_COMPRESSED));
-        if (!zf)
-            failDamaged(e.name);
-        zip_uint64_t done = 0;
-        while (done < e.compSize) {
-            const zip_int64_t n = zip_fread(zf.get(), in + done, e.compSize - done);
-            if (n <= 0)
-                failDamaged(e.name);
-            done += static_cast<zip_uint64_t>(n);
-        }
+        return;
+    std::uint8_t* out = pool.reserve(job, static_cast<std::size_t>(memoryNeed(e)));
+    std::uint8_t* in = e.method == ZIP_CM_STORE ? out : out + static_cast<std::size_t>(e.size);
+    ZipFile zf(zip_fopen_index(za, e.index, ZIP_FL_COMPRESSED));
+    if (!zf)
+        return;
+    zip_uint64_t done = 0;
+    while (done < e.compSize) {
+        const zip_int64_t n = zip_fread(zf.get(), in + done, e.compSize - done);
+        if (n <= 0)
+            return;
+        done += static_cast<zip_uint64_t>(n);
     }
-    const std::uint8_t* data = in;
-    if (e.method == ZIP_CM_DEFLATE) {
-        if (!inflater && !(inflater = libdeflate_alloc_decompressor()))
-            throw std::bad_alloc();
-        std::uint8_t* out = plain.reserve(static_cast<std::size_t>(e.size));
-        std::size_t actual = 0;
-        // Output space is exactly the declared size: data that would inflate to more fails.
-        const libdeflate_result r =
-            libdeflate_deflate_decompress(inflater, in, static_cast<std::size_t>(e.compSize), out,
-                                          static_cast<std::size_t>(e.size), &actual);
-        if (r != LIBDEFLATE_SUCCESS || actual != e.size)
-            failDamaged(e.name);
-        data = out;
-    }
-    const auto size = static_cast<std::size_t>(e.size);
-    if (libdeflate_crc32(0, data, size) != e.crc)
-        failDamaged(e.name);
-    OutputFile file(folder, e.parts.back(), path);
-    file.write(data, size);
-    file.commit(e);
+    job.readOk = true;
 }
 
 // Large entries: libzip's own inflating stream in chunks, read to its end so that libzip checks
@@ -599,7 +819,8 @@ void TUnZipper::Impl::extractStreaming(const Entry& e, int folder, const std::st
     ZipFile zf(zip_fopen_index(za, e.index, 0));
     if (!zf)
         failDamaged(e.name);
-    std::uint8_t* chunk = plain.reserve(kStreamChunk);
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kStreamChunk]);
+    std::uint8_t* chunk = buffer.get();
     OutputFile file(folder, e.parts.back(), path);
     zip_uint64_t total = 0;
     std::uint32_t crc = 0;
@@ -678,41 +899,26 @@ void TUnZipper::UnZipAllFiles()
     if (rootFd.get() < 0)
         failCreate(d->output);
 
+    FolderChain chain(rootFd.get());
+    d->extractAll(entries, chain);
+
+    // Folder times and modes last, deepest first: writing into a folder changes its time, and a
+    // folder without write permission must not stop its own content.
     std::vector<const Entry*> folders;
-    try {
-        FolderChain chain(rootFd.get());
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const Entry& e = entries[i];
-            const std::string path = d->output + joinParts(e.parts, e.parts.size());
-            if (e.isFolder) {
-                chain.open(e.parts, e.parts.size(), path);
-                if (!e.parts.empty())
-                    folders.push_back(&e);
-            } else {
-                d->extractFile(e, chain.open(e.parts, e.parts.size() - 1, path), path);
-            }
-            if (d->progress)
-                d->progress(i + 1, entries.size());
-        }
-        // Folder times and modes last, deepest first: writing into a folder changes its time,
-        // and a folder without write permission must not stop its own content.
-        std::stable_sort(folders.begin(), folders.end(), [](const Entry* a, const Entry* b) {
-            return a->parts.size() > b->parts.size();
-        });
-        for (const Entry* e : folders) {
-            const int fd = chain.open(e->parts, e->parts.size(),
-                                      d->output + joinParts(e->parts, e->parts.size()));
-            if (e->hasMode)
-                (void)::fchmod(fd, e->mode);
-            setTimes(fd, *e);
-        }
-    } catch (...) {
-        d->packed.release();
-        d->plain.release();
-        throw;
+    for (const Entry& e : entries) {
+        if (e.isFolder && !e.parts.empty())
+            folders.push_back(&e);
     }
-    d->packed.release();
-    d->plain.release();
+    std::stable_sort(folders.begin(), folders.end(), [](const Entry* a, const Entry* b) {
+        return a->parts.size() > b->parts.size();
+    });
+    for (const Entry* e : folders) {
+        const int fd =
+            chain.open(e->parts, e->parts.size(), d->output + joinParts(e->parts, e->parts.size()));
+        if (e->hasMode)
+            (void)::fchmod(fd, e->mode);
+        setTimes(fd, *e);
+    }
 }
 
 std::size_t TUnZipper::entryCount() const

@@ -271,6 +271,7 @@ private slots:
     void replacesExistingFilesAndKeepsOthers();
     void failureKeepsTheExistingFile_data();
     void failureKeepsTheExistingFile();
+    void damageStopsAtThatEntryInOrder();
     void folderInTheWayOfAFile();
     void replacesALinkInsteadOfWritingThroughIt();
     void outputFolderMayBeALink();
@@ -488,6 +489,27 @@ void TestUnzipper::failureKeepsTheExistingFile()
     QCOMPARE(readAll(s.out() + "/bad.txt"), QByteArray("previous version"));
     // No temporary file is left behind either.
     QCOMPARE(listTree(s.out()), QStringList({"bad.txt", "good.txt"}));
+}
+
+// Many small entries are inflated ahead of the one being written: still, the entries before a
+// damaged one are all written and none after it.
+void TestUnzipper::damageStopsAtThatEntryInOrder()
+{
+    Sandbox s;
+    Items items;
+    for (int i = 0; i < 200; ++i)
+        items.push_back({"f" + std::to_string(1000 + i) + ".txt", sampleText(3000 + i, i)});
+    writeZip(s.archive(), items);
+    patchEntry(s.archive(), "f1150.txt", setField32(Crc, [](quint32 v) { return v + 1; }));
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())),
+             QString("Invalid CRC checksum while unzipping f1150.txt."));
+    QStringList expected;
+    for (int i = 0; i < 150; ++i)
+        expected << QString("f%1.txt").arg(1000 + i);
+    QCOMPARE(listTree(s.out()), expected);
+    for (int i = 0; i < 150; i += 37)
+        QCOMPARE(readAll(s.out() + "/" + expected[i]),
+                 QByteArray::fromStdString(items[std::size_t(i)].data));
 }
 
 void TestUnzipper::folderInTheWayOfAFile()
