@@ -48,6 +48,28 @@ QString defaultLinkName()
 
 const QString kCrLf = QStringLiteral("\r\n");
 
+// The form is laid out for Segoe UI. Where it is missing, fonts of about its width come before
+// the system's default, which is often much wider (the form's styled titles list the same).
+const QStringList kFontFamilies{QStringLiteral("Segoe UI"), QStringLiteral("Selawik"),
+                                QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                QStringLiteral("DejaVu Sans Condensed")};
+
+// A text that is still wider than the room to its right is set smaller rather than cut off.
+void shrinkToFit(QLabel* label, int room)
+{
+    const QString style = label->styleSheet();
+    for (int px = label->fontInfo().pixelSize() - 1; px >= 9 && label->sizeHint().width() > room;
+         --px) {
+        if (style.isEmpty()) {
+            QFont font = label->font();
+            font.setPixelSize(px);
+            label->setFont(font);
+        } else {
+            label->setStyleSheet(style + QStringLiteral(" font-size: %1px;").arg(px));
+        }
+    }
+}
+
 } // namespace
 
 TSetupForm::TSetupForm(QWidget* parent)
@@ -56,6 +78,9 @@ TSetupForm::TSetupForm(QWidget* parent)
 {
     initSetupResources();
     ui->setupUi(this);
+    QFont base = font();
+    base.setFamilies(kFontFamilies);
+    setFont(base);
     // Fixed border with minimize and close only.
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -222,6 +247,12 @@ void TSetupForm::FitLabels()
     for (QLabel* label : labels) {
         if (label->wordWrap() || !label->pixmap().isNull() || label == ui->SetupProgressBarLbl)
             continue;
+        // Hidden pages are not laid out yet: the page stack gives their width.
+        QWidget* parent = label->parentWidget();
+        const int width = parent->parentWidget() == ui->SetupPageControl
+                              ? ui->SetupPageControl->width()
+                              : parent->width();
+        shrinkToFit(label, width - label->x());
         label->adjustSize();
     }
 }

@@ -355,8 +355,13 @@ private slots:
             QCOMPARE(w->width(), box.width());
         if (box.height() >= 0)
             QCOMPARE(w->height(), box.height());
-        // Nothing is cut off: a control fits its text and its parent.
-        QVERIFY2(w->geometry().right() < w->parentWidget()->width(), qPrintable(name));
+        // Nothing is cut off: a control fits its text and its parent (a hidden page is not laid
+        // out yet: the page stack gives its width).
+        QWidget* up = w->parentWidget();
+        const int room = up->parentWidget() == child<QWidget>(form, "SetupPageControl")
+                             ? up->parentWidget()->width()
+                             : up->width();
+        QVERIFY2(w->geometry().right() < room, qPrintable(name));
         if (auto* label = qobject_cast<QLabel*>(w)) {
             if (label->pixmap().isNull())
                 QCOMPARE(label->text(), text);
@@ -421,6 +426,17 @@ private slots:
         QTEST(font.bold(), "bold");
         QTEST(font.underline(), "underline");
         QTEST(label->palette().color(QPalette::WindowText), "color");
+    }
+
+    // A name wider than the side panel (in whatever font the system has) is set smaller, not cut.
+    void longNameIsSetSmallerNotCut()
+    {
+        TSetupForm* form = open("[General]\nAppName=Tovrik Notes Studio Edition\n");
+        auto* name = child<QLabel>(form, "AppNameLabel");
+        QVERIFY(name->fontInfo().pixelSize() < 15);
+        QVERIFY(name->font().bold());
+        QVERIFY(name->geometry().right() < child<QWidget>(form, "SidePanel")->width());
+        QVERIFY(name->width() >= name->sizeHint().width());
     }
 
     void window()
@@ -702,15 +718,14 @@ private slots:
 
         QTest::keyClick(focused(), Qt::Key_Return);
         QCOMPARE(pageName(form), QStringLiteral("Tab2"));
-        // Tab reaches the install type; the arrow keys choose it.
+        // Tab reaches the install type, Update first; Space or the arrow keys choose.
         QTest::keyClick(focused(), Qt::Key_Tab);
-        QVERIFY(qobject_cast<QRadioButton*>(focused()));
-        QTest::keyClick(focused(), Qt::Key_Down);
-        QTest::keyClick(focused(), Qt::Key_Up);
+        QCOMPARE(focused()->objectName(), QStringLiteral("UpdateRB"));
         QTest::keyClick(focused(), Qt::Key_Space);
-        const bool update = child<QRadioButton>(form, "UpdateRB")->isChecked();
-        QCOMPARE(focused()->objectName(), update ? QStringLiteral("UpdateRB") : "SetupRB");
-        child<QRadioButton>(form, "SetupRB")->setChecked(true);
+        QVERIFY(child<QRadioButton>(form, "UpdateRB")->isChecked());
+        QTest::keyClick(focused(), Qt::Key_Up);
+        QCOMPARE(focused()->objectName(), QStringLiteral("SetupRB"));
+        QVERIFY(child<QRadioButton>(form, "SetupRB")->isChecked());
         QTest::keyClick(focused(), Qt::Key_Tab, Qt::ShiftModifier);
         QCOMPARE(focused()->objectName(), QStringLiteral("NextBtn"));
         QTest::keyClick(focused(), Qt::Key_Space);
