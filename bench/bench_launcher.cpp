@@ -1,0 +1,243 @@
+// The launcher window's hot paths, offscreen: one activity-log call with a full log, start-up with
+// a full log and a large clips file (against a bare window with one QPlainTextEdit), and the time
+// from Enter to the reply in the console.
+
+#include "Application.h"
+#include "MainUnit.h"
+#include "Platform.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class QuietPlatform : public platform::Platform
+{
+public:
+    bool userName(std::string& name) override
+    {
+        name = "bench";
+        return true;
+    }
+    void shellOpen(const std::string&) override {}
+    bool openDocument(const std::string& text) override { return !text.empty(); }
+    bool readRecord(const std::string&, const std::string&, std::string&) override { return false; }
+    bool writeRecord(const std::string&, const std::string&, const std::string&) override
+    {
+        return false;
+    }
+    std::string desktopFolder() override { return {}; }
+    void createDesktopShortcut(const std::string&, const std::string&, const std::string&) override
+    {
+    }
+};
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(bytes);
+}
+
+// A log of 1,000 lines as the launcher writes them.
+QByteArray fullLog()
+{
+    QByteArray log;
+    for (int i = 0; i < 1000; ++i)
+        log += "15/12/2026 12:30:" + QByteArray::number(10 + i % 50) +
+               " - Info: ExecuteCommand: command number " + QByteArray::number(i) + "\r\n";
+    return log;
+}
+
+// A clips file of 10,000 entries, with the one the benchmark looks up in the middle.
+QByteArray bigClips()
+{
+    QByteArray clips = "; generated\r\n[Commands]\r\n";
+    for (int i = 0; i < 10000; ++i) {
+        if (i == 5000)
+            clips += "snippet=text;Kind regards, the bench\r\n";
+        clips += "entry" + QByteArray::number(i) + "=site;https://example.org/page/" +
+                 QByteArray::number(i) + "\r\n";
+    }
+    return clips;
+}
+
+struct Folder
+{
+    QTemporaryDir dir;
+    QByteArray log = fullLog();
+    QString path(const char* name) const { return dir.path() + QLatin1Char('/') + name; }
+    void resetLog() const { writeFile(path("Kestrovane.log"), log); }
+    std::unique_ptr<TMainForm> create() const
+    {
+        TMainForm::Services s;
+        s.appPath = dir.path() + QLatin1Char('/');
+        s.platform = std::make_unique<QuietPlatform>();
+        s.now = [] { return QDateTime::currentDateTime(); };
+        s.terminate = [] {};
+        return std::make_unique<TMainForm>(std::move(s));
+    }
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Shows the window and handles events until it is on the screen, without QTest's sleeps.
+void showNow(QWidget* w)
+{
+    w->show();
+    while (!w->windowHandle() || !w->windowHandle()->isExposed())
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+// Times of single calls; the median and the 90th percentile go into the report as counters.
+class Samples
+{
+public:
+    explicit Samples(benchmark::State& state) : state_(state) {}
+    ~Samples()
+    {
+        if (times_.empty())
+            return;
+        std::sort(times_.begin(), times_.end());
+        state_.counters["median_ms"] = times_[times_.size() / 2] * 1e3;
+        state_.counters["p90_ms"] = times_[times_.size() * 9 / 10] * 1e3;
+    }
+    void add(Clock::time_point a, Clock::time_point b)
+    {
+        const double s = std::chrono::duration<double>(b - a).count();
+        times_.push_back(s);
+        state_.SetIterationTime(s);
+    }
+
+private:
+    benchmark::State& state_;
+    std::vector<double> times_;
+};
+
+// One log call against a 1,000-line file, the list refresh included, with the log in front.
+void BM_LogCall(benchmark::State& state)
+{
+    Folder folder;
+    writeFile(folder.path("Kestrovane.clip"), "[Commands]\r\n");
+    folder.resetLog();
+    std::unique_ptr<TMainForm> form = folder.create();
+    showNow(form.get());
+    form->findChild<QToolButton*>(QStringLiteral("LogPanelButton"))->click();
+    Samples samples(state);
+    for (auto _ : state) {
+        folder.resetLog();
+        const auto t0 = Clock::now();
+        form->log(QStringLiteral("one more line for the log"), 1);
+        const auto t1 = Clock::now();
+        samples.add(t0, t1);
+        QCoreApplication::processEvents(); // paint the refreshed list, outside the timing
+    }
+}
+BENCHMARK(BM_LogCall)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Start-up: window created and shown (FormCreate, FormShow), until it is on the (offscreen)
+// screen, with a 1,000-line log and a 10,000-entry clips file.
+void BM_StartUp(benchmark::State& state)
+{
+    Folder folder;
+    writeFile(folder.path("Kestrovane.clip"), bigClips());
+    Samples samples(state);
+    for (auto _ : state) {
+        folder.resetLog();
+        const auto t0 = Clock::now();
+        std::unique_ptr<TMainForm> form = folder.create();
+        showNow(form.get());
+        const auto t1 = Clock::now();
+        samples.add(t0, t1);
+        form.reset();
+    }
+}
+BENCHMARK(BM_StartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// The floor: a bare window holding one QPlainTextEdit. Arg 1 fills it with the same clips file,
+// which any clip editor has to show.
+void BM_StartUpFloor(benchmark::State& state)
+{
+    Folder folder;
+    writeFile(folder.path("Kestrovane.clip"), bigClips());
+    const bool withText = state.range(0) != 0;
+    Samples samples(state);
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        auto window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        auto* edit = new QPlainTextEdit(window.get());
+        layout->addWidget(edit);
+        window->resize(1000, 694);
+        if (withText) {
+            QFile f(folder.path("Kestrovane.clip"));
+            f.open(QIODevice::ReadOnly);
+            edit->setPlainText(QString::fromUtf8(f.readAll()));
+        }
+        showNow(window.get());
+        const auto t1 = Clock::now();
+        samples.add(t0, t1);
+    }
+}
+BENCHMARK(BM_StartUpFloor)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
+
+// From Enter to the reply, with a 1,000-line log and a 10,000-entry clips file. Arg 0: "hi";
+// arg 1: a "text" entry found in the clips file (console line and clipboard).
+void BM_EnterToReply(benchmark::State& state)
+{
+    Folder folder;
+    writeFile(folder.path("Kestrovane.clip"), bigClips());
+    folder.resetLog();
+    std::unique_ptr<TMainForm> form = folder.create();
+    showNow(form.get());
+    auto* memo = form->findChild<QPlainTextEdit*>(QStringLiteral("CommandMemo"));
+    const QString word = state.range(0) == 0 ? QStringLiteral("hi") : QStringLiteral("snippet");
+    Samples samples(state);
+    for (auto _ : state) {
+        folder.resetLog();
+        memo->clear();
+        QTest::keyClicks(memo, word);
+        const auto t0 = Clock::now();
+        QTest::keyClick(memo, Qt::Key_Return);
+        const auto t1 = Clock::now();
+        samples.add(t0, t1);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_EnterToReply)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TApplication::setPrompt([](const QString&, const QString& text) {
+        qFatal("error report during a benchmark: %s", qPrintable(text));
+        return TApplication::Choice::Abort;
+    });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
