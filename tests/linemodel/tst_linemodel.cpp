@@ -80,6 +80,10 @@ void TestLineModel::addition_data()
     QTest::newRow("after CR") << "a\r"
                               << "b"
                               << "b\n";
+    // Found by fuzzing: a lone LF after the CR would merge into one CR LF break.
+    QTest::newRow("empty line after CR") << "\x01\r\r"
+                                         << ""
+                                         << "\n\n";
 }
 
 void TestLineModel::addition()
@@ -92,6 +96,7 @@ void TestLineModel::addition()
     // Whatever came before, s is now the last line and the text ends in a break.
     const QString after = text + added;
     QCOMPARE(linemodel::lastLine(after), s);
+    QCOMPARE(linemodel::count(after), linemodel::count(text) + 1);
     QVERIFY(after.endsWith(u'\n'));
 }
 
