@@ -217,16 +217,19 @@ void TMainForm::LoginBtnClick()
 void TMainForm::LoadClipsFromFile()
 {
     log(QStringLiteral("LoadClipsFromFile"), 1);
-    const textfile::Lines file = textfile::readLines(filePath(kClipsFile).toStdString());
-    // Every line ends in a break, as a string list gives its text: an empty last line survives
-    // the next save.
-    QString text;
-    for (const std::string& line : file.lines) {
-        text += QString::fromStdString(line);
+    std::string bytes = textfile::readBytes(filePath(kClipsFile).toStdString());
+    const bool bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    // One conversion for the whole file; lines end in CR LF, LF or CR alone. Every line ends in
+    // a break, as a string list gives its text: an empty last line survives the next save.
+    QString text = QString::fromUtf8(bytes.data() + (bom ? 3 : 0),
+                                     static_cast<qsizetype>(bytes.size()) - (bom ? 3 : 0));
+    bytes.clear();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
         text += QLatin1Char('\n');
-    }
     ui->ClipMemo->setPlainText(text);
-    clipBom = file.bom;
+    clipBom = bom;
 }
 
 void TMainForm::showEvent(QShowEvent* event)

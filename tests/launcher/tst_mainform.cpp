@@ -590,6 +590,8 @@ private slots:
         QTest::newRow("LF only") << QByteArray("[Commands]\nhi=text;yo\n")
                                  << "[Commands]\nhi=text;yo\n"
                                  << QString() << QByteArray("[Commands]\r\nhi=text;yo\r\n");
+        QTest::newRow("CR only, no break at the end") << QByteArray("a\rb") << "a\nb\n"
+                                                      << QString() << QByteArray("a\r\nb\r\n");
         QTest::newRow("BOM kept") << QByteArray("\xEF\xBB\xBF[Commands]\r\n") << "[Commands]\n"
                                   << QString() << QByteArray("\xEF\xBB\xBF[Commands]\r\n");
         QTest::newRow("empty last line kept") << QByteArray("a\r\n\r\n") << "a\n\n"
