@@ -10,7 +10,7 @@ run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl
 test_pkgs=(xvfb xdotool xclip x11-utils imagemagick xauth libx11-dev
            libbenchmark-dev libinih-dev hyperfine libarchive-tools unzip zip
            clang libclang-rt-14-dev
-           g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 wine)
+           g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 wine googletest)
 
 pkgs=("${run_pkgs[@]}")
 [ "$want" = test ] && pkgs+=("${test_pkgs[@]}")
