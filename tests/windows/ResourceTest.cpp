@@ -118,6 +118,8 @@ TEST(Manifest, asksForNoElevation)
     EXPECT_EQ(level.UiAccess, 0u);
 }
 
+// The settings as Windows reads them from the manifest (Wine treats every program as DPI aware,
+// so the effect itself proves nothing here).
 TEST(Manifest, declaresDpiAwareness)
 {
     const ManifestContext manifest;
@@ -130,7 +132,8 @@ TEST(Manifest, declaresDpiAwareness)
         L"PerMonitorV2, PerMonitor");
 }
 
-// The loader resolves the dependency: the process gets the side-by-side common controls 6.
+// The loader resolves the dependency: the process gets the side-by-side common controls 6. (Which
+// copy was loaded, not DllGetVersion: Wine's copies all report version 5.)
 TEST(Manifest, bringsCommonControls6)
 {
     const HMODULE comctl = LoadLibraryW(L"comctl32.dll");
