@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,9 +24,10 @@
 
 namespace {
 
-// Compressed plus inflated bytes of one entry held in memory at most; larger entries stream.
-// Keeps the unpacker's peak memory well under 64 MiB; every entry over 64 MiB always streams.
-constexpr std::uint64_t kDefaultStreamThreshold = 48ull << 20;
+// Compressed plus inflated bytes held in memory at most, for all entries under way together; an
+// entry that needs more streams. With libzip's directory and our own, the whole unpacker stays
+// under 64 MiB for thousands of entries; every entry over 64 MiB always streams.
+constexpr std::uint64_t kDefaultStreamThreshold = 40ull << 20;
 constexpr std::size_t kStreamChunk = 1u << 20;
 
 std::string displayName(const std::string& name)
@@ -335,17 +338,23 @@ void setTimes(int fd, const Entry& e)
     (void)::futimens(fd, times);
 }
 
+mode_t fileMode(const Entry& e)
+{
+    return e.hasMode ? e.mode : 0666;
+}
+
 // One output file. A new name is created with O_EXCL and written in place; an existing one is
 // written to a temporary file beside it and renamed over it at the end, so a failure leaves the
 // old file as it was and an existing link at that name is replaced, never followed.
 class OutputFile
 {
 public:
-    OutputFile(int folder, std::string leaf, std::string path)
+    // `mode` is the new file's mode before the umask.
+    OutputFile(int folder, std::string leaf, std::string path, mode_t mode)
         : m_folder(folder), m_leaf(std::move(leaf)), m_path(std::move(path))
     {
         const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-        m_fd = ::openat(m_folder, m_leaf.c_str(), flags, 0666);
+        m_fd = ::openat(m_folder, m_leaf.c_str(), flags, mode);
         if (m_fd >= 0)
             return;
         if (errno != EEXIST)
@@ -362,7 +371,7 @@ public:
         static unsigned counter = 0;
         for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
             m_temp = ".kvunzip-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-            m_fd = ::openat(m_folder, m_temp.c_str(), flags, 0666);
+            m_fd = ::openat(m_folder, m_temp.c_str(), flags, mode);
             if (m_fd < 0 && errno != EEXIST)
                 break;
         }
@@ -395,8 +404,6 @@ public:
 
     void commit(const Entry& e)
     {
-        if (e.hasMode)
-            (void)::fchmod(m_fd, e.mode);
         setTimes(m_fd, e);
         const int rc = ::close(m_fd);
         m_fd = -1;
@@ -416,25 +423,46 @@ private:
     bool m_done = false;
 };
 
-// One allocation that is reused while it is large enough.
+// One allocation that is reused while it is large enough. Mapped straight from the system, so
+// that releasing it gives the memory back at once (the heap would keep large freed blocks).
 class Buffer
 {
 public:
+    Buffer() = default;
+    ~Buffer() { free(); }
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+
     std::uint8_t* reserve(std::size_t count)
     {
         if (count > m_capacity) {
             const std::size_t rounded = (count + 0xffff) & ~std::size_t(0xffff);
-            m_data.reset();
-            m_data.reset(new std::uint8_t[rounded]);
+            // Growing keeps the pages already touched.
+            void* p = m_data ? ::mremap(m_data, m_capacity, rounded, MREMAP_MAYMOVE)
+                             : ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE,
+                                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED) {
+                free();
+                throw std::bad_alloc();
+            }
+            m_data = static_cast<std::uint8_t*>(p);
             m_capacity = rounded;
         }
-        return m_data.get();
+        return m_data;
     }
-    std::uint8_t* data() const { return m_data.get(); }
+    std::uint8_t* data() const { return m_data; }
     std::size_t capacity() const { return m_capacity; }
 
 private:
-    std::unique_ptr<std::uint8_t[]> m_data;
+    void free()
+    {
+        if (m_data)
+            ::munmap(m_data, m_capacity);
+        m_data = nullptr;
+        m_capacity = 0;
+    }
+
+    std::uint8_t* m_data = nullptr;
     std::size_t m_capacity = 0;
 };
 
@@ -458,21 +486,19 @@ std::uint64_t memoryNeed(const Entry& e)
     return e.method == ZIP_CM_STORE ? e.size : e.size + e.compSize;
 }
 
-// One entry on the fast path: its compressed bytes, read by the unpacking thread, inflated and
-// checked by the worker, then written by the unpacking thread in archive order.
+// One entry on the fast path: its compressed bytes, read and inflated by the unpacking thread,
+// then written by the writer in archive order.
 struct Job
 {
     const Entry* entry = nullptr;
     std::size_t position = 0;
     Buffer buffer;
     bool readOk = false;
-    bool done = false; // guarded by the inflater's mutex while the job is queued
     bool ok = false;
 };
 
 // Inflates with libdeflate in one call into exactly the declared size (data that would inflate
-// to more fails) and checks size and CRC-32. Touches no file and no libzip object, so that it can
-// run on the worker thread.
+// to more fails) and checks size and CRC-32.
 bool inflateAndCheck(libdeflate_decompressor* inflater, Job& job)
 {
     const Entry& e = *job.entry;
@@ -488,85 +514,6 @@ bool inflateAndCheck(libdeflate_decompressor* inflater, Job& job)
     return libdeflate_crc32(0, out, size) == e.crc;
 }
 
-// Inflates jobs on a second thread while the unpacking thread reads and writes; without a second
-// processor the jobs run at once on the caller's thread.
-class Inflater
-{
-public:
-    Inflater() : m_inflater(libdeflate_alloc_decompressor())
-    {
-        if (!m_inflater)
-            throw std::bad_alloc();
-        if (std::thread::hardware_concurrency() > 1)
-            m_thread = std::thread([this] { run(); });
-    }
-    ~Inflater()
-    {
-        if (m_thread.joinable()) {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_stop = true;
-            }
-            m_wake.notify_all();
-            m_thread.join();
-        }
-        libdeflate_free_decompressor(m_inflater);
-    }
-    Inflater(const Inflater&) = delete;
-    Inflater& operator=(const Inflater&) = delete;
-
-    void submit(Job* job)
-    {
-        if (!m_thread.joinable() || !job->readOk) {
-            job->ok = job->readOk && inflateAndCheck(m_inflater, *job);
-            job->done = true;
-            return;
-        }
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_queue.push_back(job);
-        }
-        m_wake.notify_all();
-    }
-    bool isDone(const Job* job)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return job->done;
-    }
-    void wait(const Job* job)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_finished.wait(lock, [job] { return job->done; });
-    }
-
-private:
-    void run()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-            if (m_stop)
-                return;
-            Job* job = m_queue.front();
-            m_queue.pop_front();
-            lock.unlock();
-            const bool ok = inflateAndCheck(m_inflater, *job);
-            lock.lock();
-            job->ok = ok;
-            job->done = true;
-            m_finished.notify_all();
-        }
-    }
-
-    libdeflate_decompressor* m_inflater;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_finished;
-    std::deque<Job*> m_queue;
-    bool m_stop = false;
-    std::thread m_thread;
-};
-
 // Jobs and their buffers, reused from entry to entry. All buffers together stay within the
 // budget, so memory is bounded however many jobs are under way.
 class JobPool
@@ -575,29 +522,35 @@ public:
     explicit JobPool(std::uint64_t budget) : m_budget(budget) {}
 
     // A job with room for `need` bytes, or nothing while the jobs under way hold the budget.
+    // Prefers the smallest idle buffer that fits, else grows the largest idle one (its pages
+    // stay mapped), giving back other idle buffers only when the budget asks for it.
     Job* acquire(std::uint64_t need)
     {
         Job* best = nullptr;
+        Job* largest = nullptr;
         for (Job* job : m_idle) {
-            if (job->buffer.capacity() >= need &&
-                (!best || job->buffer.capacity() < best->buffer.capacity()))
+            const std::size_t capacity = job->buffer.capacity();
+            if (capacity >= need && (!best || capacity < best->buffer.capacity()))
                 best = job;
+            if (!largest || capacity > largest->buffer.capacity())
+                largest = job;
         }
         if (best)
             return take(best);
-        while (m_held + need > m_budget && !m_idle.empty()) {
-            Job* largest = *std::max_element(m_idle.begin(), m_idle.end(), [](Job* a, Job* b) {
-                return a->buffer.capacity() < b->buffer.capacity();
-            });
-            take(largest);
-            m_held -= largest->buffer.capacity();
+        const auto heldAfter = [&] {
+            return m_held - (largest ? largest->buffer.capacity() : 0) + need;
+        };
+        while (heldAfter() > m_budget && m_idle.size() > 1) {
+            Job* victim = m_idle.front() == largest ? m_idle.back() : m_idle.front();
+            take(victim);
+            m_held -= victim->buffer.capacity();
             m_jobs.erase(std::find_if(m_jobs.begin(), m_jobs.end(),
-                                      [largest](const auto& j) { return j.get() == largest; }));
+                                      [victim](const auto& j) { return j.get() == victim; }));
         }
-        if (m_held + need > m_budget)
+        if (heldAfter() > m_budget)
             return nullptr;
-        if (!m_idle.empty())
-            return take(m_idle.front());
+        if (largest)
+            return take(largest);
         m_jobs.push_back(std::make_unique<Job>());
         return m_jobs.back().get();
     }
@@ -614,7 +567,7 @@ public:
     void release(Job* job)
     {
         job->entry = nullptr;
-        job->readOk = job->done = job->ok = false;
+        job->readOk = job->ok = false;
         m_idle.push_back(job);
     }
 
@@ -629,6 +582,128 @@ private:
     std::uint64_t m_held = 0;
     std::vector<std::unique_ptr<Job>> m_jobs;
     std::vector<Job*> m_idle;
+};
+
+// Writes checked entries on a second thread, strictly in archive order, while the unpacking
+// thread reads and inflates the next ones. Stops at the first failure and keeps it. Without a
+// second processor each entry is written at once on the caller's thread.
+class Writer
+{
+public:
+    Writer(FolderChain& chain, const std::string& output) : m_chain(chain), m_output(output)
+    {
+        if (std::thread::hardware_concurrency() > 1)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~Writer()
+    {
+        if (m_thread.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_stop = true;
+            }
+            m_wake.notify_all();
+            m_thread.join();
+        }
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void push(Job* job)
+    {
+        if (!m_thread.joinable()) {
+            if (!m_error)
+                writeOne(*job);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back(job);
+        }
+        m_wake.notify_all();
+    }
+
+    // How many entries are written; with `wait`, first waits for one more than `known` (or a
+    // failure, or nothing left to write).
+    std::size_t written(std::size_t known, bool wait)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (wait) {
+            m_done.wait(lock, [&] {
+                return m_written != known || m_error || (m_queue.empty() && !m_busy);
+            });
+        }
+        return m_written;
+    }
+
+    // Waits until every entry handed over is written, or writing has failed.
+    void drain()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [&] { return m_error || (m_queue.empty() && !m_busy); });
+    }
+
+    std::exception_ptr error()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_error;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || (!m_queue.empty() && !m_error); });
+            if (m_stop)
+                return;
+            Job* job = m_queue.front();
+            m_queue.pop_front();
+            m_busy = true;
+            lock.unlock();
+            writeOne(*job);
+            lock.lock();
+            m_busy = false;
+            m_done.notify_all();
+        }
+    }
+
+    // The entry's file, or the failure kept. Counted under the lock when threaded.
+    void writeOne(const Job& job)
+    {
+        std::exception_ptr error;
+        try {
+            const Entry& e = *job.entry;
+            if (!job.ok)
+                failDamaged(e.name);
+            const std::string path = m_output + joinParts(e.parts, e.parts.size());
+            OutputFile file(m_chain.open(e.parts, e.parts.size() - 1, path), e.parts.back(), path,
+                            fileMode(e));
+            file.write(job.buffer.data(), static_cast<std::size_t>(e.size));
+            file.commit(e);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
+        if (m_thread.joinable())
+            lock.lock();
+        if (error)
+            m_error = error;
+        else
+            ++m_written;
+    }
+
+    FolderChain& m_chain;
+    const std::string& m_output;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::deque<Job*> m_queue;
+    std::size_t m_written = 0;
+    std::exception_ptr m_error;
+    bool m_busy = false;
+    bool m_stop = false;
+    std::thread m_thread;
 };
 
 // Fast-path entries read ahead of the one being written, at most.
@@ -723,45 +798,47 @@ std::vector<Entry> TUnZipper::Impl::plan()
 }
 
 // Extracts the entries in archive order. Fast-path entries go through a small pipeline: this
-// thread reads the compressed bytes of the next entries while the worker inflates and checks
-// them, and writes each entry once it is checked, strictly in order. An error therefore stops at
-// the same entry, with the same files written, as a one-by-one run; a damaged entry is never
-// written at all.
+// thread reads and inflates the next entries while the writer writes the checked ones, strictly
+// in order. An error therefore stops at the same entry, with the same files written, as a
+// one-by-one run; a damaged entry is never written at all. Progress is reported on this thread.
 void TUnZipper::Impl::extractAll(const std::vector<Entry>& entries, FolderChain& chain)
 {
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!inflater)
+        throw std::bad_alloc();
     JobPool pool(streamThreshold);
-    Inflater inflater; // declared after the pool: its thread stops before the buffers go
-    std::deque<Job*> pending;
+    Writer writer(chain, output); // declared after the pool: its thread stops before the buffers go
+    std::deque<Job*> handedOver;  // to the writer, in order, until written
+    std::size_t writtenSeen = 0;
 
-    const auto pathOf = [this](const Entry& e) {
-        return output + joinParts(e.parts, e.parts.size());
-    };
     const auto report = [&](std::size_t position) {
         if (progress)
             progress(position + 1, entries.size());
     };
-    const auto writeFirst = [&] {
-        Job* job = pending.front();
-        inflater.wait(job);
-        pending.pop_front();
-        const Entry& e = *job->entry;
-        const std::size_t position = job->position;
-        if (!job->ok)
-            failDamaged(e.name);
-        const std::string path = pathOf(e);
-        OutputFile file(chain.open(e.parts, e.parts.size() - 1, path), e.parts.back(), path);
-        file.write(job->buffer.data(), static_cast<std::size_t>(e.size));
-        file.commit(e);
-        pool.release(job);
-        report(position);
+    // Takes back the buffers of written entries and reports them, in order.
+    const auto reclaim = [&](bool wait) {
+        const std::size_t written = writer.written(writtenSeen, wait);
+        for (; writtenSeen < written; ++writtenSeen) {
+            Job* job = handedOver.front();
+            handedOver.pop_front();
+            report(job->position);
+            pool.release(job);
+        }
+    };
+    // Everything handed over is written, or the first failure is thrown.
+    const auto finish = [&] {
+        writer.drain();
+        reclaim(false);
+        if (const std::exception_ptr error = writer.error())
+            std::rethrow_exception(error);
     };
 
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         if (e.isFolder || !fitsInMemory(e, streamThreshold)) {
-            while (!pending.empty())
-                writeFirst();
-            const std::string path = pathOf(e);
+            finish(); // the writer is idle from here: the folder chain is ours
+            const std::string path = output + joinParts(e.parts, e.parts.size());
             if (e.isFolder)
                 chain.open(e.parts, e.parts.size(), path);
             else
@@ -771,21 +848,25 @@ void TUnZipper::Impl::extractAll(const std::vector<Entry>& entries, FolderChain&
         }
         Job* job = nullptr;
         while (!(job = pool.acquire(memoryNeed(e)))) {
-            if (pending.empty())
+            if (handedOver.empty())
                 throw std::bad_alloc(); // cannot happen: an idle pool frees all it holds
-            writeFirst();
+            reclaim(true);
+            if (writer.error())
+                finish();
         }
         job->entry = &e;
         job->position = i;
         readCompressed(*job, pool);
-        pending.push_back(job);
-        inflater.submit(job);
-        while (!pending.empty() &&
-               (pending.size() > kMaxPending || inflater.isDone(pending.front())))
-            writeFirst();
+        job->ok = job->readOk && inflateAndCheck(inflater.get(), *job);
+        handedOver.push_back(job);
+        writer.push(job);
+        if (!job->ok)
+            break; // the writer reports it when its turn comes
+        reclaim(handedOver.size() > kMaxPending);
+        if (writer.error())
+            break;
     }
-    while (!pending.empty())
-        writeFirst();
+    finish();
 }
 
 // The compressed bytes exactly as stored, in one read into the job's buffer, after the room for
@@ -821,7 +902,7 @@ void TUnZipper::Impl::extractStreaming(const Entry& e, int folder, const std::st
         failDamaged(e.name);
     std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kStreamChunk]);
     std::uint8_t* chunk = buffer.get();
-    OutputFile file(folder, e.parts.back(), path);
+    OutputFile file(folder, e.parts.back(), path, fileMode(e));
     zip_uint64_t total = 0;
     std::uint32_t crc = 0;
     for (;;) {

@@ -278,6 +278,7 @@ private slots:
     void createsTheOutputFolderChain();
     void keepsTimesAndStripsModeBits();
     void streamsLargeEntries();
+    void reusesMemoryAcrossManyEntries();
     void reportsProgressPerEntry();
     void missingArchiveFailsInExamine();
 };
@@ -633,6 +634,26 @@ void TestUnzipper::streamsLargeEntries()
     QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out(), 1024)),
              QString("Invalid CRC checksum while unzipping big.txt."));
     QCOMPARE(listTree(s.out()), QStringList());
+}
+
+// Entries of very different sizes under a small memory budget: buffers are reused, grown and
+// given back while earlier entries are still being written; every file must come out whole.
+void TestUnzipper::reusesMemoryAcrossManyEntries()
+{
+    Sandbox s;
+    Items items;
+    for (int i = 0; i < 60; ++i) {
+        const std::size_t size = i % 7 == 0 ? 900000 + 5000 * i : i % 3 == 0 ? 150000 : 700 + i;
+        items.push_back({"d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".bin",
+                         sampleText(size, unsigned(i)),
+                         i % 5 == 0 ? Kind::Stored : Kind::Deflated});
+    }
+    writeZip(s.archive(), items);
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out(), 3u << 20)), QString());
+    for (const Item& it : items)
+        QVERIFY2(readAll(s.out() + "/" + QString::fromStdString(it.name)) ==
+                     QByteArray::fromStdString(it.data),
+                 it.name.c_str());
 }
 
 void TestUnzipper::reportsProgressPerEntry()
