@@ -164,6 +164,16 @@ void TIniFile::Index::reserve(std::size_t items)
     }
 }
 
+void TIniFile::Index::prefetch(std::uint64_t hash) const
+{
+#if defined(__GNUC__) || defined(__clang__)
+    if (!table.empty())
+        __builtin_prefetch(&table[static_cast<std::size_t>(hash >> 32) & (table.size() - 1)]);
+#else
+    (void)hash;
+#endif
+}
+
 template <class Eq> std::uint32_t TIniFile::Index::find(std::uint64_t hash, Eq eq) const
 {
     if (table.empty())
@@ -235,7 +245,7 @@ void TIniFile::parse(std::size_t from)
 
     // About one line per 24 bytes in typical files; saves most regrowth of the line list.
     lines_.reserve(lines_.size() + (end - from) / 24 + 16);
-    keyIndex_.reserve((end - from) / 32 + 16);
+    std::size_t named = 0;
 
     enum { BeforeAll, InUnnamed, InSection } state = BeforeAll;
     std::size_t nextLf = 0, nextCr = 0; // next line break of each kind at or after pos
@@ -311,11 +321,45 @@ void TIniFile::parse(std::size_t from)
         line.name = {b, ne - b};
         line.value = {vb, e - vb};
         lines_.push_back(line);
-        if (line.name.len)
-            indexKey(static_cast<std::uint32_t>(lines_.size() - 1));
+        named += line.name.len != 0;
     }
     if (!sections_.empty())
         sections_.back().end = lines_.size();
+    indexKeys(named);
+}
+
+void TIniFile::indexKeys(std::size_t named)
+{
+    keyIndex_.reserve(keyIndex_.count + named);
+    // The table is larger than the cache: hash a few names ahead and fetch their slots early,
+    // so that the inserts do not wait for memory one after the other.
+    constexpr std::size_t kAhead = 16;
+    struct Pending
+    {
+        std::uint32_t line;
+        std::uint64_t hash;
+    } ring[kAhead];
+    std::size_t head = 0, tail = 0;
+    auto insert = [&](const Pending& p) {
+        const Line& l = lines_[p.line];
+        const std::string_view name = view(l.name);
+        keyIndex_.insertFirst(p.hash, p.line, [&](std::uint32_t other) {
+            const Line& o = lines_[other];
+            return o.section == l.section && sameName(view(o.name), name);
+        });
+    };
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const Line& l = lines_[i];
+        if (!l.name.len)
+            continue;
+        const std::uint64_t hash = nameHash(view(l.name), l.section + 1);
+        keyIndex_.prefetch(hash);
+        ring[tail++ % kAhead] = {static_cast<std::uint32_t>(i), hash};
+        if (tail - head == kAhead)
+            insert(ring[head++ % kAhead]);
+    }
+    while (head < tail)
+        insert(ring[head++ % kAhead]);
 }
 
 void TIniFile::indexSection(std::uint32_t section)

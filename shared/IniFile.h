@@ -67,6 +67,7 @@ private:
         std::vector<std::uint64_t> table; // (hash << 32) | (item + 1); 0 = free
         std::size_t count = 0;
         void reserve(std::size_t items);
+        void prefetch(std::uint64_t hash) const;
         template <class Eq> std::uint32_t find(std::uint64_t hash, Eq eq) const;
         template <class Eq> void insertFirst(std::uint64_t hash, std::uint32_t item, Eq eq);
     };
@@ -81,6 +82,7 @@ private:
     std::uint32_t findKey(std::uint32_t section, std::string_view name) const;
     void indexSection(std::uint32_t section);
     void indexKey(std::uint32_t line);
+    void indexKeys(std::size_t named); // every named entry of lines_, after reading
     std::string serialize() const;
 
     std::string fileName_;

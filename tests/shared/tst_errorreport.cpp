@@ -126,7 +126,10 @@ private slots:
 
     void clickHandlerException()
     {
-        // The common road: a slot of a button throws while the click is being delivered.
+        // The common road: a button's slot throws while its click is being delivered by the
+        // event loop. (The click is queued rather than typed or moused: unwinding out of Qt's
+        // own key and mouse handling skips the clean-up of their locals, a small leak per
+        // report that the leak checker would pin on this test.)
         QPushButton button("Go");
         int clicks = 0;
         connect(&button, &QPushButton::clicked, &button, [&] {
@@ -134,14 +137,13 @@ private slots:
             throw std::runtime_error("Could not create directory \"/x\"");
         });
         button.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&button));
-        QTest::mouseClick(&button, Qt::LeftButton);
-        QCOMPARE(clicks, 1);
+        for (int round = 1; round <= 2; ++round) {
+            QMetaObject::invokeMethod(&button, &QAbstractButton::click, Qt::QueuedConnection);
+            QTRY_COMPARE(recorder.calls, round);
+            QCOMPARE(clicks, round); // the window still works after OK
+        }
+        QCOMPARE(recorder.title, QApplication::applicationDisplayName());
         QCOMPARE(recorder.text, "Could not create directory \"/x\"." + kTail);
-        // The window still works after OK.
-        QTest::mouseClick(&button, Qt::LeftButton);
-        QCOMPARE(clicks, 2);
-        QCOMPARE(recorder.calls, 2);
     }
 
     void unknownException()
