@@ -1,6 +1,7 @@
 #include "uMain.h"
 #include "ui_uMain.h"
 
+#include "Application.h"
 #include "IniFile.h"
 #include "Platform.h"
 #include "Unzipper.h"
@@ -94,13 +95,18 @@ TSetupForm::TSetupForm(QWidget* parent)
     Timer->setSingleShot(true);
     Timer->setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
 
-    connect(ui->NextBtn, &QPushButton::clicked, this, &TSetupForm::NextBtnClick);
-    connect(ui->PrevBtn, &QPushButton::clicked, this, &TSetupForm::PrevBtnClick);
-    connect(ui->CancelBtn, &QPushButton::clicked, this, &TSetupForm::CancelBtnClick);
-    connect(ui->PathToSetupBtn, &QPushButton::clicked, this, &TSetupForm::PathToSetupBtnClick);
+    // Every handler runs through Dispatch, which hands an error to the top-level error report.
+    auto bind = [this](void (TSetupForm::*handler)()) {
+        return [this, handler] { Dispatch(handler); };
+    };
+    connect(ui->NextBtn, &QPushButton::clicked, this, bind(&TSetupForm::NextBtnClick));
+    connect(ui->PrevBtn, &QPushButton::clicked, this, bind(&TSetupForm::PrevBtnClick));
+    connect(ui->CancelBtn, &QPushButton::clicked, this, bind(&TSetupForm::CancelBtnClick));
+    connect(ui->PathToSetupBtn, &QPushButton::clicked, this,
+            bind(&TSetupForm::PathToSetupBtnClick));
     connect(ui->SetupPageControl, &QStackedWidget::currentChanged, this,
-            &TSetupForm::SetupPageControlChange);
-    connect(Timer, &QTimer::timeout, this, &TSetupForm::TimerTimer);
+            bind(&TSetupForm::SetupPageControlChange));
+    connect(Timer, &QTimer::timeout, this, bind(&TSetupForm::TimerTimer));
     ui->LinkToSiteLebel->installEventFilter(this);
 
     messageBox_ = [this](const QString& text) {
@@ -156,6 +162,20 @@ void TSetupForm::setInstallerFolder(const QString& folder)
     installerFolder_ = folder;
 }
 
+// An error that leaves a handler skips the rest of it and is shown in the top-level error report.
+// It is caught here rather than in the application's notify(): C++ exceptions must not travel
+// through Qt's event dispatch, which is built without unwinding for them.
+void TSetupForm::Dispatch(void (TSetupForm::*handler)())
+{
+    try {
+        (this->*handler)();
+    } catch (const std::exception& e) {
+        TApplication::reportError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        TApplication::reportError(QStringLiteral("Unknown error"));
+    }
+}
+
 void TSetupForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -178,7 +198,7 @@ bool TSetupForm::eventFilter(QObject* watched, QEvent* event)
             auto* me = static_cast<QMouseEvent*>(event);
             if (me->button() == Qt::LeftButton &&
                 ui->LinkToSiteLebel->rect().contains(me->position().toPoint()))
-                LinkToSiteLebelClick();
+                Dispatch(&TSetupForm::LinkToSiteLebelClick);
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -207,8 +227,8 @@ void TSetupForm::FormShow()
         // The window stays usable with the built-in texts; the user learns why, once, after the
         // window is on screen.
         SETUPDATA.reset();
-        const QString text = QStringLiteral("The setup description file \"%1\" could not be read, "
-                                            "so the built-in texts are used.\n\n%2")
+        const QString text = QStringLiteral("Could not read the setup description file\n%1\n\n%2"
+                                            "\n\nThe installer goes on with its built-in texts.")
                                  .arg(fileName, QString::fromUtf8(e.what()));
         QTimer::singleShot(0, this, [this, text] { ShowMessage(text); });
     }

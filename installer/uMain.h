@@ -75,6 +75,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Dispatch(void (TSetupForm::*handler)());
     void ShowMessage(const QString& text);
     QString SetupText(const char* section, const char* key, const QString& def) const;
     void SetStatus(const QString& text);

@@ -458,6 +458,12 @@ private slots:
         // No default button: Enter and Escape act only on the control with the focus.
         for (QPushButton* b : form->findChildren<QPushButton*>())
             QVERIFY2(!b->isDefault(), qPrintable(b->objectName()));
+        QCOMPARE(child<QLabel>(form, "MainTitleLbl")->layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(child<QLabel>(form, "SetupProgressBarLbl")->layoutDirection(), Qt::RightToLeft);
+        for (const char* centred : {"AppNameLabel", "LinkToSiteLebel", "SetupProgressBarLbl"})
+            QVERIFY2(child<QLabel>(form, centred)->alignment() & Qt::AlignHCenter, centred);
+        QVERIFY(child<QLabel>(form, "Tab1Lbl")->wordWrap());
+        QVERIFY(!form->windowIcon().isNull());
         auto* timer = form->findChild<QTimer*>(QStringLiteral("Timer"));
         QVERIFY(timer);
         QCOMPARE(timer->interval(), 4000);
