@@ -107,8 +107,11 @@ std::vector<std::string> splitLines(const std::string& text)
     const std::size_t n = text.size();
     std::size_t start = 0;
     while (start < n) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) {
+        // A plain scan: find_first_of calls memchr on its set once per character.
+        std::size_t end = start;
+        while (end < n && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        if (end == n) {
             lines.emplace_back(text, start);
             break;
         }
