@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "MainUnit.h"
 #include "Platform.h"
+#include "TextFile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -80,7 +82,13 @@ struct Folder
     QTemporaryDir dir;
     QByteArray log = fullLog();
     QString path(const char* name) const { return dir.path() + QLatin1Char('/') + name; }
-    void resetLog() const { writeFile(path("Kestrovane.log"), log); }
+    // Put back the 1,000-line log the way the launcher writes it (a rename, no truncation),
+    // so that the reset costs the disk what one more log call would.
+    void resetLog() const
+    {
+        textfile::writeBytes(path("Kestrovane.log").toStdString(), log.toStdString(),
+                             textfile::Flush::Atomic);
+    }
     std::unique_ptr<TMainForm> create() const
     {
         TMainForm::Services s;
@@ -103,29 +111,49 @@ void showNow(QWidget* w)
     QCoreApplication::processEvents();
 }
 
-// Times of single calls; the median and the 90th percentile go into the report as counters.
+// The calling thread's processor time: unlike the wall clock, it does not count the time that
+// other processes on a busy machine take, nor the time spent waiting for the disk.
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Times of single calls: the median and the 90th percentile of the wall time, and the median of
+// the processor time, go into the report as counters.
 class Samples
 {
 public:
     explicit Samples(benchmark::State& state) : state_(state) {}
     ~Samples()
     {
-        if (times_.empty())
+        if (wall_.empty())
             return;
-        std::sort(times_.begin(), times_.end());
-        state_.counters["median_ms"] = times_[times_.size() / 2] * 1e3;
-        state_.counters["p90_ms"] = times_[times_.size() * 9 / 10] * 1e3;
+        std::sort(wall_.begin(), wall_.end());
+        std::sort(cpu_.begin(), cpu_.end());
+        state_.counters["median_ms"] = wall_[wall_.size() / 2] * 1e3;
+        state_.counters["p90_ms"] = wall_[wall_.size() * 9 / 10] * 1e3;
+        state_.counters["cpu_median_ms"] = cpu_[cpu_.size() / 2] * 1e3;
     }
-    void add(Clock::time_point a, Clock::time_point b)
+    void start()
     {
-        const double s = std::chrono::duration<double>(b - a).count();
-        times_.push_back(s);
+        cpu0_ = threadCpuSeconds();
+        t0_ = Clock::now();
+    }
+    void stop()
+    {
+        const double s = std::chrono::duration<double>(Clock::now() - t0_).count();
+        cpu_.push_back(threadCpuSeconds() - cpu0_);
+        wall_.push_back(s);
         state_.SetIterationTime(s);
     }
 
 private:
     benchmark::State& state_;
-    std::vector<double> times_;
+    std::vector<double> wall_, cpu_;
+    Clock::time_point t0_;
+    double cpu0_ = 0;
 };
 
 // One log call against a 1,000-line file, the list refresh included, with the log in front.
@@ -140,10 +168,9 @@ void BM_LogCall(benchmark::State& state)
     Samples samples(state);
     for (auto _ : state) {
         folder.resetLog();
-        const auto t0 = Clock::now();
+        samples.start();
         form->log(QStringLiteral("one more line for the log"), 1);
-        const auto t1 = Clock::now();
-        samples.add(t0, t1);
+        samples.stop();
         QCoreApplication::processEvents(); // paint the refreshed list, outside the timing
     }
 }
@@ -158,11 +185,10 @@ void BM_StartUp(benchmark::State& state)
     Samples samples(state);
     for (auto _ : state) {
         folder.resetLog();
-        const auto t0 = Clock::now();
+        samples.start();
         std::unique_ptr<TMainForm> form = folder.create();
         showNow(form.get());
-        const auto t1 = Clock::now();
-        samples.add(t0, t1);
+        samples.stop();
         form.reset();
     }
 }
@@ -177,7 +203,7 @@ void BM_StartUpFloor(benchmark::State& state)
     const bool withText = state.range(0) != 0;
     Samples samples(state);
     for (auto _ : state) {
-        const auto t0 = Clock::now();
+        samples.start();
         auto window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
         auto* edit = new QPlainTextEdit(window.get());
@@ -189,8 +215,7 @@ void BM_StartUpFloor(benchmark::State& state)
             edit->setPlainText(QString::fromUtf8(f.readAll()));
         }
         showNow(window.get());
-        const auto t1 = Clock::now();
-        samples.add(t0, t1);
+        samples.stop();
     }
 }
 BENCHMARK(BM_StartUpFloor)
@@ -216,10 +241,9 @@ void BM_EnterToReply(benchmark::State& state)
         folder.resetLog();
         memo->clear();
         QTest::keyClicks(memo, word);
-        const auto t0 = Clock::now();
+        samples.start();
         QTest::keyClick(memo, Qt::Key_Return);
-        const auto t1 = Clock::now();
-        samples.add(t0, t1);
+        samples.stop();
         QCoreApplication::processEvents();
     }
 }
