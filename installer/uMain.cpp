@@ -127,8 +127,8 @@ TSetupForm::TSetupForm(QWidget* parent)
         return true;
     };
 
-    // Lines of the form's texts are separated by CR LF in the controls, as Setup.info's texts
-    // are; the form compiler keeps only the LF.
+    // Lines of the form's texts are separated by CR LF in the controls, like those of the
+    // introduction; the form compiler keeps only the LF.
     for (QLabel* label : findChildren<QLabel*>()) {
         QString text = label->text();
         if (text.contains(QLatin1Char('\n')) && !text.contains(kCrLf))
