@@ -1,6 +1,7 @@
 #include "Unzipper.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -486,15 +487,24 @@ std::uint64_t memoryNeed(const Entry& e)
     return e.method == ZIP_CM_STORE ? e.size : e.size + e.compSize;
 }
 
-// One entry on the fast path: its compressed bytes, read and inflated by the unpacking thread,
-// then written by the writer in archive order.
+// One entry on the fast path: its compressed bytes, read by the unpacking thread, inflated by
+// whichever thread claims it first, then written by the writer in archive order.
 struct Job
 {
+    enum State { Read, Inflating, Inflated };
+
     const Entry* entry = nullptr;
     std::size_t position = 0;
     Buffer buffer;
     bool readOk = false;
-    bool ok = false;
+    bool ok = false; // set by the thread that inflates, before `state` becomes Inflated
+    std::atomic<int> state{Read};
+
+    bool claim()
+    {
+        int expected = Read;
+        return state.compare_exchange_strong(expected, Inflating);
+    }
 };
 
 // Inflates with libdeflate in one call into exactly the declared size (data that would inflate
@@ -512,6 +522,22 @@ bool inflateAndCheck(libdeflate_decompressor* inflater, Job& job)
             return false;
     }
     return libdeflate_crc32(0, out, size) == e.crc;
+}
+
+void inflateClaimed(libdeflate_decompressor* inflater, Job& job)
+{
+    job.ok = job.readOk && inflateAndCheck(inflater, job);
+    job.state.store(Job::Inflated);
+}
+
+using Inflater = std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)>;
+
+Inflater newInflater()
+{
+    Inflater inflater(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!inflater)
+        throw std::bad_alloc();
+    return inflater;
 }
 
 // Jobs and their buffers, reused from entry to entry. All buffers together stay within the
@@ -568,6 +594,7 @@ public:
     {
         job->entry = nullptr;
         job->readOk = job->ok = false;
+        job->state.store(Job::Read);
         m_idle.push_back(job);
     }
 
@@ -584,13 +611,16 @@ private:
     std::vector<Job*> m_idle;
 };
 
-// Writes checked entries on a second thread, strictly in archive order, while the unpacking
-// thread reads and inflates the next ones. Stops at the first failure and keeps it. Without a
-// second processor each entry is written at once on the caller's thread.
+// Writes the entries handed over on a second thread, strictly in archive order, while the
+// unpacking thread reads the next ones. Both threads inflate: the writer takes the oldest entry
+// nobody has claimed whenever the next one to write is not ready. Stops at the first failure and
+// keeps it. Without a second processor each entry is inflated and written at once on the
+// caller's thread.
 class Writer
 {
 public:
-    Writer(FolderChain& chain, const std::string& output) : m_chain(chain), m_output(output)
+    Writer(FolderChain& chain, const std::string& output)
+        : m_chain(chain), m_output(output), m_inflater(newInflater())
     {
         if (std::thread::hardware_concurrency() > 1)
             m_thread = std::thread([this] { run(); });
@@ -612,6 +642,8 @@ public:
     void push(Job* job)
     {
         if (!m_thread.joinable()) {
+            if (job->claim())
+                inflateClaimed(m_inflater.get(), *job);
             if (!m_error)
                 writeOne(*job);
             return;
@@ -619,6 +651,15 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_queue.push_back(job);
+        }
+        m_wake.notify_all();
+    }
+
+    // The unpacking thread has inflated a job the writer may be waiting for.
+    void inflated()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
         }
         m_wake.notify_all();
     }
@@ -650,21 +691,42 @@ public:
     }
 
 private:
+    Job* unclaimed() const
+    {
+        for (Job* job : m_queue) {
+            if (job->state.load() == Job::Read)
+                return job;
+        }
+        return nullptr;
+    }
+
     void run()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock, [this] { return m_stop || (!m_queue.empty() && !m_error); });
+            m_wake.wait(lock, [this] {
+                return m_stop || (!m_error && !m_queue.empty() &&
+                                  (m_queue.front()->state.load() == Job::Inflated || unclaimed()));
+            });
             if (m_stop)
                 return;
             Job* job = m_queue.front();
-            m_queue.pop_front();
-            m_busy = true;
-            lock.unlock();
-            writeOne(*job);
-            lock.lock();
-            m_busy = false;
-            m_done.notify_all();
+            if (job->state.load() == Job::Inflated) {
+                m_queue.pop_front();
+                m_busy = true;
+                lock.unlock();
+                writeOne(*job);
+                lock.lock();
+                m_busy = false;
+                m_done.notify_all();
+                continue;
+            }
+            job = unclaimed();
+            if (job && job->claim()) {
+                lock.unlock();
+                inflateClaimed(m_inflater.get(), *job);
+                lock.lock();
+            }
         }
     }
 
@@ -695,6 +757,7 @@ private:
 
     FolderChain& m_chain;
     const std::string& m_output;
+    Inflater m_inflater;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;
@@ -798,15 +861,13 @@ std::vector<Entry> TUnZipper::Impl::plan()
 }
 
 // Extracts the entries in archive order. Fast-path entries go through a small pipeline: this
-// thread reads and inflates the next entries while the writer writes the checked ones, strictly
-// in order. An error therefore stops at the same entry, with the same files written, as a
+// thread reads the compressed bytes of the next entries as far as the memory budget allows and
+// inflates when it cannot read on; the writer writes them strictly in order and inflates too when
+// it would wait. An error therefore stops at the same entry, with the same files written, as a
 // one-by-one run; a damaged entry is never written at all. Progress is reported on this thread.
 void TUnZipper::Impl::extractAll(const std::vector<Entry>& entries, FolderChain& chain)
 {
-    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
-        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-    if (!inflater)
-        throw std::bad_alloc();
+    const Inflater inflater = newInflater();
     JobPool pool(streamThreshold);
     Writer writer(chain, output); // declared after the pool: its thread stops before the buffers go
     std::deque<Job*> handedOver;  // to the writer, in order, until written
@@ -826,15 +887,28 @@ void TUnZipper::Impl::extractAll(const std::vector<Entry>& entries, FolderChain&
             pool.release(job);
         }
     };
+    // Inflates the oldest entry nobody has claimed; false when there is none.
+    const auto inflateOne = [&] {
+        for (Job* job : handedOver) {
+            if (job->claim()) {
+                inflateClaimed(inflater.get(), *job);
+                writer.inflated();
+                return true;
+            }
+        }
+        return false;
+    };
     // Everything handed over is written, or the first failure is thrown.
     const auto finish = [&] {
+        while (!writer.error() && inflateOne())
+            reclaim(false);
         writer.drain();
         reclaim(false);
         if (const std::exception_ptr error = writer.error())
             std::rethrow_exception(error);
     };
 
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (std::size_t i = 0; i < entries.size() && !writer.error(); ++i) {
         const Entry& e = entries[i];
         if (e.isFolder || !fitsInMemory(e, streamThreshold)) {
             finish(); // the writer is idle from here: the folder chain is ours
@@ -847,24 +921,22 @@ void TUnZipper::Impl::extractAll(const std::vector<Entry>& entries, FolderChain&
             continue;
         }
         Job* job = nullptr;
-        while (!(job = pool.acquire(memoryNeed(e)))) {
+        while (!writer.error() && !(job = pool.acquire(memoryNeed(e)))) {
             if (handedOver.empty())
                 throw std::bad_alloc(); // cannot happen: an idle pool frees all it holds
-            reclaim(true);
-            if (writer.error())
-                finish();
+            reclaim(!inflateOne());
         }
+        if (!job)
+            break;
         job->entry = &e;
         job->position = i;
         readCompressed(*job, pool);
-        job->ok = job->readOk && inflateAndCheck(inflater.get(), *job);
         handedOver.push_back(job);
         writer.push(job);
-        if (!job->ok)
-            break; // the writer reports it when its turn comes
-        reclaim(handedOver.size() > kMaxPending);
-        if (writer.error())
-            break;
+        if (handedOver.size() > kMaxPending)
+            reclaim(!inflateOne());
+        else
+            reclaim(false);
     }
     finish();
 }
