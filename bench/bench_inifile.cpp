@@ -37,9 +37,8 @@ std::string sectionName(int s)
 
 std::string keyName(int k)
 {
-    static const char* const names[] = {"Path",     "Arguments", "WorkingDir", "Title",
-                                        "IconFile", "Width",     "Height",     "Left",
-                                        "Top",      "Flags"};
+    static const char* const names[] = {"Path",  "Arguments", "WorkingDir", "Title", "IconFile",
+                                        "Width", "Height",    "Left",       "Top",   "Flags"};
     return names[k % 10] + std::to_string(k / 10);
 }
 
@@ -58,8 +57,8 @@ void generate(const std::string& file)
             const unsigned r = rng();
             std::string value = "C:\\Program Files\\Vendor " + std::to_string(r % 1000) +
                                 "\\Application " + std::to_string(s) + "\\bin\\tool-" +
-                                std::to_string(k) + ".exe --mode=fast --level=" +
-                                std::to_string(r % 97);
+                                std::to_string(k) +
+                                ".exe --mode=fast --level=" + std::to_string(r % 97);
             if (r % 3 == 0)
                 value = "\"" + value + "\"";
             else if (r % 3 == 1)
