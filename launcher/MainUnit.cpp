@@ -15,6 +15,7 @@
 #include <QShowEvent>
 #include <QStringListModel>
 #include <QTextCursor>
+#include <algorithm>
 #include <climits>
 #include <exception>
 #include <stdexcept>
@@ -359,11 +360,29 @@ void TMainForm::log(const QString& message, int level)
 
 void TMainForm::refreshLogView()
 {
+    // Usually the file holds what the last call showed, and only the new line is added: append
+    // it instead of converting and laying out the whole list again.
+    const bool grown = shownLogLines.size() <= logLines.size() &&
+                       std::equal(shownLogLines.begin(), shownLogLines.end(), logLines.begin());
+    if (grown) {
+        const int first = static_cast<int>(shownLogLines.size());
+        const int added = static_cast<int>(logLines.size()) - first;
+        if (added == 0)
+            return;
+        logModel->insertRows(first, added);
+        for (int i = 0; i < added; ++i) {
+            const std::string& line = logLines[static_cast<std::size_t>(first + i)];
+            logModel->setData(logModel->index(first + i), QString::fromStdString(line));
+            shownLogLines.push_back(line);
+        }
+        return;
+    }
     QStringList items;
     items.reserve(static_cast<qsizetype>(logLines.size()));
     for (const std::string& line : logLines)
         items.append(QString::fromStdString(line));
     logModel->setStringList(items);
+    shownLogLines = logLines;
 }
 
 void TMainForm::selectLastLogLine()

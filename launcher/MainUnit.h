@@ -116,9 +116,10 @@ private:
     QLocale locale;          // the user's regional settings, taken at start-up
     QString shortDateFormat; // as the regional settings give them
     QString longTimeFormat;
-    std::vector<std::string> logLines; // the log's lines as last read or written (byte exact)
-    bool logBom = false;               // the log began with a byte-order mark
-    bool clipBom = false;              // the clips file began with a byte-order mark
+    std::vector<std::string> logLines;      // the log's lines as last read or written (byte exact)
+    std::vector<std::string> shownLogLines; // the lines that LBlog shows
+    bool logBom = false;                    // the log began with a byte-order mark
+    bool clipBom = false;                   // the clips file began with a byte-order mark
     QStringListModel* logModel = nullptr;
 };
 

@@ -388,11 +388,24 @@ private slots:
         QCOMPARE(TMainForm::withoutTimeZone(format), expected);
     }
 
+    void logListMirrorsTheFile_data()
+    {
+        QTest::addColumn<QByteArray>(
+            "changedTo"); // the file as another program left it; null: as is
+        QTest::newRow("only the new line") << QByteArray();
+        QTest::newRow("a line changed")
+            << QByteArray("edited\r\nx\r\ny\r\nz\r\nw\r\nv\r\nu\r\nt\r\ns\r\n");
+        QTest::newRow("emptied") << QByteArray("");
+        QTest::newRow("lines removed at the end") << QByteArray("a\r\n");
+    }
     void logListMirrorsTheFile()
     {
+        QFETCH(QByteArray, changedTo);
         Launcher l;
         TMainForm* f = l.start();
         l.child<QToolButton>("LogPanelButton")->click();
+        if (!changedTo.isNull())
+            l.write("Kestrovane.log", changedTo);
         f->log("shown at the end", 1);
         auto* view = l.child<QListView>("LBlog");
         const QStringList items = qobject_cast<QStringListModel*>(view->model())->stringList();
@@ -401,6 +414,11 @@ private slots:
             file.append(QString::fromUtf8(line));
         QCOMPARE(items, file);
         QVERIFY(items.last().endsWith(QStringLiteral(" - Info: shown at the end")));
+        f->log("and one more", 1);
+        file.clear();
+        for (const QByteArray& line : l.logLines())
+            file.append(QString::fromUtf8(line));
+        QCOMPARE(qobject_cast<QStringListModel*>(view->model())->stringList(), file);
     }
 
     void logRewriteKeepsModeAndLink()
