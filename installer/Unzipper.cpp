@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -369,7 +369,7 @@ public:
         // A file the user made read-only stays untouched, as writing into it would.
         if (S_ISREG(st.st_mode) && ::faccessat(m_folder, m_leaf.c_str(), W_OK, AT_EACCESS) != 0)
             failCreate(m_path);
-        static unsigned counter = 0;
+        static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
             m_temp = ".kvunzip-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
             m_fd = ::openat(m_folder, m_temp.c_str(), flags, mode);
@@ -424,54 +424,40 @@ private:
     bool m_done = false;
 };
 
-// One allocation that is reused while it is large enough. Mapped straight from the system, so
-// that releasing it gives the memory back at once (the heap would keep large freed blocks).
-class Buffer
+// The memory of the fast path: one mapping of the whole budget, touched only as far as it is
+// used and reused from entry to entry. The first worker takes its room from the bottom, the second
+// from the top, so the two never overlap while together they stay within the budget.
+class Arena
 {
 public:
-    Buffer() = default;
-    ~Buffer() { free(); }
-    Buffer(const Buffer&) = delete;
-    Buffer& operator=(const Buffer&) = delete;
-
-    std::uint8_t* reserve(std::size_t count)
+    explicit Arena(std::uint64_t size) : m_size(static_cast<std::size_t>(size))
     {
-        if (count > m_capacity) {
-            const std::size_t rounded = (count + 0xffff) & ~std::size_t(0xffff);
-            // Growing keeps the pages already touched.
-            void* p = m_data ? ::mremap(m_data, m_capacity, rounded, MREMAP_MAYMOVE)
-                             : ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE,
-                                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p == MAP_FAILED) {
-                free();
-                throw std::bad_alloc();
-            }
-            m_data = static_cast<std::uint8_t*>(p);
-            m_capacity = rounded;
-        }
-        return m_data;
+        void* p = ::mmap(nullptr, std::max<std::size_t>(m_size, 1), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        m_data = static_cast<std::uint8_t*>(p);
     }
-    std::uint8_t* data() const { return m_data; }
-    std::size_t capacity() const { return m_capacity; }
+    ~Arena() { ::munmap(m_data, std::max<std::size_t>(m_size, 1)); }
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
+    // Room for `count` bytes for worker `side` (0 or 1), or nothing while the other's room is
+    // in the way.
+    std::uint8_t* take(int side, std::size_t count)
+    {
+        if (count > m_size - m_used[1 - side])
+            return nullptr;
+        m_used[side] = count;
+        return side == 0 ? m_data : m_data + (m_size - count);
+    }
+    void give(int side) { m_used[side] = 0; }
 
 private:
-    void free()
-    {
-        if (m_data)
-            ::munmap(m_data, m_capacity);
-        m_data = nullptr;
-        m_capacity = 0;
-    }
-
-    std::uint8_t* m_data = nullptr;
-    std::size_t m_capacity = 0;
+    std::size_t m_size;
+    std::uint8_t* m_data;
+    std::size_t m_used[2] = {0, 0};
 };
-
-struct ZipFileCloser
-{
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
 // Whether an entry takes the fast path: its inflated bytes, and for a deflated entry its
 // compressed bytes after them, held in memory together within the budget.
@@ -487,47 +473,20 @@ std::uint64_t memoryNeed(const Entry& e)
     return e.method == ZIP_CM_STORE ? e.size : e.size + e.compSize;
 }
 
-// One entry on the fast path: its compressed bytes, read by the unpacking thread, inflated by
-// whichever thread claims it first, then written by the writer in archive order.
-struct Job
-{
-    enum State { Read, Inflating, Inflated };
-
-    const Entry* entry = nullptr;
-    std::size_t position = 0;
-    Buffer buffer;
-    bool readOk = false;
-    bool ok = false; // set by the thread that inflates, before `state` becomes Inflated
-    std::atomic<int> state{Read};
-
-    bool claim()
-    {
-        int expected = Read;
-        return state.compare_exchange_strong(expected, Inflating);
-    }
-};
-
 // Inflates with libdeflate in one call into exactly the declared size (data that would inflate
-// to more fails) and checks size and CRC-32.
-bool inflateAndCheck(libdeflate_decompressor* inflater, Job& job)
+// to more fails) and checks size and CRC-32. `buffer` holds the inflated bytes, followed by the
+// compressed ones for a deflated entry.
+bool inflateAndCheck(libdeflate_decompressor* inflater, const Entry& e, std::uint8_t* buffer)
 {
-    const Entry& e = *job.entry;
     const auto size = static_cast<std::size_t>(e.size);
-    std::uint8_t* out = job.buffer.data();
     if (e.method == ZIP_CM_DEFLATE) {
         std::size_t actual = 0;
         const libdeflate_result r = libdeflate_deflate_decompress(
-            inflater, out + size, static_cast<std::size_t>(e.compSize), out, size, &actual);
+            inflater, buffer + size, static_cast<std::size_t>(e.compSize), buffer, size, &actual);
         if (r != LIBDEFLATE_SUCCESS || actual != size)
             return false;
     }
-    return libdeflate_crc32(0, out, size) == e.crc;
-}
-
-void inflateClaimed(libdeflate_decompressor* inflater, Job& job)
-{
-    job.ok = job.readOk && inflateAndCheck(inflater, job);
-    job.state.store(Job::Inflated);
+    return libdeflate_crc32(0, buffer, size) == e.crc;
 }
 
 using Inflater = std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)>;
@@ -539,238 +498,6 @@ Inflater newInflater()
         throw std::bad_alloc();
     return inflater;
 }
-
-// Jobs and their buffers, reused from entry to entry. All buffers together stay within the
-// budget, so memory is bounded however many jobs are under way.
-class JobPool
-{
-public:
-    explicit JobPool(std::uint64_t budget) : m_budget(budget) {}
-
-    // A job with room for `need` bytes, or nothing while the jobs under way hold the budget.
-    // Prefers the smallest idle buffer that fits, else grows the largest idle one (its pages
-    // stay mapped), giving back other idle buffers only when the budget asks for it.
-    Job* acquire(std::uint64_t need)
-    {
-        Job* best = nullptr;
-        Job* largest = nullptr;
-        for (Job* job : m_idle) {
-            const std::size_t capacity = job->buffer.capacity();
-            if (capacity >= need && (!best || capacity < best->buffer.capacity()))
-                best = job;
-            if (!largest || capacity > largest->buffer.capacity())
-                largest = job;
-        }
-        if (best)
-            return take(best);
-        const auto heldAfter = [&] {
-            return m_held - (largest ? largest->buffer.capacity() : 0) + need;
-        };
-        while (heldAfter() > m_budget && m_idle.size() > 1) {
-            Job* victim = m_idle.front() == largest ? m_idle.back() : m_idle.front();
-            take(victim);
-            m_held -= victim->buffer.capacity();
-            m_jobs.erase(std::find_if(m_jobs.begin(), m_jobs.end(),
-                                      [victim](const auto& j) { return j.get() == victim; }));
-        }
-        if (heldAfter() > m_budget)
-            return nullptr;
-        if (largest)
-            return take(largest);
-        m_jobs.push_back(std::make_unique<Job>());
-        return m_jobs.back().get();
-    }
-
-    // Room in the job's buffer for `need` bytes; acquire() has checked the budget.
-    std::uint8_t* reserve(Job& job, std::size_t need)
-    {
-        const std::size_t before = job.buffer.capacity();
-        std::uint8_t* p = job.buffer.reserve(need);
-        m_held += job.buffer.capacity() - before;
-        return p;
-    }
-
-    void release(Job* job)
-    {
-        job->entry = nullptr;
-        job->readOk = job->ok = false;
-        job->state.store(Job::Read);
-        m_idle.push_back(job);
-    }
-
-private:
-    Job* take(Job* job)
-    {
-        m_idle.erase(std::find(m_idle.begin(), m_idle.end(), job));
-        return job;
-    }
-
-    std::uint64_t m_budget;
-    std::uint64_t m_held = 0;
-    std::vector<std::unique_ptr<Job>> m_jobs;
-    std::vector<Job*> m_idle;
-};
-
-// Writes the entries handed over on a second thread, strictly in archive order, while the
-// unpacking thread reads the next ones. Both threads inflate: the writer takes the oldest entry
-// nobody has claimed whenever the next one to write is not ready. Stops at the first failure and
-// keeps it. Without a second processor each entry is inflated and written at once on the
-// caller's thread.
-class Writer
-{
-public:
-    Writer(FolderChain& chain, const std::string& output)
-        : m_chain(chain), m_output(output), m_inflater(newInflater())
-    {
-        if (std::thread::hardware_concurrency() > 1)
-            m_thread = std::thread([this] { run(); });
-    }
-    ~Writer()
-    {
-        if (m_thread.joinable()) {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_stop = true;
-            }
-            m_wake.notify_all();
-            m_thread.join();
-        }
-    }
-    Writer(const Writer&) = delete;
-    Writer& operator=(const Writer&) = delete;
-
-    void push(Job* job)
-    {
-        if (!m_thread.joinable()) {
-            if (job->claim())
-                inflateClaimed(m_inflater.get(), *job);
-            if (!m_error)
-                writeOne(*job);
-            return;
-        }
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_queue.push_back(job);
-        }
-        m_wake.notify_all();
-    }
-
-    // The unpacking thread has inflated a job the writer may be waiting for.
-    void inflated()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-        }
-        m_wake.notify_all();
-    }
-
-    // How many entries are written; with `wait`, first waits for one more than `known` (or a
-    // failure, or nothing left to write).
-    std::size_t written(std::size_t known, bool wait)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (wait) {
-            m_done.wait(lock, [&] {
-                return m_written != known || m_error || (m_queue.empty() && !m_busy);
-            });
-        }
-        return m_written;
-    }
-
-    // Waits until every entry handed over is written, or writing has failed.
-    void drain()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_done.wait(lock, [&] { return m_error || (m_queue.empty() && !m_busy); });
-    }
-
-    std::exception_ptr error()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_error;
-    }
-
-private:
-    Job* unclaimed() const
-    {
-        for (Job* job : m_queue) {
-            if (job->state.load() == Job::Read)
-                return job;
-        }
-        return nullptr;
-    }
-
-    void run()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] {
-                return m_stop || (!m_error && !m_queue.empty() &&
-                                  (m_queue.front()->state.load() == Job::Inflated || unclaimed()));
-            });
-            if (m_stop)
-                return;
-            Job* job = m_queue.front();
-            if (job->state.load() == Job::Inflated) {
-                m_queue.pop_front();
-                m_busy = true;
-                lock.unlock();
-                writeOne(*job);
-                lock.lock();
-                m_busy = false;
-                m_done.notify_all();
-                continue;
-            }
-            job = unclaimed();
-            if (job && job->claim()) {
-                lock.unlock();
-                inflateClaimed(m_inflater.get(), *job);
-                lock.lock();
-            }
-        }
-    }
-
-    // The entry's file, or the failure kept. Counted under the lock when threaded.
-    void writeOne(const Job& job)
-    {
-        std::exception_ptr error;
-        try {
-            const Entry& e = *job.entry;
-            if (!job.ok)
-                failDamaged(e.name);
-            const std::string path = m_output + joinParts(e.parts, e.parts.size());
-            OutputFile file(m_chain.open(e.parts, e.parts.size() - 1, path), e.parts.back(), path,
-                            fileMode(e));
-            file.write(job.buffer.data(), static_cast<std::size_t>(e.size));
-            file.commit(e);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
-        if (m_thread.joinable())
-            lock.lock();
-        if (error)
-            m_error = error;
-        else
-            ++m_written;
-    }
-
-    FolderChain& m_chain;
-    const std::string& m_output;
-    Inflater m_inflater;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
-    std::deque<Job*> m_queue;
-    std::size_t m_written = 0;
-    std::exception_ptr m_error;
-    bool m_busy = false;
-    bool m_stop = false;
-    std::thread m_thread;
-};
-
-// Fast-path entries read ahead of the one being written, at most.
-constexpr std::size_t kMaxPending = 64;
 
 } // namespace
 
@@ -797,9 +524,6 @@ struct TUnZipper::Impl
     }
 
     std::vector<Entry> plan();
-    void extractAll(const std::vector<Entry>& entries, FolderChain& chain);
-    void readCompressed(Job& job, JobPool& pool);
-    void extractStreaming(const Entry& e, int folder, const std::string& path);
 };
 
 // Reads and checks every entry of the central directory before anything is written, so that an
@@ -860,139 +584,275 @@ std::vector<Entry> TUnZipper::Impl::plan()
     return entries;
 }
 
-// Extracts the entries in archive order. Fast-path entries go through a small pipeline: this
-// thread reads the compressed bytes of the next entries as far as the memory budget allows and
-// inflates when it cannot read on; the writer writes them strictly in order and inflates too when
-// it would wait. An error therefore stops at the same entry, with the same files written, as a
-// one-by-one run; a damaged entry is never written at all. Progress is reported on this thread.
-void TUnZipper::Impl::extractAll(const std::vector<Entry>& entries, FolderChain& chain)
-{
-    const Inflater inflater = newInflater();
-    JobPool pool(streamThreshold);
-    Writer writer(chain, output); // declared after the pool: its thread stops before the buffers go
-    std::deque<Job*> handedOver;  // to the writer, in order, until written
-    std::size_t writtenSeen = 0;
+namespace {
 
-    const auto report = [&](std::size_t position) {
-        if (progress)
-            progress(position + 1, entries.size());
-    };
-    // Takes back the buffers of written entries and reports them, in order.
-    const auto reclaim = [&](bool wait) {
-        const std::size_t written = writer.written(writtenSeen, wait);
-        for (; writtenSeen < written; ++writtenSeen) {
-            Job* job = handedOver.front();
-            handedOver.pop_front();
-            report(job->position);
-            pool.release(job);
-        }
-    };
-    // Inflates the oldest entry nobody has claimed; false when there is none.
-    const auto inflateOne = [&] {
-        for (Job* job : handedOver) {
-            if (job->claim()) {
-                inflateClaimed(inflater.get(), *job);
-                writer.inflated();
-                return true;
+// Extracts the entries with two workers: the calling thread and one more (only the caller
+// without a second processor). Each worker takes the next entry in archive order, reads its
+// compressed bytes under the archive lock (libzip is not thread-safe), inflates and checks it,
+// and creates its file once every earlier entry has been checked and has its file created; the
+// bulk of the writing then overlaps with the next entry. A damaged entry is never written, and a
+// damaged entry or a file that cannot be created stops the run with the same files written as a
+// one-by-one run would leave. Only when writing into a created file fails (a full disk) may the
+// entry the other worker writes at that moment still be completed. Progress is reported on the
+// calling thread only.
+class Extraction
+{
+public:
+    Extraction(zip_t* za, const std::vector<Entry>& entries, int root, const std::string& output,
+               std::uint64_t budget)
+        : m_za(za), m_entries(entries), m_root(root), m_output(output), m_budget(budget),
+          m_arena(arenaSize(entries, budget)), m_steps(entries.size(), 0)
+    {
+    }
+
+    void run(const std::function<void(std::size_t, std::size_t)>& progress)
+    {
+        m_progress = &progress;
+        Worker first(m_root, 0);
+        std::unique_ptr<Worker> second;
+        std::thread thread;
+        if (std::thread::hardware_concurrency() > 1 && m_entries.size() > 1) {
+            try {
+                second = std::make_unique<Worker>(m_root, 1);
+                thread = std::thread([this, &second] { work(*second, false); });
+            } catch (...) {
+                second.reset(); // one worker does it all
             }
         }
-        return false;
+        work(first, true);
+        if (thread.joinable())
+            thread.join();
+        report();
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    struct Worker
+    {
+        Worker(int root, int side) : chain(root), side(side), inflater(newInflater()) {}
+        FolderChain chain;
+        int side;                     // its end of the arena
+        std::uint8_t* room = nullptr; // its part of the arena for the current entry
+        Inflater inflater;
+        std::unique_ptr<std::uint8_t[]> chunk;
     };
-    // Everything handed over is written, or the first failure is thrown.
-    const auto finish = [&] {
-        while (!writer.error() && inflateOne())
-            reclaim(false);
-        writer.drain();
-        reclaim(false);
-        if (const std::exception_ptr error = writer.error())
-            std::rethrow_exception(error);
-    };
 
-    for (std::size_t i = 0; i < entries.size() && !writer.error(); ++i) {
-        const Entry& e = entries[i];
-        if (e.isFolder || !fitsInMemory(e, streamThreshold)) {
-            finish(); // the writer is idle from here: the folder chain is ours
-            const std::string path = output + joinParts(e.parts, e.parts.size());
-            if (e.isFolder)
-                chain.open(e.parts, e.parts.size(), path);
-            else
-                extractStreaming(e, chain.open(e.parts, e.parts.size() - 1, path), path);
-            report(i);
-            continue;
+    // Enough for the largest entry of the fast path beside one as large.
+    static std::uint64_t arenaSize(const std::vector<Entry>& entries, std::uint64_t budget)
+    {
+        std::uint64_t largest = 0;
+        for (const Entry& e : entries) {
+            if (!e.isFolder && fitsInMemory(e, budget))
+                largest = std::max(largest, memoryNeed(e));
         }
-        Job* job = nullptr;
-        while (!writer.error() && !(job = pool.acquire(memoryNeed(e)))) {
-            if (handedOver.empty())
-                throw std::bad_alloc(); // cannot happen: an idle pool frees all it holds
-            reclaim(!inflateOne());
+        return std::min(budget, 2 * largest);
+    }
+
+    void work(Worker& w, bool reporting)
+    {
+        std::size_t i = 0;
+        try {
+            bool readOk = false;
+            while (claim(w, i, readOk)) {
+                const Entry& e = m_entries[i];
+                const std::string path = m_output + joinParts(e.parts, e.parts.size());
+                bool done = false;
+                if (e.isFolder) {
+                    if ((done = waitTurn(i))) {
+                        w.chain.open(e.parts, e.parts.size(), path);
+                        mark(i, Checked | Created);
+                    }
+                } else if (fitsInMemory(e, m_budget)) {
+                    if (!readOk || !inflateAndCheck(w.inflater.get(), e, w.room))
+                        failDamaged(e.name);
+                    mark(i, Checked);
+                    if ((done = waitTurn(i))) {
+                        OutputFile file(w.chain.open(e.parts, e.parts.size() - 1, path),
+                                        e.parts.back(), path, fileMode(e));
+                        mark(i, Created); // later entries need not wait for the writing
+                        file.write(w.room, static_cast<std::size_t>(e.size));
+                        file.commit(e);
+                    }
+                } else if ((done = waitTurn(i))) {
+                    extractStreaming(w, i, path);
+                }
+                finished(w, done);
+                if (reporting)
+                    report();
+            }
+        } catch (...) {
+            fail(i, std::current_exception());
         }
-        if (!job)
-            break;
-        job->entry = &e;
-        job->position = i;
-        readCompressed(*job, pool);
-        handedOver.push_back(job);
-        writer.push(job);
-        if (handedOver.size() > kMaxPending)
-            reclaim(!inflateOne());
-        else
-            reclaim(false);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_changed.notify_all(); // a worker waiting for memory rechecks: there may be nothing left
     }
-    finish();
-}
 
-// The compressed bytes exactly as stored, in one read into the job's buffer, after the room for
-// the inflated bytes. A failure is kept in the job and reported when its turn comes.
-void TUnZipper::Impl::readCompressed(Job& job, JobPool& pool)
-{
-    const Entry& e = *job.entry;
-    job.readOk = false;
-    if (e.method == ZIP_CM_STORE && e.compSize != e.size)
-        return;
-    std::uint8_t* out = pool.reserve(job, static_cast<std::size_t>(memoryNeed(e)));
-    std::uint8_t* in = e.method == ZIP_CM_STORE ? out : out + static_cast<std::size_t>(e.size);
-    ZipFile zf(zip_fopen_index(za, e.index, ZIP_FL_COMPRESSED));
-    if (!zf)
-        return;
-    zip_uint64_t done = 0;
-    while (done < e.compSize) {
-        const zip_int64_t n = zip_fread(zf.get(), in + done, e.compSize - done);
-        if (n <= 0)
-            return;
-        done += static_cast<zip_uint64_t>(n);
-    }
-    job.readOk = true;
-}
+    // Takes the next entry (false when none is left, or an earlier one failed) with the memory it
+    // needs, and for the fast path reads its compressed bytes.
+    bool claim(Worker& w, std::size_t& index, bool& readOk)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        bool inMemory = false;
+        for (;;) {
+            if (m_next >= m_entries.size() || m_next > m_failedAt)
+                return false;
+            const Entry& e = m_entries[m_next];
+            inMemory = !e.isFolder && fitsInMemory(e, m_budget);
+            if (!inMemory ||
+                (w.room = m_arena.take(w.side, static_cast<std::size_t>(memoryNeed(e)))))
+                break;
+            m_changed.wait(lock); // the other worker's entry is in the way until it finishes
+        }
+        index = m_next++;
+        lock.unlock();
 
-// Large entries: libzip's own inflating stream in chunks, read to its end so that libzip checks
-// size and CRC-32 itself; we count and check both as well, and stop as soon as the data runs past
-// the declared size. The unfinished output is removed on failure.
-void TUnZipper::Impl::extractStreaming(const Entry& e, int folder, const std::string& path)
-{
-    ZipFile zf(zip_fopen_index(za, e.index, 0));
-    if (!zf)
-        failDamaged(e.name);
-    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kStreamChunk]);
-    std::uint8_t* chunk = buffer.get();
-    OutputFile file(folder, e.parts.back(), path, fileMode(e));
-    zip_uint64_t total = 0;
-    std::uint32_t crc = 0;
-    for (;;) {
-        const zip_int64_t n = zip_fread(zf.get(), chunk, kStreamChunk);
-        if (n < 0)
-            failDamaged(e.name);
-        if (n == 0)
-            break;
-        total += static_cast<zip_uint64_t>(n);
-        if (total > e.size)
-            failDamaged(e.name);
-        crc = libdeflate_crc32(crc, chunk, static_cast<std::size_t>(n));
-        file.write(chunk, static_cast<std::size_t>(n));
+        readOk = false;
+        const Entry& e = m_entries[index];
+        if (!inMemory || (e.method == ZIP_CM_STORE && e.compSize != e.size))
+            return true;
+        std::uint8_t* in =
+            e.method == ZIP_CM_STORE ? w.room : w.room + static_cast<std::size_t>(e.size);
+        std::lock_guard<std::mutex> archive(m_archive);
+        zip_file_t* zf = zip_fopen_index(m_za, e.index, ZIP_FL_COMPRESSED);
+        if (!zf)
+            return true;
+        zip_uint64_t done = 0;
+        while (done < e.compSize) {
+            const zip_int64_t n = zip_fread(zf, in + done, e.compSize - done);
+            if (n <= 0)
+                break;
+            done += static_cast<zip_uint64_t>(n);
+        }
+        zip_fclose(zf);
+        readOk = done == e.compSize;
+        return true;
     }
-    if (total != e.size || crc != e.crc)
-        failDamaged(e.name);
-    file.commit(e);
-}
+
+    // Waits until every entry before `index` is checked and has its file or folder; false when
+    // one of them failed.
+    bool waitTurn(std::size_t index)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_ready >= index || m_failedAt < index; });
+        return m_failedAt > index;
+    }
+
+    enum Progress : char { Checked = 1, Created = 2 };
+
+    void mark(std::size_t index, char step)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_steps[index] = static_cast<char>(m_steps[index] | step);
+        while (m_ready < m_entries.size() && m_steps[m_ready] == (Checked | Created))
+            ++m_ready;
+        m_changed.notify_all();
+    }
+
+    // The entry is over: its room in the arena goes back.
+    void finished(Worker& w, bool done)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (done)
+            ++m_completed;
+        m_arena.give(w.side);
+        w.room = nullptr;
+        m_changed.notify_all();
+    }
+
+    // Keeps the failure of the earliest entry.
+    void fail(std::size_t index, std::exception_ptr error)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (index < m_failedAt) {
+            m_failedAt = index;
+            m_error = error;
+        }
+        m_changed.notify_all();
+    }
+
+    void report()
+    {
+        std::size_t completed;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            completed = m_completed;
+        }
+        for (; m_reported < completed; ++m_reported) {
+            if (*m_progress)
+                (*m_progress)(m_reported + 1, m_entries.size());
+        }
+    }
+
+    // Large entries: libzip's own inflating stream in chunks, read to its end so that libzip
+    // checks size and CRC-32 itself; we count and check both as well, and stop as soon as the
+    // data runs past the declared size. The unfinished output is removed on failure. The archive
+    // is locked for each libzip call only, so the other worker goes on meanwhile.
+    void extractStreaming(Worker& w, std::size_t index, const std::string& path)
+    {
+        const Entry& e = m_entries[index];
+        if (!w.chunk)
+            w.chunk.reset(new std::uint8_t[kStreamChunk]);
+        std::uint8_t* chunk = w.chunk.get();
+        const auto closer = [this](zip_file_t* f) {
+            std::lock_guard<std::mutex> archive(m_archive);
+            zip_fclose(f);
+        };
+        std::unique_ptr<zip_file_t, decltype(closer)> zf(nullptr, closer);
+        {
+            std::lock_guard<std::mutex> archive(m_archive);
+            zf.reset(zip_fopen_index(m_za, e.index, 0));
+        }
+        if (!zf)
+            failDamaged(e.name);
+        OutputFile file(w.chain.open(e.parts, e.parts.size() - 1, path), e.parts.back(), path,
+                        fileMode(e));
+        mark(index, Created);
+        zip_uint64_t total = 0;
+        std::uint32_t crc = 0;
+        for (;;) {
+            zip_int64_t n;
+            {
+                std::lock_guard<std::mutex> archive(m_archive);
+                n = zip_fread(zf.get(), chunk, kStreamChunk);
+            }
+            if (n < 0)
+                failDamaged(e.name);
+            if (n == 0)
+                break;
+            total += static_cast<zip_uint64_t>(n);
+            if (total > e.size)
+                failDamaged(e.name);
+            crc = libdeflate_crc32(crc, chunk, static_cast<std::size_t>(n));
+            file.write(chunk, static_cast<std::size_t>(n));
+        }
+        if (total != e.size || crc != e.crc)
+            failDamaged(e.name);
+        file.commit(e);
+        mark(index, Checked);
+    }
+
+    zip_t* m_za;
+    const std::vector<Entry>& m_entries;
+    int m_root;
+    const std::string& m_output;
+    std::uint64_t m_budget;
+    Arena m_arena; // guarded by m_mutex
+    const std::function<void(std::size_t, std::size_t)>* m_progress = nullptr;
+    std::size_t m_reported = 0; // calling thread only
+
+    std::mutex m_archive; // every libzip call
+    std::mutex m_mutex;   // everything below
+    std::condition_variable m_changed;
+    std::size_t m_next = 0;  // the next entry to take
+    std::size_t m_ready = 0; // every entry before it is checked and created
+    std::vector<char> m_steps;
+    std::size_t m_failedAt = std::numeric_limits<std::size_t>::max();
+    std::exception_ptr m_error;
+    std::size_t m_completed = 0;
+};
+
+} // namespace
 
 TUnZipper::TUnZipper() : d(new Impl) {}
 
@@ -1052,8 +912,7 @@ void TUnZipper::UnZipAllFiles()
     if (rootFd.get() < 0)
         failCreate(d->output);
 
-    FolderChain chain(rootFd.get());
-    d->extractAll(entries, chain);
+    Extraction(d->za, entries, rootFd.get(), d->output, d->streamThreshold).run(d->progress);
 
     // Folder times and modes last, deepest first: writing into a folder changes its time, and a
     // folder without write permission must not stop its own content.
@@ -1065,6 +924,7 @@ void TUnZipper::UnZipAllFiles()
     std::stable_sort(folders.begin(), folders.end(), [](const Entry* a, const Entry* b) {
         return a->parts.size() > b->parts.size();
     });
+    FolderChain chain(rootFd.get());
     for (const Entry* e : folders) {
         const int fd =
             chain.open(e->parts, e->parts.size(), d->output + joinParts(e->parts, e->parts.size()));
