@@ -511,6 +511,21 @@ void TestUnzipper::damageStopsAtThatEntryInOrder()
     for (int i = 0; i < 150; i += 37)
         QCOMPARE(readAll(s.out() + "/" + expected[i]),
                  QByteArray::fromStdString(items[std::size_t(i)].data));
+
+    // The same when the damaged entry is a large one, streamed and found bad only at its end.
+    Items around;
+    for (int i = 0; i < 30; ++i)
+        around.push_back({"g" + std::to_string(100 + i) + ".txt", sampleText(2000, i)});
+    around.insert(around.begin() + 10, Item{"large.txt", sampleText(400000, 3)});
+    writeZip(s.archive(), around);
+    patchEntry(s.archive(), "large.txt", setField32(Crc, [](quint32 v) { return v ^ 1u; }));
+    QVERIFY(QDir(s.out()).removeRecursively());
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out(), 100000)),
+             QString("Invalid CRC checksum while unzipping large.txt."));
+    expected.clear();
+    for (int i = 0; i < 10; ++i)
+        expected << QString("g%1.txt").arg(100 + i);
+    QCOMPARE(listTree(s.out()), expected);
 }
 
 void TestUnzipper::folderInTheWayOfAFile()
