@@ -182,6 +182,9 @@ void TMainForm::FormShow()
     bringToFront(ui->TextPanel);
     setFocusTo(ui->CommandMemo);
     ui->KestrovaneLabel->setText(QStringLiteral("Kestrovane"));
+    // Give the memos their final size first: a long clips file laid out at one width and then at
+    // another costs a second pass over every line.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     LoadClipsFromFile();
     ui->SaveClipButton->setVisible(false);
 }
