@@ -86,6 +86,12 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     void reset(int fd = -1)
     {
         if (m_fd >= 0)
@@ -95,6 +101,142 @@ public:
 
 private:
     int m_fd;
+};
+
+// The archive as libzip reads it: one descriptor, positioned reads and a read-ahead window, so
+// that libzip's many small reads (headers, inflating in pieces) cost no system call each. A file
+// that shrinks meanwhile gives short reads, which libzip reports as damage.
+class ArchiveSource
+{
+public:
+    static zip_source_t* open(const std::string& path, zip_error_t* error)
+    {
+        FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat st
+        {
+        };
+        // An empty file is no archive (libzip would take it for one without entries).
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+            return nullptr;
+        auto* self = new ArchiveSource(fd.release(), static_cast<std::uint64_t>(st.st_size));
+        zip_source_t* source = zip_source_function_create(&ArchiveSource::callback, self, error);
+        if (!source)
+            delete self;
+        return source;
+    }
+
+private:
+    static constexpr std::size_t kWindow = 256u << 10;
+
+    ArchiveSource(int fd, std::uint64_t size)
+        : m_fd(fd), m_size(size), m_window(new std::uint8_t[kWindow])
+    {
+        zip_error_init(&m_error);
+    }
+    ~ArchiveSource()
+    {
+        ::close(m_fd);
+        zip_error_fini(&m_error);
+    }
+
+    static zip_int64_t callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        auto* self = static_cast<ArchiveSource*>(userdata);
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_READ:
+            return self->read(static_cast<std::uint8_t*>(data), len);
+        case ZIP_SOURCE_STAT: {
+            if (len < sizeof(zip_stat_t)) {
+                zip_error_set(&self->m_error, ZIP_ER_INVAL, 0);
+                return -1;
+            }
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = self->m_size;
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self->m_error, data, len);
+        case ZIP_SOURCE_FREE:
+            delete self;
+            return 0;
+        case ZIP_SOURCE_SEEK: {
+            const zip_int64_t to = zip_source_seek_compute_offset(self->m_pos, self->m_size, data,
+                                                                  len, &self->m_error);
+            if (to < 0)
+                return -1;
+            self->m_pos = static_cast<std::uint64_t>(to);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL:
+            return static_cast<zip_int64_t>(self->m_pos);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(
+                ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                ZIP_SOURCE_SUPPORTS, -1);
+        default:
+            zip_error_set(&self->m_error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    // Reads at `offset` as far as the file goes; -1 on a read error.
+    zip_int64_t readAt(std::uint8_t* out, std::size_t count, std::uint64_t offset)
+    {
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t n =
+                ::pread(m_fd, out + done, count - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                zip_error_set(&m_error, ZIP_ER_READ, errno);
+                return -1;
+            }
+            if (n == 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        return static_cast<zip_int64_t>(done);
+    }
+
+    zip_int64_t read(std::uint8_t* out, zip_uint64_t len)
+    {
+        if (m_pos >= m_size)
+            return 0;
+        const auto count = static_cast<std::size_t>(std::min<zip_uint64_t>(len, m_size - m_pos));
+        zip_int64_t n;
+        if (count >= kWindow / 2) {
+            n = readAt(out, count, m_pos); // large reads go straight to the caller
+        } else {
+            if (m_pos < m_windowStart || m_pos + count > m_windowStart + m_windowLength) {
+                const zip_int64_t got = readAt(m_window.get(), kWindow, m_pos);
+                if (got < 0)
+                    return -1;
+                m_windowStart = m_pos;
+                m_windowLength = static_cast<std::size_t>(got);
+            }
+            n = static_cast<zip_int64_t>(
+                std::min<std::uint64_t>(count, m_windowStart + m_windowLength - m_pos));
+            std::memcpy(out, m_window.get() + (m_pos - m_windowStart), static_cast<std::size_t>(n));
+        }
+        if (n > 0)
+            m_pos += static_cast<std::uint64_t>(n);
+        return n;
+    }
+
+    int m_fd;
+    std::uint64_t m_size;
+    std::uint64_t m_pos = 0;
+    std::unique_ptr<std::uint8_t[]> m_window;
+    std::uint64_t m_windowStart = 0;
+    std::size_t m_windowLength = 0;
+    zip_error_t m_error;
 };
 
 // Reads byte ranges of a file through one window, for the central directory walk below.
@@ -885,8 +1027,14 @@ void TUnZipper::setStreamThreshold(std::uint64_t bytes)
 void TUnZipper::Examine()
 {
     d->close();
-    int error = 0;
-    d->za = zip_open(d->archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    zip_error_t error;
+    zip_error_init(&error);
+    if (zip_source_t* source = ArchiveSource::open(d->archive, &error)) {
+        d->za = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        if (!d->za)
+            zip_source_free(source);
+    }
+    zip_error_fini(&error);
     if (!d->za)
         failOpen(d->archive);
     const zip_int64_t n = zip_get_num_entries(d->za, 0);
