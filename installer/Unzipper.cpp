@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -355,6 +356,26 @@ std::vector<bool> entriesWithNulInName(const std::string& archive, std::uint64_t
     return flagged;
 }
 
+// The process's umask, read without changing it where the system tells it (other threads may be
+// creating files meanwhile).
+mode_t currentUmask()
+{
+    FILE* status = std::fopen("/proc/self/status", "re");
+    if (status) {
+        char line[256];
+        unsigned value = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &value) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(value & 0777);
+    }
+    const mode_t value = ::umask(022);
+    ::umask(value);
+    return value;
+}
+
 bool hasControlCharacter(const std::string& name)
 {
     return std::any_of(name.begin(), name.end(),
@@ -672,8 +693,7 @@ struct TUnZipper::Impl
 // archive with a refused entry or one of an unsupported kind leaves the output folder untouched.
 std::vector<Entry> TUnZipper::Impl::plan()
 {
-    const mode_t umaskBits = ::umask(022);
-    ::umask(umaskBits);
+    const mode_t umaskBits = currentUmask();
     std::vector<Entry> entries;
     entries.reserve(count);
     std::unordered_set<std::string> seen;
