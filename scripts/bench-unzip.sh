@@ -72,6 +72,7 @@ read -r files bytes < <(unzip -Z -t "$payload" | awk '{print $1, $3}')
 echo "Payload: $payload: $files files, $bytes bytes unpacked, $(stat -c %s "$payload") bytes packed"
 
 out=$work/out
+machine="$(nproc) processors, load average $(cut -d' ' -f1 /proc/loadavg) before the timings"
 hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/times.json" \
   --prepare "rm -rf '$out' && mkdir '$out'" \
   -n kv_unzip "'$tool' '$payload' '$out'" \
@@ -122,7 +123,7 @@ EOF
 fi
 rm -rf "$out"
 
-python3 - "$work/times.json" "$work/rss.txt" "$files" "$bytes" <<'EOF'
+python3 - "$work/times.json" "$work/rss.txt" "$files" "$bytes" "$machine" <<'EOF'
 import json, sys
 times = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 rss = {}
@@ -131,15 +132,19 @@ for line in open(sys.argv[2]):
     rss[parts[0]] = parts[1:]
 kv, bt, uz = times["kv_unzip"], times["bsdtar"], times["unzip"]
 ratio = kv["mean"] / bt["mean"]
-def ms(r): return f'{r["mean"] * 1000:.0f} ± {r["stddev"] * 1000:.0f} ms'
+def ms(r): return f'{r["mean"] * 1000:.0f} ± {r["stddev"] * 1000:.0f} ms (min {r["min"] * 1000:.0f})'
+def cpu(r): return f'{(r["user"] + r["system"]) * 1000:.0f} ms'
 def mib(k): return f"{int(k) / 1024:.1f} MiB"
 print()
-print(f"Payload: {sys.argv[3]} files, {int(sys.argv[4]) / 1e6:.0f} MB unpacked")
+print(f"Payload: {sys.argv[3]} files, {int(sys.argv[4]) / 1e6:.0f} MB unpacked; "
+      f"{sys.argv[5]}")
 print()
 print("| Measure | Goal | Measured | Met |")
 print("|---|---|---|---|")
 print(f"| unpack payload, wall time: kv_unzip / bsdtar -xf / unzip -o -q | kv_unzip <= 0.6 × bsdtar "
       f"| {ms(kv)} / {ms(bt)} / {ms(uz)} = {ratio:.2f} × bsdtar | {'met' if ratio <= 0.6 else 'not met'} |")
+print(f"| unpack payload, processor time (user + system): kv_unzip / bsdtar / unzip | (none) "
+      f"| {cpu(kv)} / {cpu(bt)} / {cpu(uz)} | - |")
 k = int(rss["payload-kv_unzip"][0])
 print(f"| peak memory, payload: kv_unzip / bsdtar / unzip | kv_unzip < 64 MiB | {mib(k)} / "
       f"{mib(rss['payload-bsdtar'][0])} / {mib(rss['payload-unzip'][0])} | {'met' if k < 65536 else 'not met'} |")
