@@ -113,9 +113,7 @@ public:
     static zip_source_t* open(const std::string& path, zip_error_t* error)
     {
         FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        struct stat st
-        {
-        };
+        struct stat st = {};
         // An empty file is no archive (libzip would take it for one without entries).
         if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
             return nullptr;
@@ -285,9 +283,7 @@ private:
 std::vector<bool> entriesWithNulInName(const std::string& archive, std::uint64_t count)
 {
     FileDescriptor fd(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || st.st_size < 22)
         return {};
     const auto size = static_cast<std::uint64_t>(st.st_size);
@@ -498,7 +494,7 @@ void setTimes(int fd, const Entry& e)
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = e.mtime;
     times[1].tv_nsec = 0;
-    // Best effort, as for the mode: the content is what the install needs.
+    // Best effort, as for a folder's mode: the content is what the install needs.
     (void)::futimens(fd, times);
 }
 
@@ -523,9 +519,7 @@ public:
             return;
         if (errno != EEXIST)
             failCreate(m_path);
-        struct stat st
-        {
-        };
+        struct stat st = {};
         if (::fstatat(m_folder, m_leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             S_ISDIR(st.st_mode))
             failCreate(m_path);

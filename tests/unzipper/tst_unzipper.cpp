@@ -601,17 +601,13 @@ void TestUnzipper::keepsTimesAndStripsModeBits()
                            {"dos.txt", "d", Kind::Stored, 0, when}});
     QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())), QString());
     const auto mode = [&](const char* rel) {
-        struct stat st
-        {
-        };
+        struct stat st = {};
         return ::lstat(QFile::encodeName(s.out() + "/" + rel).constData(), &st) == 0
                    ? int(st.st_mode & 07777)
                    : -1;
     };
     const auto mtime = [&](const char* rel) {
-        struct stat st
-        {
-        };
+        struct stat st = {};
         return ::lstat(QFile::encodeName(s.out() + "/" + rel).constData(), &st) == 0 ? st.st_mtime
                                                                                      : time_t(-1);
     };
