@@ -50,23 +50,37 @@ wait_until() {
     done
 }
 
-# A private X server on a free display number (the server picks it: -displayfd).
+# A private X server on a free display number (the server picks it: -displayfd). Servers that
+# start at the same moment can race for one number; the loser exits, so it is started again.
 start_display() {
     if [ -n "${KV_E2E_DISPLAY:-}" ]; then
         export DISPLAY=$KV_E2E_DISPLAY
         return
     fi
-    local fdfile=$E2E_TMP/display
-    : >"$fdfile"
-    Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$fdfile" 2>"$E2E_TMP/xvfb.log" &
-    XVFB_PID=$!
-    wait_until 20 grep -q '^[0-9][0-9]*$' "$fdfile" || {
-        cat "$E2E_TMP/xvfb.log" >&2
-        fail "Xvfb did not start"
-    }
-    export DISPLAY=:$(head -n1 "$fdfile")
-    wait_until 20 xdotool getdisplaygeometry || fail "the X server on $DISPLAY takes no connections"
-    note "X server on $DISPLAY"
+    local fdfile=$E2E_TMP/display attempt
+    for attempt in 1 2 3 4 5; do
+        : >"$fdfile"
+        Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$fdfile" 2>"$E2E_TMP/xvfb.log" &
+        XVFB_PID=$!
+        if wait_until 20 grep -q '^[0-9][0-9]*$' "$fdfile"; then
+            export DISPLAY=:$(head -n1 "$fdfile")
+            # Our own server must answer, not one that another test started on that number.
+            if wait_until 20 xdotool getdisplaygeometry && kill -0 "$XVFB_PID" 2>/dev/null; then
+                sleep 0.2
+                if kill -0 "$XVFB_PID" 2>/dev/null; then
+                    note "X server on $DISPLAY"
+                    return
+                fi
+            fi
+        fi
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=
+        note "Xvfb attempt $attempt failed: $(tail -n1 "$E2E_TMP/xvfb.log")"
+        sleep "0.$((RANDOM % 9 + 1))"
+    done
+    cat "$E2E_TMP/xvfb.log" >&2
+    fail "Xvfb did not start"
 }
 
 # prepare_app <binary>: copies the program into a fresh folder ($E2E_APP_DIR) and gives it a
