@@ -8,8 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QString all = QString::fromUtf8(reinterpret_cast<const char*>(data),
-                                          static_cast<qsizetype>(size));
+    const QString all =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const qsizetype cut = all.indexOf(QChar(0));
     const QString text = cut < 0 ? all : all.left(cut);
     QString line = cut < 0 ? QString() : all.mid(cut + 1);
