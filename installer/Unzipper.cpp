@@ -6,9 +6,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -582,38 +584,68 @@ private:
 };
 
 // The memory of the fast path: one mapping of the whole budget, touched only as far as it is
-// used and reused from entry to entry. The first worker takes its room from the bottom, the second
-// from the top, so the two never overlap while together they stay within the budget.
+// used and reused from entry to entry, handed out first-fit in whole pages.
 class Arena
 {
 public:
-    explicit Arena(std::uint64_t size) : m_size(static_cast<std::size_t>(size))
+    explicit Arena(std::uint64_t size) : m_size(static_cast<std::size_t>(size) & ~(kPage - 1))
     {
-        void* p = ::mmap(nullptr, std::max<std::size_t>(m_size, 1), PROT_READ | PROT_WRITE,
+        void* p = ::mmap(nullptr, std::max(m_size, kPage), PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (p == MAP_FAILED)
             throw std::bad_alloc();
         m_data = static_cast<std::uint8_t*>(p);
+        if (m_size)
+            m_free.emplace(0, m_size);
     }
-    ~Arena() { ::munmap(m_data, std::max<std::size_t>(m_size, 1)); }
+    ~Arena() { ::munmap(m_data, std::max(m_size, kPage)); }
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
 
-    // Room for `count` bytes for worker `side` (0 or 1), or nothing while the other's room is
-    // in the way.
-    std::uint8_t* take(int side, std::size_t count)
+    static std::size_t rounded(std::size_t count) { return (count + kPage - 1) & ~(kPage - 1); }
+
+    // Room for `count` bytes (rounded() of them are taken), or nothing while it is all in use.
+    std::uint8_t* take(std::size_t count)
     {
-        if (count > m_size - m_used[1 - side])
-            return nullptr;
-        m_used[side] = count;
-        return side == 0 ? m_data : m_data + (m_size - count);
+        const std::size_t size = std::max(rounded(count), kPage);
+        for (auto it = m_free.begin(); it != m_free.end(); ++it) {
+            if (it->second < size)
+                continue;
+            const std::size_t at = it->first;
+            const std::size_t left = it->second - size;
+            m_free.erase(it);
+            if (left)
+                m_free.emplace(at + size, left);
+            return m_data + at;
+        }
+        return nullptr;
     }
-    void give(int side) { m_used[side] = 0; }
+
+    void give(std::uint8_t* p, std::size_t count)
+    {
+        std::size_t at = static_cast<std::size_t>(p - m_data);
+        std::size_t size = std::max(rounded(count), kPage);
+        auto next = m_free.lower_bound(at);
+        if (next != m_free.end() && at + size == next->first) {
+            size += next->second;
+            next = m_free.erase(next);
+        }
+        if (next != m_free.begin()) {
+            auto before = std::prev(next);
+            if (before->first + before->second == at) {
+                at = before->first;
+                size += before->second;
+                m_free.erase(before);
+            }
+        }
+        m_free.emplace(at, size);
+    }
 
 private:
+    static constexpr std::size_t kPage = 4096;
     std::size_t m_size;
     std::uint8_t* m_data;
-    std::size_t m_used[2] = {0, 0};
+    std::map<std::size_t, std::size_t> m_free; // offset -> length
 };
 
 // Whether an entry takes the fast path: its inflated bytes, and for a deflated entry its
@@ -743,14 +775,15 @@ std::vector<Entry> TUnZipper::Impl::plan()
 namespace {
 
 // Extracts the entries with two workers: the calling thread and one more (only the caller
-// without a second processor). Each worker takes the next entry in archive order, reads its
-// compressed bytes under the archive lock (libzip is not thread-safe), inflates and checks it,
-// and creates its file once every earlier entry has been checked and has its file created; the
-// bulk of the writing then overlaps with the next entry. A damaged entry is never written, and a
-// damaged entry or a file that cannot be created stops the run with the same files written as a
-// one-by-one run would leave. Only when writing into a created file fails (a full disk) may the
-// entry the other worker writes at that moment still be completed. Progress is reported on the
-// calling thread only.
+// without a second processor). Each worker takes the next entries in archive order, as memory
+// allows, and prepares them: reads the compressed bytes under the archive lock (libzip is not
+// thread-safe), inflates and checks them. It creates an entry's file once every earlier entry has
+// been checked and has its file; the bulk of the writing then overlaps with the other worker's.
+// A damaged entry is never written, and a damaged entry or a file that cannot be created stops
+// the run with the same files written as a one-by-one run would leave. Only when writing into a
+// created file fails (a full disk) may an entry the other worker writes at that moment still be
+// completed. Large entries stream when their turn comes. Progress is reported on the calling
+// thread only.
 class Extraction
 {
 public:
@@ -764,12 +797,12 @@ public:
     void run(const std::function<void(std::size_t, std::size_t)>& progress)
     {
         m_progress = &progress;
-        Worker first(m_root, 0);
+        Worker first(m_root);
         std::unique_ptr<Worker> second;
         std::thread thread;
         if (std::thread::hardware_concurrency() > 1 && m_entries.size() > 1) {
             try {
-                second = std::make_unique<Worker>(m_root, 1);
+                second = std::make_unique<Worker>(m_root);
                 thread = std::thread([this, &second] { work(*second, false); });
             } catch (...) {
                 second.reset(); // one worker does it all
@@ -784,135 +817,197 @@ public:
     }
 
 private:
+    // An entry a worker has taken: for the fast path with its room in the arena, inflated and
+    // checked (`ok`) before its turn comes.
+    struct Taken
+    {
+        std::size_t index;
+        std::uint8_t* room;
+        bool ok;
+    };
+
     struct Worker
     {
-        Worker(int root, int side) : chain(root), side(side), inflater(newInflater()) {}
+        explicit Worker(int root) : chain(root), inflater(newInflater()) {}
         FolderChain chain;
-        int side;                     // its end of the arena
-        std::uint8_t* room = nullptr; // its part of the arena for the current entry
         Inflater inflater;
+        std::deque<Taken> taken;
         std::unique_ptr<std::uint8_t[]> chunk;
     };
 
-    // Enough for the largest entry of the fast path beside one as large.
+    // Entries one worker prepares ahead of its turn, at most.
+    static constexpr std::size_t kAhead = 32;
+
+    // The budget, or less when the entries of the fast path need less together; never less than
+    // the largest of them.
     static std::uint64_t arenaSize(const std::vector<Entry>& entries, std::uint64_t budget)
     {
+        std::uint64_t total = 0;
         std::uint64_t largest = 0;
         for (const Entry& e : entries) {
-            if (!e.isFolder && fitsInMemory(e, budget))
-                largest = std::max(largest, memoryNeed(e));
+            if (e.isFolder || !fitsInMemory(e, budget))
+                continue;
+            const std::uint64_t room = Arena::rounded(static_cast<std::size_t>(memoryNeed(e)));
+            largest = std::max(largest, room);
+            total = std::min(budget, total + room + 4096);
         }
-        return std::min(budget, 2 * largest);
+        return std::max(total, largest);
     }
+
+    bool inMemory(const Entry& e) const { return !e.isFolder && fitsInMemory(e, m_budget); }
 
     void work(Worker& w, bool reporting)
     {
-        std::size_t i = 0;
+        std::size_t current = 0; // the entry a failure belongs to
         try {
-            bool readOk = false;
-            while (claim(w, i, readOk)) {
-                const Entry& e = m_entries[i];
-                const std::string path = m_output + joinParts(e.parts, e.parts.size());
-                bool done = false;
-                if (e.isFolder) {
-                    if ((done = waitTurn(i))) {
-                        w.chain.open(e.parts, e.parts.size(), path);
-                        mark(i, Checked | Created);
+            std::unique_lock<std::mutex> lock(m_mutex);
+            for (;;) {
+                // Write (or stream, or make) the oldest entry taken once its turn has come.
+                if (!w.taken.empty()) {
+                    const Taken head = w.taken.front();
+                    current = head.index;
+                    if (m_failedAt < head.index || !head.ok)
+                        break; // this and all later ones stay unwritten
+                    if (m_ready >= head.index) {
+                        lock.unlock();
+                        extract(w, head);
+                        lock.lock();
+                        w.taken.pop_front();
+                        if (head.room)
+                            giveBack(head);
+                        ++m_completed;
+                        m_changed.notify_all();
+                        if (reporting) {
+                            lock.unlock();
+                            report();
+                            lock.lock();
+                        }
+                        continue;
                     }
-                } else if (fitsInMemory(e, m_budget)) {
-                    if (!readOk || !inflateAndCheck(w.inflater.get(), e, w.room))
-                        failDamaged(e.name);
-                    mark(i, Checked);
-                    if ((done = waitTurn(i))) {
-                        OutputFile file(w.chain.open(e.parts, e.parts.size() - 1, path),
-                                        e.parts.back(), path, fileMode(e));
-                        mark(i, Created); // later entries need not wait for the writing
-                        file.write(w.room, static_cast<std::size_t>(e.size));
-                        file.commit(e);
-                    }
-                } else if ((done = waitTurn(i))) {
-                    extractStreaming(w, i, path);
                 }
-                finished(w, done);
-                if (reporting)
-                    report();
+                // Otherwise take and prepare the next entry, when memory and the limit allow.
+                const bool more = m_next < m_entries.size() && m_next < m_failedAt;
+                if (!more && w.taken.empty())
+                    break;
+                if (more && w.taken.size() < kAhead) {
+                    const std::size_t index = m_next;
+                    const Entry& e = m_entries[index];
+                    std::uint8_t* room = nullptr;
+                    if (!inMemory(e) || (room = m_arena.take(roomNeed(index)))) {
+                        if (room)
+                            ++m_rooms;
+                        ++m_next;
+                        current = index;
+                        w.taken.push_back({index, room, true});
+                        if (room) {
+                            lock.unlock();
+                            const bool ok = prepare(w, e, room);
+                            if (ok)
+                                mark(index, Checked);
+                            else
+                                fail(index, damaged(e));
+                            lock.lock();
+                            w.taken.back().ok = ok;
+                        }
+                        continue;
+                    }
+                    if (m_rooms == 0)
+                        throw std::bad_alloc(); // cannot be: an empty arena holds any entry
+                }
+                m_changed.wait(lock);
             }
+            // Give back what is left: entries after a failure.
+            for (const Taken& t : w.taken) {
+                if (t.room)
+                    giveBack(t);
+            }
+            w.taken.clear();
+            m_changed.notify_all();
         } catch (...) {
-            fail(i, std::current_exception());
+            fail(current, std::current_exception());
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (const Taken& t : w.taken) {
+                if (t.room)
+                    giveBack(t);
+            }
+            w.taken.clear();
+            m_changed.notify_all();
         }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_changed.notify_all(); // a worker waiting for memory rechecks: there may be nothing left
     }
 
-    // Takes the next entry (false when none is left, or an earlier one failed) with the memory it
-    // needs, and for the fast path reads its compressed bytes.
-    bool claim(Worker& w, std::size_t& index, bool& readOk)
+    void giveBack(const Taken& t)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        bool inMemory = false;
-        for (;;) {
-            if (m_next >= m_entries.size() || m_next > m_failedAt)
-                return false;
-            const Entry& e = m_entries[m_next];
-            inMemory = !e.isFolder && fitsInMemory(e, m_budget);
-            if (!inMemory ||
-                (w.room = m_arena.take(w.side, static_cast<std::size_t>(memoryNeed(e)))))
-                break;
-            m_changed.wait(lock); // the other worker's entry is in the way until it finishes
-        }
-        index = m_next++;
-        lock.unlock();
+        m_arena.give(t.room, roomNeed(t.index));
+        --m_rooms;
+    }
 
-        readOk = false;
-        const Entry& e = m_entries[index];
-        if (!inMemory || (e.method == ZIP_CM_STORE && e.compSize != e.size))
-            return true;
+    std::size_t roomNeed(std::size_t index) const
+    {
+        return static_cast<std::size_t>(memoryNeed(m_entries[index]));
+    }
+
+    static std::exception_ptr damaged(const Entry& e)
+    {
+        try {
+            failDamaged(e.name);
+        } catch (...) {
+            return std::current_exception();
+        }
+    }
+
+    // Reads the compressed bytes into `room` after the space for the inflated ones, inflates and
+    // checks them.
+    bool prepare(Worker& w, const Entry& e, std::uint8_t* room)
+    {
+        if (e.method == ZIP_CM_STORE && e.compSize != e.size)
+            return false;
         std::uint8_t* in =
-            e.method == ZIP_CM_STORE ? w.room : w.room + static_cast<std::size_t>(e.size);
-        std::lock_guard<std::mutex> archive(m_archive);
-        zip_file_t* zf = zip_fopen_index(m_za, e.index, ZIP_FL_COMPRESSED);
-        if (!zf)
-            return true;
+            e.method == ZIP_CM_STORE ? room : room + static_cast<std::size_t>(e.size);
         zip_uint64_t done = 0;
-        while (done < e.compSize) {
-            const zip_int64_t n = zip_fread(zf, in + done, e.compSize - done);
-            if (n <= 0)
-                break;
-            done += static_cast<zip_uint64_t>(n);
+        {
+            std::lock_guard<std::mutex> archive(m_archive);
+            zip_file_t* zf = zip_fopen_index(m_za, e.index, ZIP_FL_COMPRESSED);
+            if (!zf)
+                return false;
+            while (done < e.compSize) {
+                const zip_int64_t n = zip_fread(zf, in + done, e.compSize - done);
+                if (n <= 0)
+                    break;
+                done += static_cast<zip_uint64_t>(n);
+            }
+            zip_fclose(zf);
         }
-        zip_fclose(zf);
-        readOk = done == e.compSize;
-        return true;
+        return done == e.compSize && inflateAndCheck(w.inflater.get(), e, room);
     }
 
-    // Waits until every entry before `index` is checked and has its file or folder; false when
-    // one of them failed.
-    bool waitTurn(std::size_t index)
+    // The entry's turn has come: its folder, its file from the checked bytes, or its stream.
+    void extract(Worker& w, const Taken& t)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_ready >= index || m_failedAt < index; });
-        return m_failedAt > index;
+        const Entry& e = m_entries[t.index];
+        const std::string path = m_output + joinParts(e.parts, e.parts.size());
+        if (e.isFolder) {
+            w.chain.open(e.parts, e.parts.size(), path);
+            mark(t.index, Checked | Created);
+        } else if (t.room) {
+            OutputFile file(w.chain.open(e.parts, e.parts.size() - 1, path), e.parts.back(), path,
+                            fileMode(e));
+            mark(t.index, Created); // later entries need not wait for the writing
+            file.write(t.room, static_cast<std::size_t>(e.size));
+            file.commit(e);
+        } else {
+            extractStreaming(w, t.index, path);
+        }
     }
 
-    enum Progress : char { Checked = 1, Created = 2 };
+    enum Step : char { Checked = 1, Created = 2 };
 
+    // An entry's turn comes when every entry before it is checked and has its file or folder.
     void mark(std::size_t index, char step)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_steps[index] = static_cast<char>(m_steps[index] | step);
         while (m_ready < m_entries.size() && m_steps[m_ready] == (Checked | Created))
             ++m_ready;
-        m_changed.notify_all();
-    }
-
-    // The entry is over: its room in the arena goes back.
-    void finished(Worker& w, bool done)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (done)
-            ++m_completed;
-        m_arena.give(w.side);
-        w.room = nullptr;
         m_changed.notify_all();
     }
 
@@ -1006,6 +1101,7 @@ private:
     std::size_t m_failedAt = std::numeric_limits<std::size_t>::max();
     std::exception_ptr m_error;
     std::size_t m_completed = 0;
+    std::size_t m_rooms = 0; // entries holding room in the arena
 };
 
 } // namespace
