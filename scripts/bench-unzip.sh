@@ -8,6 +8,8 @@
 #   DATA_DIR   where the payload archive is cached (default build/bench/unzip-payload)
 #   RUNS       timed runs per tool (default 5)
 #   BIG=0      skip the 1 GiB entry
+#   RESULTS_DIR where the figures are also written, as unzip.json, for scripts/bench-table.py
+#              (default build/bench/results)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -73,6 +75,7 @@ echo "Payload: $payload: $files files, $bytes bytes unpacked, $(stat -c %s "$pay
 
 out=$work/out
 machine="$(nproc) processors, load average $(cut -d' ' -f1 /proc/loadavg) before the timings"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/times.json" \
   --prepare "rm -rf '$out' && mkdir '$out'" \
   -n kv_unzip "'$tool' '$payload' '$out'" \
@@ -123,7 +126,10 @@ EOF
 fi
 rm -rf "$out"
 
-python3 - "$work/times.json" "$work/rss.txt" "$files" "$bytes" "$machine" <<'EOF'
+results=${RESULTS_DIR:-build/bench/results}
+mkdir -p "$results"
+python3 - "$work/times.json" "$work/rss.txt" "$files" "$bytes" "$machine" "$results/unzip.json" \
+  "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)" "$runs" "${BIG:-1}" <<'EOF'
 import json, sys
 times = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 rss = {}
@@ -154,4 +160,18 @@ if "big-kv_unzip" in rss:
           f"{mib(rss['big-bsdtar'][0])} / {mib(rss['big-unzip'][0])} | {'met' if int(k) < 65536 else 'not met'} |")
     print(f"| unpack one 1 GiB entry, wall time (one run): kv_unzip / bsdtar / unzip | (none) | "
           f"{float(s):.2f} s / {float(rss['big-bsdtar'][1]):.2f} s / {float(rss['big-unzip'][1]):.2f} s | - |")
+
+# The same figures for the table of bench/README.md: times in seconds, memory in KiB.
+keep = ("mean", "stddev", "median", "min", "max", "user", "system")
+figures = {
+    "files": int(sys.argv[3]), "bytes": int(sys.argv[4]), "runs": int(sys.argv[9]),
+    "big": sys.argv[10] != "0",
+    "load_before": [float(x) for x in sys.argv[7].split()],
+    "load_after": [float(x) for x in sys.argv[8].split()],
+    "times": {n: {k: times[n][k] for k in keep} for n in ("kv_unzip", "bsdtar", "unzip")},
+    "peak_kib": {n: int(v[0]) for n, v in rss.items()},
+    "big_seconds": {n[4:]: float(v[1]) for n, v in rss.items() if n.startswith("big-")},
+}
+with open(sys.argv[6], "w") as out:
+    json.dump(figures, out, indent=1)
 EOF
