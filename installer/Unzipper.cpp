@@ -1,6 +1,7 @@
 #include "Unzipper.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -106,8 +107,8 @@ private:
     int m_fd;
 };
 
-// The archive as libzip reads it: one descriptor, positioned reads and a read-ahead window, so
-// that libzip's many small reads (headers, inflating in pieces) cost no system call each. A file
+// The archive as libzip reads it: one descriptor, positioned reads and a few read-ahead windows,
+// so that libzip's many small reads (headers, inflating in pieces) cost no system call each. A file
 // that shrinks meanwhile gives short reads, which libzip reports as damage.
 class ArchiveSource
 {
@@ -127,13 +128,9 @@ public:
     }
 
 private:
-    static constexpr std::size_t kWindow = 256u << 10;
+    static constexpr std::size_t kWindow = 128u << 10;
 
-    ArchiveSource(int fd, std::uint64_t size)
-        : m_fd(fd), m_size(size), m_window(new std::uint8_t[kWindow])
-    {
-        zip_error_init(&m_error);
-    }
+    ArchiveSource(int fd, std::uint64_t size) : m_fd(fd), m_size(size) { zip_error_init(&m_error); }
     ~ArchiveSource()
     {
         ::close(m_fd);
@@ -215,28 +212,48 @@ private:
         if (count >= kWindow / 2) {
             n = readAt(out, count, m_pos); // large reads go straight to the caller
         } else {
-            if (m_pos < m_windowStart || m_pos + count > m_windowStart + m_windowLength) {
-                const zip_int64_t got = readAt(m_window.get(), kWindow, m_pos);
+            Window* hit = nullptr;
+            for (Window& w : m_windows) {
+                if (m_pos >= w.start && m_pos + count <= w.start + w.length)
+                    hit = &w;
+            }
+            if (!hit) {
+                // Refill the window used longest ago: a stream and the reads of other entries
+                // each keep their own.
+                hit = &*std::min_element(
+                    m_windows.begin(), m_windows.end(),
+                    [](const Window& a, const Window& b) { return a.used < b.used; });
+                if (!hit->data)
+                    hit->data.reset(new std::uint8_t[kWindow]);
+                const zip_int64_t got = readAt(hit->data.get(), kWindow, m_pos);
                 if (got < 0)
                     return -1;
-                m_windowStart = m_pos;
-                m_windowLength = static_cast<std::size_t>(got);
+                hit->start = m_pos;
+                hit->length = static_cast<std::size_t>(got);
             }
+            hit->used = ++m_clock;
             n = static_cast<zip_int64_t>(
-                std::min<std::uint64_t>(count, m_windowStart + m_windowLength - m_pos));
-            std::memcpy(out, m_window.get() + (m_pos - m_windowStart), static_cast<std::size_t>(n));
+                std::min<std::uint64_t>(count, hit->start + hit->length - m_pos));
+            std::memcpy(out, hit->data.get() + (m_pos - hit->start), static_cast<std::size_t>(n));
         }
         if (n > 0)
             m_pos += static_cast<std::uint64_t>(n);
         return n;
     }
 
+    struct Window
+    {
+        std::unique_ptr<std::uint8_t[]> data;
+        std::uint64_t start = 0;
+        std::size_t length = 0;
+        std::uint64_t used = 0;
+    };
+
     int m_fd;
     std::uint64_t m_size;
     std::uint64_t m_pos = 0;
-    std::unique_ptr<std::uint8_t[]> m_window;
-    std::uint64_t m_windowStart = 0;
-    std::size_t m_windowLength = 0;
+    std::array<Window, 4> m_windows;
+    std::uint64_t m_clock = 0;
     zip_error_t m_error;
 };
 
@@ -505,6 +522,12 @@ mode_t fileMode(const Entry& e)
     return e.hasMode ? e.mode : 0666;
 }
 
+std::string temporaryName()
+{
+    static std::atomic<unsigned> counter{0};
+    return ".kvunzip-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
 // One output file. A new name is created with O_EXCL and written in place; an existing one is
 // written to a temporary file beside it and renamed over it at the end, so a failure leaves the
 // old file as it was and an existing link at that name is replaced, never followed.
@@ -528,9 +551,8 @@ public:
         // A file the user made read-only stays untouched, as writing into it would.
         if (S_ISREG(st.st_mode) && ::faccessat(m_folder, m_leaf.c_str(), W_OK, AT_EACCESS) != 0)
             failCreate(m_path);
-        static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-            m_temp = ".kvunzip-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+            m_temp = temporaryName();
             m_fd = ::openat(m_folder, m_temp.c_str(), flags, mode);
             if (m_fd < 0 && errno != EEXIST)
                 break;
@@ -819,11 +841,29 @@ public:
 private:
     // An entry a worker has taken: for the fast path with its room in the arena, inflated and
     // checked (`ok`) before its turn comes.
+    // A large entry streamed ahead of its turn into a temporary file in the output folder,
+    // moved into place when its turn comes, removed otherwise.
+    struct Staged
+    {
+        Staged(int root, std::string name) : root(root), name(std::move(name)) {}
+        ~Staged()
+        {
+            if (!placed)
+                ::unlinkat(root, name.c_str(), 0);
+        }
+        Staged(const Staged&) = delete;
+        Staged& operator=(const Staged&) = delete;
+        int root;
+        std::string name;
+        bool placed = false;
+    };
+
     struct Taken
     {
         std::size_t index;
         std::uint8_t* room;
         bool ok;
+        std::shared_ptr<Staged> staged;
     };
 
     struct Worker
@@ -836,7 +876,7 @@ private:
     };
 
     // Entries one worker prepares ahead of its turn, at most.
-    static constexpr std::size_t kAhead = 32;
+    static constexpr std::size_t kAhead = 4096;
 
     // The budget, or less when the entries of the fast path need less together; never less than
     // the largest of them.
@@ -870,8 +910,10 @@ private:
                         break; // this and all later ones stay unwritten
                     if (m_ready >= head.index) {
                         lock.unlock();
-                        extract(w, head);
+                        const bool done = extract(w, head);
                         lock.lock();
+                        if (!done)
+                            continue; // an earlier entry failed meanwhile
                         w.taken.pop_front();
                         if (head.room)
                             giveBack(head);
@@ -882,6 +924,22 @@ private:
                             report();
                             lock.lock();
                         }
+                        continue;
+                    }
+                    // A large entry whose turn has not come: stream it ahead meanwhile.
+                    if (!head.room && !head.staged && !m_entries[head.index].isFolder) {
+                        lock.unlock();
+                        std::shared_ptr<Staged> staged;
+                        try {
+                            staged = stage(w, head.index);
+                        } catch (...) {
+                            fail(head.index, std::current_exception());
+                        }
+                        if (staged)
+                            mark(head.index, Checked);
+                        lock.lock();
+                        w.taken.front().staged = staged;
+                        w.taken.front().ok = staged != nullptr;
                         continue;
                     }
                 }
@@ -898,7 +956,7 @@ private:
                             ++m_rooms;
                         ++m_next;
                         current = index;
-                        w.taken.push_back({index, room, true});
+                        w.taken.push_back({index, room, true, nullptr});
                         if (room) {
                             lock.unlock();
                             const bool ok = prepare(w, e, room);
@@ -980,8 +1038,9 @@ private:
         return done == e.compSize && inflateAndCheck(w.inflater.get(), e, room);
     }
 
-    // The entry's turn has come: its folder, its file from the checked bytes, or its stream.
-    void extract(Worker& w, const Taken& t)
+    // The entry's turn has come: its folder, its file from the checked bytes, its stream, or the
+    // file streamed ahead moved into place. False when an earlier entry failed meanwhile.
+    bool extract(Worker& w, const Taken& t)
     {
         const Entry& e = m_entries[t.index];
         const std::string path = m_output + joinParts(e.parts, e.parts.size());
@@ -994,9 +1053,46 @@ private:
             mark(t.index, Created); // later entries need not wait for the writing
             file.write(t.room, static_cast<std::size_t>(e.size));
             file.commit(e);
+        } else if (t.staged) {
+            const int folder = w.chain.open(e.parts, e.parts.size() - 1, path);
+            const char* leaf = e.parts.back().c_str();
+            struct stat st = {};
+            if (::fstatat(folder, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                (S_ISDIR(st.st_mode) ||
+                 (S_ISREG(st.st_mode) && ::faccessat(folder, leaf, W_OK, AT_EACCESS) != 0)))
+                failCreate(path); // as OutputFile would
+            if (::renameat(m_root, t.staged->name.c_str(), folder, leaf) != 0)
+                failCreate(path);
+            t.staged->placed = true;
+            mark(t.index, Created);
         } else {
-            extractStreaming(w, t.index, path);
+            OutputFile file(w.chain.open(e.parts, e.parts.size() - 1, path), e.parts.back(), path,
+                            fileMode(e));
+            mark(t.index, Created);
+            if (!streamInto(w, t.index, file))
+                return false;
+            mark(t.index, Checked);
         }
+        return true;
+    }
+
+    // Streams a large entry into a temporary file in the output folder before its turn; nothing
+    // when an earlier entry fails meanwhile.
+    std::shared_ptr<Staged> stage(Worker& w, std::size_t index)
+    {
+        const Entry& e = m_entries[index];
+        const std::string path = m_output + joinParts(e.parts, e.parts.size());
+        std::string name;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            name = temporaryName();
+            struct stat st = {};
+            if (::fstatat(m_root, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                break;
+        }
+        OutputFile file(m_root, name, path, fileMode(e)); // fails if the name was taken meanwhile
+        if (!streamInto(w, index, file))
+            return nullptr;
+        return std::make_shared<Staged>(m_root, name);
     }
 
     enum Step : char { Checked = 1, Created = 2 };
@@ -1037,9 +1133,10 @@ private:
 
     // Large entries: libzip's own inflating stream in chunks, read to its end so that libzip
     // checks size and CRC-32 itself; we count and check both as well, and stop as soon as the
-    // data runs past the declared size. The unfinished output is removed on failure. The archive
-    // is locked for each libzip call only, so the other worker goes on meanwhile.
-    void extractStreaming(Worker& w, std::size_t index, const std::string& path)
+    // data runs past the declared size. The archive is locked for each libzip call only, so the
+    // other worker goes on meanwhile. Commits the file; false (file left unfinished, so removed)
+    // when an earlier entry fails meanwhile.
+    bool streamInto(Worker& w, std::size_t index, OutputFile& file)
     {
         const Entry& e = m_entries[index];
         if (!w.chunk)
@@ -1056,12 +1153,14 @@ private:
         }
         if (!zf)
             failDamaged(e.name);
-        OutputFile file(w.chain.open(e.parts, e.parts.size() - 1, path), e.parts.back(), path,
-                        fileMode(e));
-        mark(index, Created);
         zip_uint64_t total = 0;
         std::uint32_t crc = 0;
         for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_failedAt < index)
+                    return false;
+            }
             zip_int64_t n;
             {
                 std::lock_guard<std::mutex> archive(m_archive);
@@ -1080,7 +1179,7 @@ private:
         if (total != e.size || crc != e.crc)
             failDamaged(e.name);
         file.commit(e);
-        mark(index, Checked);
+        return true;
     }
 
     zip_t* m_za;

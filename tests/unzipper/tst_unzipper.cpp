@@ -639,7 +639,32 @@ void TestUnzipper::streamsLargeEntries()
     QCOMPARE(readAll(s.out() + "/small.txt"), QByteArray("small"));
     QCOMPARE(readAll(s.out() + "/empty.txt"), QByteArray());
 
+    // Many large entries in a row, into folders, over existing files: all whole, no temporary
+    // file left behind.
+    Items large;
+    for (int i = 0; i < 12; ++i)
+        large.push_back({"L" + std::to_string(i % 3) + "/e" + std::to_string(i) + ".bin",
+                         sampleText(60000 + 1000 * i, unsigned(i))});
+    writeZip(s.archive(), large);
+    QVERIFY(QDir(s.out()).mkpath("L1"));
+    writeFile(s.out() + "/L1/e4.bin", "older");
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out(), 1024)), QString());
+    QStringList tree{"L0", "L1", "L2"};
+    for (const Item& it : large) {
+        QCOMPARE(readAll(s.out() + "/" + QString::fromStdString(it.name)),
+                 QByteArray::fromStdString(it.data));
+        tree << QString::fromStdString(it.name);
+    }
+    for (const char* name : {"big.txt", "stored.bin", "small.txt", "empty.txt"})
+        tree << name;
+    tree.sort();
+    QCOMPARE(listTree(s.out()), tree);
+
     // Data that runs on past its declared size stops there and leaves nothing behind.
+    writeZip(s.archive(), {{"big.txt", big},
+                           {"stored.bin", stored, Kind::Stored},
+                           {"small.txt", "small"},
+                           {"empty.txt", ""}});
     patchEntry(s.archive(), "big.txt", setField32(Size, [](quint32) { return 70000u; }));
     QVERIFY(QDir(s.out()).removeRecursively());
     QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out(), 1024)),
