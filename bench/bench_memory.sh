@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Peak memory of the launcher standing idle: the real Kestrovane of the bench build, copied into a
+# fresh folder with its clips file and log (it keeps them beside itself), started on an X server
+# of its own (Xvfb) and on Qt's offscreen platform. Once the log shows that the window has loaded
+# the clips file, the launcher idles a moment; then its peak resident set (VmHWM), resident set
+# (VmRSS) and proportional set (Pss, shared libraries divided among their users) are read from
+# /proc, and it is ended.
+#
+# Two sets of files: the sample clips file that ships with the launcher and a 3-line log, and a
+# 10,000-entry clips file with a 1,000-line log (the launcher benchmark's files).
+#
+# Usage: bench/bench_memory.sh
+#   BUILD_DIR    build folder holding launcher/Kestrovane (default build/bench, the "bench" preset)
+#   RESULTS_DIR  where the figures are written as memory.json (default build/bench/results)
+#   IDLE         seconds of idling before the reading (default 2)
+#   STARTS       starts per case; the largest figures are kept (default 3)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${BUILD_DIR:-build/bench}
+results=${RESULTS_DIR:-build/bench/results}
+idle=${IDLE:-2}
+starts=${STARTS:-3}
+launcher=$build/launcher/Kestrovane
+
+if [ "$build" = build/bench ]; then
+  scripts/build.sh bench >/dev/null
+else
+  cmake --build "$build" --target Kestrovane >/dev/null
+fi
+[ -x "$launcher" ] || { echo "missing $launcher" >&2; exit 1; }
+
+tmp=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+  local pid
+  for pid in $app_pid $xvfb_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# wait_until <seconds> <command...>: polls every 0.1 s.
+wait_until() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.1
+  done
+}
+
+# A private X server on a free display number (the server picks it with -displayfd). Servers that
+# start at the same moment can race for one number; the loser exits, so it is started again.
+start_xvfb() {
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    : >"$tmp/display"
+    Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$tmp/display" 2>"$tmp/xvfb.log" &
+    xvfb_pid=$!
+    if wait_until 20 grep -q '^[0-9][0-9]*$' "$tmp/display"; then
+      sleep 0.3
+      if kill -0 "$xvfb_pid" 2>/dev/null; then
+        display=:$(head -n1 "$tmp/display")
+        return 0
+      fi
+    fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+    sleep "0.$((RANDOM % 9 + 1))"
+  done
+  echo "Xvfb did not start: $(tail -n1 "$tmp/xvfb.log")" >&2
+  return 1
+}
+
+# The two sets of files, written the way the launcher writes them (CR LF).
+mkdir -p "$tmp/files/sample" "$tmp/files/full"
+cp launcher/Kestrovane.clip "$tmp/files/sample/"
+python3 - "$tmp/files" <<'EOF'
+import os, sys
+base = sys.argv[1]
+def write(path, lines):
+    with open(os.path.join(base, path), "w", newline="") as f:
+        f.writelines(line + "\r\n" for line in lines)
+write("sample/Kestrovane.log",
+      [f"15/12/2026 12:30:0{i} - Info: ExecuteCommand: hi" for i in range(3)])
+clips = ["; generated", "[Commands]"]
+for i in range(10000):
+    if i == 5000:
+        clips.append("snippet=text;Kind regards, the bench")
+    clips.append(f"entry{i}=site;https://example.org/page/{i}")
+write("full/Kestrovane.clip", clips)
+write("full/Kestrovane.log",
+      [f"15/12/2026 12:30:{10 + i % 50} - Info: ExecuteCommand: command number {i}"
+       for i in range(1000)])
+EOF
+
+# measure <platform> <files>: sets hwm, rss and pss (VmHWM, VmRSS, Pss in KiB), the largest of
+# $starts starts.
+measure() {
+  local platform=$1 files=$2 run dir h r p
+  hwm=0 rss=0 pss=0
+  for run in $(seq "$starts"); do
+    dir=$tmp/run-$platform-$files-$run
+    mkdir -p "$dir/home" "$dir/runtime"
+    chmod 700 "$dir/runtime"
+    cp "$launcher" "$tmp/files/$files/"* "$dir/"
+    local env=(HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" QT_QPA_PLATFORM="$platform")
+    [ "$platform" = xcb ] && env+=(DISPLAY="$display")
+    env "${env[@]}" "$dir/Kestrovane" >"$dir/stdout" 2>"$dir/stderr" &
+    app_pid=$!
+    if ! wait_until 30 grep -q 'LoadClipsFromFile' "$dir/Kestrovane.log"; then
+      echo "the launcher ($platform, $files) did not come up; its error output:" >&2
+      cat "$dir/stderr" >&2
+      return 1
+    fi
+    sleep "$idle"
+    kill -0 "$app_pid" || { echo "the launcher ($platform, $files) ended by itself" >&2; return 1; }
+    h=$(awk '/^VmHWM:/ {print $2}' "/proc/$app_pid/status")
+    r=$(awk '/^VmRSS:/ {print $2}' "/proc/$app_pid/status")
+    p=$(awk '/^Pss:/ {print $2}' "/proc/$app_pid/smaps_rollup")
+    kill "$app_pid"
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=
+    hwm=$((h > hwm ? h : hwm)) rss=$((r > rss ? r : rss)) pss=$((p > pss ? p : pss))
+  done
+}
+
+platforms=(offscreen)
+if command -v Xvfb >/dev/null; then
+  start_xvfb
+  platforms=(xcb offscreen)
+else
+  echo "Xvfb is missing (scripts/deps.sh test): offscreen only" >&2
+fi
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+: >"$tmp/figures"
+for platform in "${platforms[@]}"; do
+  for files in sample full; do
+    measure "$platform" "$files"
+    echo "$platform $files $hwm $rss $pss" >>"$tmp/figures"
+  done
+done
+
+mkdir -p "$results"
+python3 - "$tmp/figures" "$results/memory.json" "$load_before" "$starts" "$idle" <<'EOF'
+import json, sys
+rows = [line.split() for line in open(sys.argv[1])]
+mib = lambda kib: f"{kib / 1024:.1f} MiB"
+print("| Platform | Files | Peak (VmHWM) | Resident after idling (VmRSS) | Proportional (Pss) |")
+print("|---|---|---|---|---|")
+for platform, files, hwm, rss, pss in rows:
+    print(f"| {platform} | {files} | {mib(int(hwm))} | {mib(int(rss))} | {mib(int(pss))} |")
+figures = {
+    "load_before": [float(x) for x in sys.argv[3].split()],
+    "starts": int(sys.argv[4]), "idle_seconds": float(sys.argv[5]),
+    "launcher_idle": [{"platform": p, "files": f, "hwm_kib": int(h), "rss_kib": int(r),
+                       "pss_kib": int(s)} for p, f, h, r, s in rows],
+}
+with open(sys.argv[2], "w") as out:
+    json.dump(figures, out, indent=1)
+EOF
