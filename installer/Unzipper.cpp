@@ -950,8 +950,12 @@ private:
                 if (more && w.taken.size() < kAhead) {
                     const std::size_t index = m_next;
                     const Entry& e = m_entries[index];
+                    // A large entry is taken only by a worker free to start on it at once, so
+                    // that two of them in a row stream side by side.
+                    const bool large = !e.isFolder && !inMemory(e);
                     std::uint8_t* room = nullptr;
-                    if (!inMemory(e) || (room = m_arena.take(roomNeed(index)))) {
+                    if ((large && w.taken.empty()) || e.isFolder ||
+                        (!large && (room = m_arena.take(roomNeed(index))))) {
                         if (room)
                             ++m_rooms;
                         ++m_next;
@@ -969,7 +973,7 @@ private:
                         }
                         continue;
                     }
-                    if (m_rooms == 0)
+                    if (!large && m_rooms == 0)
                         throw std::bad_alloc(); // cannot be: an empty arena holds any entry
                 }
                 m_changed.wait(lock);
