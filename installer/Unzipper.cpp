@@ -29,8 +29,8 @@
 
 namespace {
 
-// Compressed plus inflated bytes held in memory at most, for all entries under way together; an
-// entry that needs more streams. With libzip's directory and our own, the whole unpacker stays
+// Inflated plus compressed bytes held in memory at most, for all entries prepared ahead together;
+// an entry that needs more streams. With libzip's directory and our own, the whole unpacker stays
 // under 64 MiB for thousands of entries; every entry over 64 MiB always streams.
 constexpr std::uint64_t kDefaultStreamThreshold = 40ull << 20;
 constexpr std::size_t kStreamChunk = 1u << 20;
@@ -839,8 +839,6 @@ public:
     }
 
 private:
-    // An entry a worker has taken: for the fast path with its room in the arena, inflated and
-    // checked (`ok`) before its turn comes.
     // A large entry streamed ahead of its turn into a temporary file in the output folder,
     // moved into place when its turn comes, removed otherwise.
     struct Staged
@@ -858,6 +856,8 @@ private:
         bool placed = false;
     };
 
+    // An entry a worker has taken: for the fast path with its room in the arena, inflated and
+    // checked (`ok`) before its turn comes; a large one possibly streamed ahead.
     struct Taken
     {
         std::size_t index;

@@ -8,6 +8,8 @@
 
 // Unpacks a ZIP archive (stored and deflated entries) into an output folder, in the order of the
 // archive's central directory. Every error is a std::runtime_error with the user-facing text.
+// UnZipAllFiles uses a second thread while it runs; the progress callback is always called on the
+// calling thread.
 class TUnZipper
 {
 public:
