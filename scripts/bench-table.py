@@ -84,12 +84,17 @@ def shell_seconds(text):
 
 
 def git_commit():
+    """The commit, with "-dirty" when tracked files differ from it (this README aside: the
+    table itself does not change the figures)."""
+    def git(*args):
+        return subprocess.run(["git", "-C", ROOT, *args], capture_output=True, text=True).stdout
     try:
-        out = subprocess.run(["git", "-C", ROOT, "describe", "--always", "--dirty"],
-                             capture_output=True, text=True)
-        return out.stdout.strip() or None
+        commit = git("rev-parse", "--short", "HEAD").strip()
+        changed = git("status", "--porcelain", "--untracked-files=no", "--", ".",
+                      ":!bench/README.md").strip()
     except OSError:
         return None
+    return (commit + "-dirty" if changed else commit) or None
 
 
 def stamp(args):
