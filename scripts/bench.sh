@@ -56,9 +56,12 @@ while IFS= read -r program; do
   name=$(basename "$program")
   wanted "$name" || continue
   echo; echo "==== $name"
+  # Repetitions interleaved in random order: a figure and its yardstick (start-up and its floor)
+  # then meet the same spells of a busy or slowed-down machine, instead of one after the other.
   # The offscreen platform's notice about size hints comes with every window: not worth showing.
-  "$program" --benchmark_repetitions="$repetitions" --benchmark_display_aggregates_only=true \
-    --benchmark_out="$results/$name.json" --benchmark_out_format=json "${program_args[@]}" \
+  "$program" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+    --benchmark_display_aggregates_only=true --benchmark_out="$results/$name.json" \
+    --benchmark_out_format=json "${program_args[@]}" \
     2> >(grep -v --line-buffered 'does not support propagateSizeHints' >&2) || status=1
 done < <(find build/bench/bench -maxdepth 2 -type f -executable -name 'bench_*' | sort)
 for script in bench/*.sh; do
