@@ -34,7 +34,10 @@ fi
 scripts/deps.sh test
 scripts/build.sh bench
 
+# A run of a part keeps its figures apart, so that those of the last whole run, which the table
+# shows, stay together.
 results=build/bench/results
+[ "$table" = 1 ] || results=build/bench/results/part
 export RESULTS_DIR=$results
 mkdir -p "$results"
 if [ "$table" = 1 ]; then
