@@ -426,10 +426,7 @@ void TSetupForm::RunSetup()
     RegistryCheck();
     CreateSetupDirectory();
     UnzipSetuptToSetupDirectory();
-    if (ui->ShortCutCB->isChecked()) {
-        const QString app = ui->AppNameLabel->text();
-        CreateDesktopShortcut(ui->SetupPath->text() + SHORTCUTLINKNAME, app, app);
-    }
+    CreateShortcutWhenWanted();
     SetStatus(QStringLiteral("About to finish the setup"));
     SetProgress(90);
     Timer->start();
@@ -440,13 +437,20 @@ void TSetupForm::RunUpdate()
     SetStatus(QStringLiteral("Starting update"));
     SetProgress(30);
     UnzipUpdateToSetupDirectory();
-    if (ui->ShortCutCB->isChecked()) {
-        const QString app = ui->AppNameLabel->text();
-        CreateDesktopShortcut(ui->SetupPath->text() + SHORTCUTLINKNAME, app, app);
-    }
+    CreateShortcutWhenWanted();
     SetStatus(QStringLiteral("About to finish the update"));
     SetProgress(90);
     Timer->start();
+}
+
+// Both runs end alike: the shortcut to the install folder joined with the link target, named and
+// described by the application name, when the box is checked.
+void TSetupForm::CreateShortcutWhenWanted()
+{
+    if (!ui->ShortCutCB->isChecked())
+        return;
+    const QString app = ui->AppNameLabel->text();
+    CreateDesktopShortcut(ui->SetupPath->text() + SHORTCUTLINKNAME, app, app);
 }
 
 void TSetupForm::CreateSetupDirectory()

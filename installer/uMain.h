@@ -82,6 +82,7 @@ private:
     void SetProgress(int position);
     void FitStatus();
     void UnzipToSetupDirectory(const QString& archiveName);
+    void CreateShortcutWhenWanted();
     QString RecordKey() const;
     QString RecordValueName() const;
     void FitLabels();
