@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "IniFile.h"
 #include "Platform.h"
+#include "SetupDefaults.h"
 #include "Unzipper.h"
 
 #include <QCoreApplication>
@@ -25,27 +26,6 @@ static void initSetupResources()
 }
 
 namespace {
-
-// Built-in values for a Setup.info that lacks them. On systems other than Windows a folder
-// literally named "c:\" would be created relative to wherever the program was started, so the
-// home folder and a POSIX-style tail stand in there.
-QString defaultSetupPath()
-{
-#ifdef _WIN32
-    return QStringLiteral("c:\\");
-#else
-    return QDir::toNativeSeparators(QDir::homePath());
-#endif
-}
-
-QString defaultLinkName()
-{
-#ifdef _WIN32
-    return QStringLiteral("\\MyApp.exe");
-#else
-    return QStringLiteral("/MyApp");
-#endif
-}
 
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -253,9 +233,10 @@ void TSetupForm::LoadSetupTexts()
         QStringLiteral("Tap the \"Next\" button to start the process."));
     ui->LinkToSiteLebel->setText(SetupText("General", "LinkToSiteName", QString()));
     SETUPDATA_LINKTOSITEURL = SetupText("General", "LinkToSiteURL", QString());
-    ui->SetupPath->setText(SetupText("General", "SetupPath", defaultSetupPath()));
+    ui->SetupPath->setText(setupdefaults::setupPathFromInfo(
+        SetupText("General", "SetupPath", setupdefaults::defaultSetupPath())));
     ui->CompanyNameLabel->setText(SetupText("General", "CompanyName", QStringLiteral("Morvendal")));
-    SHORTCUTLINKNAME = SetupText("Shortcut", "LinkName", defaultLinkName());
+    SHORTCUTLINKNAME = SetupText("Shortcut", "LinkName", setupdefaults::defaultLinkName());
     FitLabels();
 }
 

@@ -10,7 +10,8 @@ run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl
 test_pkgs=(xvfb xdotool xclip x11-utils imagemagick xauth libx11-dev
            libbenchmark-dev libinih-dev hyperfine libarchive-tools unzip time python3
            clang libclang-rt-14-dev
-           g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 wine googletest)
+           g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 wine googletest
+           dpkg-dev make libz-mingw-w64-dev)
 
 pkgs=("${run_pkgs[@]}")
 [ "$want" = test ] && pkgs+=("${test_pkgs[@]}")

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The install folder's per-OS rules: the values proposed when Setup.info names none, and how a
+// SetupPath from Setup.info becomes a folder. One implementation per OS is chosen by the build
+// (posix/, windows/); the expansion itself is shared and pure.
+namespace setupdefaults {
+
+// The folder proposed when Setup.info names none.
+QString defaultSetupPath();
+// The program the desktop shortcut starts when Setup.info names none, appended to the folder.
+QString defaultLinkName();
+// A SetupPath as Setup.info gives it, ready to propose: on Windows %NAME% environment variables
+// are expanded (e.g. %LOCALAPPDATA%\Programs\Kestrovane); elsewhere a '%' is an ordinary
+// character of a file name and the text stays as it is.
+QString setupPathFromInfo(const QString& text);
+
+// Looks a variable up: true and its value when it is set.
+using VariableLookup = std::function<bool(const QString& name, QString& value)>;
+// Replaces each %NAME% whose variable is set by its value, left to right. As on Windows, an
+// unknown name stays as written with its percent signs, and a lone '%' is kept.
+QString expandPercentVariables(const QString& text, const VariableLookup& lookup);
+
+} // namespace setupdefaults

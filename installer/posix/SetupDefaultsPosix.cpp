@@ -1,0 +1,24 @@
+#include "SetupDefaults.h"
+
+#include <QDir>
+
+namespace setupdefaults {
+
+// A folder literally named "c:\" would be created relative to wherever the program was started,
+// so the home folder and a POSIX-style tail stand in for the Windows values.
+QString defaultSetupPath()
+{
+    return QDir::toNativeSeparators(QDir::homePath());
+}
+
+QString defaultLinkName()
+{
+    return QStringLiteral("/MyApp");
+}
+
+QString setupPathFromInfo(const QString& text)
+{
+    return text;
+}
+
+} // namespace setupdefaults
