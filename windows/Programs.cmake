@@ -1,0 +1,56 @@
+# Both programs, built from the same sources and CMake files as on Linux against static Qt,
+# libzip and libdeflate for mingw-w64 (scripts/windows-deps.sh). Configured with Qt's
+# qt.toolchain.cmake, which chain-loads cmake/mingw-w64-x86_64.cmake.
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test)
+if(NOT QT_FEATURE_static)
+  message(FATAL_ERROR "Qt for Windows must be a static build: the programs ship without DLLs")
+endif()
+
+# libzip and libdeflate live in Qt's prefix; only their .pc files there may be found.
+set(KV_MINGW_PREFIX ${QT6_INSTALL_PREFIX})
+set(ENV{PKG_CONFIG_LIBDIR} ${KV_MINGW_PREFIX}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTOUIC ON)
+set(CMAKE_AUTORCC ON)
+
+add_subdirectory(${KV_ROOT}/shared shared)
+add_subdirectory(${KV_ROOT}/launcher launcher)
+add_subdirectory(${KV_ROOT}/installer installer)
+
+# The Qt Test suites that do not depend on the desktop, under Wine with the wine test prefix.
+# The offscreen platform plugin needs FreeType on Windows, which this Qt leaves out; the minimal
+# plugin with Windows' own font database serves widgets that are never shown.
+function(kv_add_test name)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+  qt_import_plugins(${name} INCLUDE Qt6::QMinimalIntegrationPlugin)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "${KV_WINE_ENV};QT_QPA_PLATFORM=minimal:enable_fonts"
+    FIXTURES_REQUIRED wine TIMEOUT 300)
+endfunction()
+set(KV_TEST_DATA ${KV_ROOT}/tests/data)
+add_subdirectory(${KV_ROOT}/tests/shared tests/shared)
+add_subdirectory(${KV_ROOT}/tests/linemodel tests/linemodel)
+add_subdirectory(${KV_ROOT}/tests/unzipper tests/unzipper)
+include(Dist.cmake)
+
+# The distribution under Wine from end to end, on a private X server (Xvfb, xdotool, xclip). The
+# screenshots it takes are the README's (docs/windows-*.png).
+find_program(KV_XVFB Xvfb)
+find_program(KV_XDOTOOL xdotool)
+find_program(KV_XCLIP xclip)
+if(KV_XVFB AND KV_XDOTOOL AND KV_XCLIP AND CMAKE_CROSSCOMPILING_EMULATOR)
+  add_test(NAME wine_dist_e2e
+    COMMAND bash ${KV_ROOT}/tests/windows/wine_dist_e2e.sh ${KV_DIST_DIR}
+            ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER} ${CMAKE_BINARY_DIR}/screenshots)
+  set_tests_properties(wine_dist_e2e PROPERTIES TIMEOUT 300 LABELS e2e)
+else()
+  message(STATUS "Windows end-to-end test left out: it needs Wine, xvfb, xdotool and xclip")
+endif()
