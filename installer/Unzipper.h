@@ -6,10 +6,15 @@
 #include <memory>
 #include <string>
 
-// Unpacks a ZIP archive (stored and deflated entries) into an output folder, in the order of the
-// archive's central directory. Every error is a std::runtime_error with the user-facing text.
-// UnZipAllFiles uses a second thread while it runs; the progress callback is always called on the
-// calling thread.
+namespace unpack {
+class OutputSink;
+}
+
+// Unpacks a ZIP archive (stored and deflated entries) into an output folder, all or nothing: a
+// run that fails leaves the folder as it was, and a run that was killed is finished or undone by
+// the next one (see unzip/Journal.h). Every error is a std::runtime_error with the user-facing
+// text. UnZipAllFiles uses a second thread while it runs; the progress callback is always called
+// on the calling thread.
 class TUnZipper
 {
 public:
@@ -33,6 +38,13 @@ public:
     // Entries whose compressed and inflated bytes together exceed this many bytes are inflated
     // through a bounded stream instead of whole in memory. Tests lower it to reach that path.
     void setStreamThreshold(std::uint64_t bytes);
+
+    // The file system side; the system's own when none is given. Tests stand in a full or
+    // case-blind disk with it. Used by one UnZipAllFiles run.
+    void setOutputSink(std::unique_ptr<unpack::OutputSink> sink);
+    // Called at each step of a run ("journal", "folder", "file", "commit", "replace",
+    // "backups removed", "done"), from either worker thread: tests stop a run there.
+    void setStepHook(std::function<void(const char*)> step);
 
 private:
     struct Impl;

@@ -292,8 +292,8 @@ private slots:
         QVERIFY(!form_->isVisible());
     }
 
-    // A file of the install folder that cannot be replaced stops the run; what came before it
-    // stays replaced.
+    // A file of the install folder that cannot be replaced stops the run before anything is
+    // written: the folder stays as it was.
     void installOverAFileThatCannotBeReplaced()
     {
         const QString path = at("inst");
@@ -307,7 +307,9 @@ private slots:
         QVERIFY2(kit::reports()[0].contains("readme.txt"), qPrintable(kit::reports()[0]));
         QCOMPARE(status(), QStringLiteral("Copying files."));
         checkRunPage(false);
-        QVERIFY(QFileInfo(path + "/bin/tovrik").isFile());
+        QVERIFY(!QFileInfo::exists(path + "/bin"));
+        QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"readme.txt"});
         QVERIFY(os_->shortcuts.empty());
     }
 

@@ -360,10 +360,9 @@ void TestUnzipper::refusesAndReportsDamage_data()
     QTest::newRow("symbolic link entry")
         << archiveOf({good, {"link", "../outside", Kind::Stored, S_IFLNK | 0777}})
         << "Cannot unzip item \"link\" : symbolic links are not supported." << nothing;
-    // Names stored twice alike fail libzip's own consistency check on opening.
     QTest::newRow("duplicate name")
         << archiveOf({good, {"dup.txt", "one"}, {"dup.txu", "two"}}, "dup.txu", setNameByte(6, 't'))
-        << "Unable to open file \"%ARCHIVE%\"" << nothing;
+        << "Cannot unzip item \"dup.txt\" : duplicate name." << nothing;
     QTest::newRow("duplicate through a backslash")
         << archiveOf({good, {"d/x.txt", "one"}, {"d\\x.txt", "two"}})
         << "Cannot unzip item \"d\\x.txt\" : duplicate name." << nothing;
@@ -380,10 +379,9 @@ void TestUnzipper::refusesAndReportsDamage_data()
                      setField16(Method, [](quint16) { return quint16(12); }))
         << "Unsupported compression format 12" << nothing;
 
-    // Damaged data: found while extracting; what came before stays, the entry itself never
-    // appears.
+    // Damaged data: found while extracting; the run is undone, so what came before goes too.
     const QString crc = "Invalid CRC checksum while unzipping bad.txt.";
-    const QStringList before{"good.txt"};
+    const QStringList before;
     const std::string text = sampleText(5000);
     const auto flipCrc = setField32(Crc, [](quint32 v) { return v ^ 0x10u; });
     QTest::newRow("bad CRC, stored")
@@ -423,7 +421,7 @@ void TestUnzipper::refusesAndReportsDamage_data()
         QVERIFY(QFile::link(s.outside(), s.out() + "/link"));
         writeZip(s.archive(), {{"good.txt", "fine"}, {"link/evil.txt", "bad"}});
     }) << "Unable to create file \"%OUT%/link/evil.txt\""
-                                                       << QStringList{"good.txt", "link"};
+                                                       << QStringList{"link"};
     QTest::newRow("existing link as a folder on the way") << Setup([](Sandbox& s) {
         QVERIFY(QFile::link(s.outside(), s.out() + "/link"));
         writeZip(s.archive(), {{"link/sub/", "", Kind::Folder}});
@@ -488,12 +486,12 @@ void TestUnzipper::failureKeepsTheExistingFile()
     QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out(), threshold)),
              QString("Invalid CRC checksum while unzipping bad.txt."));
     QCOMPARE(readAll(s.out() + "/bad.txt"), QByteArray("previous version"));
-    // No temporary file is left behind either.
-    QCOMPARE(listTree(s.out()), QStringList({"bad.txt", "good.txt"}));
+    // The run is undone and no temporary file is left behind.
+    QCOMPARE(listTree(s.out()), QStringList({"bad.txt"}));
 }
 
-// Many small entries are inflated ahead of the one being written: still, the entries before a
-// damaged one are all written and none after it.
+// Many small entries are written by two workers: a damaged one among them undoes all of them,
+// and the folder is as it was.
 void TestUnzipper::damageStopsAtThatEntryInOrder()
 {
     Sandbox s;
@@ -504,13 +502,7 @@ void TestUnzipper::damageStopsAtThatEntryInOrder()
     patchEntry(s.archive(), "f1150.txt", setField32(Crc, [](quint32 v) { return v + 1; }));
     QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())),
              QString("Invalid CRC checksum while unzipping f1150.txt."));
-    QStringList expected;
-    for (int i = 0; i < 150; ++i)
-        expected << QString("f%1.txt").arg(1000 + i);
-    QCOMPARE(listTree(s.out()), expected);
-    for (int i = 0; i < 150; i += 37)
-        QCOMPARE(readAll(s.out() + "/" + expected[i]),
-                 QByteArray::fromStdString(items[std::size_t(i)].data));
+    QCOMPARE(listTree(s.out()), QStringList());
 
     // The same when the damaged entry is a large one, streamed and found bad only at its end.
     Items around;
@@ -522,10 +514,7 @@ void TestUnzipper::damageStopsAtThatEntryInOrder()
     QVERIFY(QDir(s.out()).removeRecursively());
     QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out(), 100000)),
              QString("Invalid CRC checksum while unzipping large.txt."));
-    expected.clear();
-    for (int i = 0; i < 10; ++i)
-        expected << QString("g%1.txt").arg(100 + i);
-    QCOMPARE(listTree(s.out()), expected);
+    QCOMPARE(listTree(s.out()), QStringList());
 }
 
 void TestUnzipper::folderInTheWayOfAFile()
@@ -536,7 +525,7 @@ void TestUnzipper::folderInTheWayOfAFile()
     writeZip(s.archive(), {{"first.txt", "1"}, {"a.txt", "new"}, {"after.txt", "2"}});
     QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())),
              "Unable to create file \"" + s.out() + "/a.txt\"");
-    QCOMPARE(listTree(s.out()), QStringList({"a.txt", "file", "first.txt"}));
+    QCOMPARE(listTree(s.out()), QStringList({"a.txt", "file"}));
 
     // And a file where a folder of the path should be.
     writeFile(s.out() + "/plain", "x");

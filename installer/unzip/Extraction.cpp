@@ -1,0 +1,223 @@
+// The workers that write a run's files under their temporary names; see Extraction.h.
+#include "Extraction.h"
+
+#include "Journal.h"
+#include "NamePolicy.h"
+#include "OutputSink.h"
+#include "Plan.h"
+#include "ZipReader.h"
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+namespace unpack {
+
+namespace {
+
+constexpr std::size_t kInChunk = 256u << 10;
+constexpr std::size_t kOutChunk = 1u << 20;
+
+} // namespace
+
+struct Extraction::Worker
+{
+    Worker() : inflater(libdeflate_alloc_decompressor(), libdeflate_free_decompressor)
+    {
+        if (!inflater)
+            throw std::bad_alloc();
+    }
+    ArchiveFile archive;
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater;
+    std::unique_ptr<std::uint8_t[]> buffer;
+    std::size_t capacity = 0;
+};
+
+Extraction::Extraction(const ZipDirectory& directory, const Plan& plan, OutputSink& sink,
+                       const Journal& journal, const std::string& output, std::uint64_t threshold)
+    : m_directory(directory), m_plan(plan), m_sink(sink), m_journal(journal), m_output(output),
+      m_threshold(threshold)
+{
+    const auto& items = plan.items();
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (!items[k].isFolder)
+            m_files.push_back(static_cast<std::uint32_t>(k));
+    }
+}
+
+void Extraction::run(const std::function<void()>& done,
+                     const std::function<void(const char*)>& step)
+{
+    Worker first;
+    if (!first.archive.open(m_directory.path()))
+        failOpen(m_directory.path());
+    std::unique_ptr<Worker> second;
+    std::thread thread;
+    if (std::thread::hardware_concurrency() > 1 && m_files.size() > 1) {
+        try {
+            second = std::make_unique<Worker>();
+            if (second->archive.open(m_directory.path()))
+                thread = std::thread([this, &second, &step] { work(*second, false, {}, step); });
+        } catch (...) {
+            second.reset(); // one worker does it all
+        }
+    }
+    work(first, true, done, step);
+    if (thread.joinable())
+        thread.join();
+    if (m_error)
+        std::rethrow_exception(m_error);
+    report(done);
+}
+
+void Extraction::work(Worker& w, bool caller, const std::function<void()>& done,
+                      const std::function<void(const char*)>& step)
+{
+    while (!m_failed) {
+        const std::size_t n = m_next++;
+        if (n >= m_files.size())
+            break;
+        try {
+            if (!writeOne(w, n))
+                break;
+            if (step)
+                step("file");
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (n < m_failedAt) {
+                m_failedAt = n;
+                m_error = std::current_exception();
+            }
+            m_failed = true;
+            break;
+        }
+        ++m_completed;
+        if (caller)
+            report(done);
+    }
+}
+
+void Extraction::report(const std::function<void()>& done)
+{
+    for (const std::size_t completed = m_completed; m_reported < completed; ++m_reported) {
+        if (done)
+            done();
+    }
+}
+
+// One file under its temporary name; false when another worker failed meanwhile.
+bool Extraction::writeOne(Worker& w, std::size_t n)
+{
+    const PlanItem& item = m_plan.items()[m_files[n]];
+    const ZipEntry& e = m_directory.entries()[item.entry];
+    const std::string rel = m_plan.path(item);
+    std::unique_ptr<OutputFile> file =
+        m_sink.createFile(m_journal.temporary(rel, n), item.mode < 0 ? 0666u : unsigned(item.mode));
+    if (!file)
+        failCreate(m_output + rel);
+    if (e.method == 0 && e.compSize != e.size)
+        failDamaged(m_directory.name(e));
+    const bool small = e.compSize <= m_threshold && e.size <= m_threshold - e.compSize;
+    if (!small) {
+        if (!stream(w, item, *file))
+            return false;
+    } else {
+        // The inflated bytes, followed by the compressed ones for a deflated entry.
+        const auto size = static_cast<std::size_t>(e.size);
+        const std::size_t need =
+            static_cast<std::size_t>(e.method == 0 ? e.size : e.size + e.compSize);
+        if (need > w.capacity) {
+            w.buffer.reset();
+            w.capacity = std::max(need, std::size_t(64u << 10));
+            w.buffer.reset(new std::uint8_t[w.capacity]);
+        }
+        std::uint8_t* out = w.buffer.get();
+        std::uint8_t* in = e.method == 0 ? out : out + size;
+        if (!w.archive.readAt(item.dataOffset, in, static_cast<std::size_t>(e.compSize)))
+            failDamaged(m_directory.name(e));
+        if (e.method == 8) {
+            std::size_t actual = 0;
+            if (libdeflate_deflate_decompress(w.inflater.get(), in,
+                                              static_cast<std::size_t>(e.compSize), out, size,
+                                              &actual) != LIBDEFLATE_SUCCESS ||
+                actual != size)
+                failDamaged(m_directory.name(e));
+        }
+        if (libdeflate_crc32(0, out, size) != e.crc)
+            failDamaged(m_directory.name(e));
+        if (!file->write(out, size))
+            failCreate(m_output + rel);
+    }
+    if (!file->finish(e.mtime))
+        failCreate(m_output + rel);
+    return true;
+}
+
+// A large entry in pieces: zlib's inflater (or a plain copy), counted and checked as it goes.
+bool Extraction::stream(Worker& w, const PlanItem& item, OutputFile& file)
+{
+    const ZipEntry& e = m_directory.entries()[item.entry];
+    const std::string name = m_directory.name(e);
+    const std::string rel = m_plan.path(item);
+    std::unique_ptr<std::uint8_t[]> in(new std::uint8_t[kInChunk]);
+    std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[kOutChunk]);
+    z_stream zs = {};
+    if (e.method == 8 && inflateInit2(&zs, -MAX_WBITS) != Z_OK)
+        throw std::bad_alloc();
+    const std::unique_ptr<z_stream, int (*)(z_stream*)> end(e.method == 8 ? &zs : nullptr,
+                                                            inflateEnd);
+    std::uint64_t read = 0, total = 0;
+    std::uint32_t crc = 0;
+    bool finished = false;
+    while (!finished) {
+        if (m_failed)
+            return false;
+        std::size_t got = 0;
+        if (read < e.compSize && (e.method == 0 || zs.avail_in == 0)) {
+            got = static_cast<std::size_t>(std::min<std::uint64_t>(kInChunk, e.compSize - read));
+            if (!w.archive.readAt(item.dataOffset + read, in.get(), got))
+                failDamaged(name);
+            read += got;
+        }
+        std::size_t produced;
+        if (e.method == 0) {
+            if (got == 0)
+                break;
+            produced = got;
+            crc = libdeflate_crc32(crc, in.get(), produced);
+            if (!file.write(in.get(), produced))
+                failCreate(m_output + rel);
+            total += produced;
+            if (total > e.size)
+                failDamaged(name);
+            continue;
+        }
+        if (got) {
+            zs.next_in = in.get();
+            zs.avail_in = static_cast<uInt>(got);
+        }
+        zs.next_out = out.get();
+        zs.avail_out = static_cast<uInt>(kOutChunk);
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        produced = kOutChunk - zs.avail_out;
+        if (rc == Z_STREAM_END)
+            finished = true;
+        else if ((rc != Z_OK && rc != Z_BUF_ERROR) ||
+                 (produced == 0 && zs.avail_in == 0 && read == e.compSize))
+            failDamaged(name);
+        total += produced;
+        if (total > e.size)
+            failDamaged(name);
+        crc = libdeflate_crc32(crc, out.get(), produced);
+        if (produced && !file.write(out.get(), produced))
+            failCreate(m_output + rel);
+    }
+    if (total != e.size || crc != e.crc)
+        failDamaged(name);
+    return true;
+}
+
+} // namespace unpack

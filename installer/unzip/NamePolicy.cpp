@@ -1,0 +1,128 @@
+// The refusal rules and the single-entry name checks; see NamePolicy.h.
+#include "NamePolicy.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace unpack {
+
+namespace {
+
+struct Rule
+{
+    Refusal rule;
+    const char* why;
+};
+
+const Rule kRules[] = {
+    {Refusal::UnsafePath, "unsafe path."},
+    {Refusal::SymbolicLink, "symbolic links are not supported."},
+    {Refusal::Duplicate, "duplicate name."},
+    {Refusal::Encrypted, "encryption is not supported."},
+    {Refusal::TooDeep, "too many folder levels."},
+    {Refusal::Overlapping, "its data overlaps another entry's."},
+    {Refusal::InconsistentHeader, "local header does not match the central directory."},
+};
+
+std::string megabytes(std::uint64_t bytes)
+{
+    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
+}
+
+} // namespace
+
+void refuse(Refusal rule, const std::string& name)
+{
+    const auto* r = std::find_if(std::begin(kRules), std::end(kRules),
+                                 [rule](const Rule& x) { return x.rule == rule; });
+    throw std::runtime_error("Cannot unzip item \"" + displayName(name) + "\" : " + r->why);
+}
+
+void failOpen(const std::string& archive)
+{
+    throw std::runtime_error("Unable to open file \"" + archive + "\"");
+}
+
+void failCreate(const std::string& path)
+{
+    throw std::runtime_error("Unable to create file \"" + path + "\"");
+}
+
+// Damaged data of every kind (checksum, size, deflate stream, short read) reads as a checksum
+// failure: the entry's bytes are not the ones the archive promised.
+void failDamaged(const std::string& name)
+{
+    throw std::runtime_error("Invalid CRC checksum while unzipping " + displayName(name) + ".");
+}
+
+void failMethod(unsigned method)
+{
+    throw std::runtime_error("Unsupported compression format " + std::to_string(method));
+}
+
+void failSpace(const std::string& folder, std::uint64_t need, std::uint64_t free)
+{
+    throw std::runtime_error("Not enough disk space in \"" + folder + "\": the files need " +
+                             megabytes(need) + ", " + megabytes(free) + " are free.");
+}
+
+std::string displayName(const std::string& name)
+{
+    std::string s = name;
+    for (char& c : s) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = c == '\0' ? ' ' : '?';
+    }
+    return s;
+}
+
+bool hasControlCharacter(const std::string& name)
+{
+    return std::any_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+bool normalizeName(const std::string& name, std::string& path, bool& isFolder)
+{
+    path.clear();
+    if (name.empty() || name[0] == '/' || name[0] == '\\')
+        return false;
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+        return false;
+    if (hasControlCharacter(name))
+        return false;
+    isFolder = name.back() == '/' || name.back() == '\\';
+    std::size_t begin = 0;
+    while (begin <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", begin);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::size_t length = end - begin;
+        if (length == 2 && name.compare(begin, 2, "..") == 0)
+            return false;
+        if (length != 0 && !(length == 1 && name[begin] == '.')) {
+            if (!path.empty())
+                path += '/';
+            path.append(name, begin, length);
+        }
+        begin = end + 1;
+    }
+    return isFolder || !path.empty();
+}
+
+int entryMode(bool hasUnixMode, std::uint16_t unixMode, bool isFolder)
+{
+    if (!hasUnixMode || (unixMode & 0777) == 0)
+        return -1;
+    // Archive writers often store 0666 by default: the umask applies as for any new file.
+    const int mode = unixMode & 0777;
+    return isFolder ? mode | 0700 : mode;
+}
+
+bool isSymbolicLink(bool hasUnixMode, std::uint16_t unixMode)
+{
+    return hasUnixMode && (unixMode & 0170000) == 0120000;
+}
+
+} // namespace unpack

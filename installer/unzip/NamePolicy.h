@@ -1,0 +1,49 @@
+#pragma once
+
+// What the unpacker refuses, in one table: each rule with its message, and the checks of a
+// single entry's name and kind. The checks between entries (duplicates, overlaps) are the plan's.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace unpack {
+
+enum class Refusal {
+    UnsafePath,         // "..", absolute, drive letter, control character or NUL in the name
+    SymbolicLink,       // an entry stored as a link
+    Duplicate,          // a name twice (also through "\" or letter case on a case-blind disk)
+    Encrypted,          // encrypted data
+    TooDeep,            // more folder levels than kMaxDepth
+    Overlapping,        // data shared with another entry: a "zip bomb"
+    InconsistentHeader, // the local header names another file than the central directory
+};
+
+// Folder levels an entry may have at most: deeper archives are refused before anything is
+// written.
+constexpr std::size_t kMaxDepth = 128;
+
+// The user-facing error for a refused entry: "Cannot unzip item "<name>" : <why>".
+[[noreturn]] void refuse(Refusal rule, const std::string& name);
+
+// Other errors, with the texts the installer reports.
+[[noreturn]] void failOpen(const std::string& archive);
+[[noreturn]] void failCreate(const std::string& path);
+[[noreturn]] void failDamaged(const std::string& name);
+[[noreturn]] void failMethod(unsigned method);
+[[noreturn]] void failSpace(const std::string& folder, std::uint64_t need, std::uint64_t free);
+
+// The name as shown in messages: control characters as "?".
+std::string displayName(const std::string& name);
+bool hasControlCharacter(const std::string& name);
+
+// Splits a stored name into the parts of a relative path below the output folder ("\" counts
+// as a separator too; empty and "." parts are dropped) and joins them with "/". Refuses, by
+// returning false, names that could leave the folder or confuse a file system.
+bool normalizeName(const std::string& name, std::string& path, bool& isFolder);
+
+// The mode an entry gets (before the umask): no set-user-id, set-group-id or sticky, and a
+// folder always readable, writable and searchable by its owner. -1 when nothing is stored.
+int entryMode(bool hasUnixMode, std::uint16_t unixMode, bool isFolder);
+bool isSymbolicLink(bool hasUnixMode, std::uint16_t unixMode);
+
+} // namespace unpack

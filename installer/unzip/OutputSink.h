@@ -1,0 +1,93 @@
+#pragma once
+
+// The unpacker's only door to the file system it writes into: one implementation per OS
+// (PosixOutputSink.cpp now, a Windows one beside it), chosen by the build. Everything else of the
+// unpacker (archive reader, name policy, plan, journal logic, scheduler) is plain C++ on top.
+//
+// What every implementation must provide:
+// - Paths given to it are relative to the output folder, '/'-separated, made only of parts the
+//   name policy allowed (no "..", no empty parts, no drive letters, no control characters).
+//   The implementation maps them onto the native form itself (for Windows: "\", long paths).
+// - Nothing below the output folder is ever followed through a link (symbolic link, junction,
+//   any reparse point): a link where a folder of a path is expected fails the call; a link at a
+//   file's own name is what `kind` reports as Other and what `replace` replaces, never writes
+//   through. The output folder itself may be a link.
+// - Every call may come from two threads at once.
+// - Calls return false (or nothing) on failure and never throw, except std::bad_alloc.
+// - `replace` is the commit of one file: afterwards `to` is the new file and `backup`, when
+//   given and `to` existed, holds the old one; at no moment may `to` be missing or half-written
+//   when it existed before (POSIX: link, then rename; Windows: ReplaceFileW or MoveFileExW with
+//   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH).
+// - `syncAll` makes everything written and renamed so far durable (POSIX: syncfs; Windows:
+//   FlushFileBuffers on the files and folders written, or on the volume).
+// - `freeSpace` is what the current user may still write on the output folder's file system;
+//   `ignoresCase` tells whether that file system takes "A" and "a" for the same name there.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace unpack {
+
+// A time stored for an entry, in seconds since 1970 (UTC), or none.
+constexpr std::int64_t kNoTime = INT64_MIN;
+
+enum class NodeKind { Missing, File, Folder, Other };
+
+// A file being written. Destroying it without finish() closes it and leaves it for the caller to
+// remove.
+class OutputFile
+{
+public:
+    virtual ~OutputFile() = default;
+    virtual bool write(const void* data, std::size_t count) = 0;
+    // Sets the modification time (unless kNoTime) and closes the file.
+    virtual bool finish(std::int64_t mtime) = 0;
+};
+
+class OutputSink
+{
+public:
+    virtual ~OutputSink() = default;
+
+    // Opens the output folder (creating it and its missing parents); all paths are relative
+    // to it from then on.
+    virtual bool openRoot(const std::string& folder) = 0;
+
+    virtual NodeKind kind(const std::string& rel) = 0;
+    // Whether the current user may replace the file: a file the user made read-only stays.
+    virtual bool mayReplace(const std::string& rel) = 0;
+
+    // One folder whose parent exists; fails when anything is at that name.
+    virtual bool makeFolder(const std::string& rel) = 0;
+    // Removes an empty folder.
+    virtual bool removeFolder(const std::string& rel) = 0;
+    // A new file; fails when anything is at that name. `mode` is the POSIX mode before the umask
+    // (an implementation without modes ignores it).
+    virtual std::unique_ptr<OutputFile> createFile(const std::string& rel, unsigned mode) = 0;
+    // Puts the file `from` at `to` (same folder) in one step; see the top comment.
+    virtual bool replace(const std::string& from, const std::string& to,
+                         const std::string& backup) = 0;
+    // Renames a file within its folder, replacing a file at `to`.
+    virtual bool rename(const std::string& from, const std::string& to) = 0;
+    // Removes a file (or a link); true when nothing is at that name afterwards.
+    virtual bool remove(const std::string& rel) = 0;
+    // Mode (before the umask; negative: keep) and time (kNoTime: keep) of a folder, best effort.
+    virtual void setFolderAttributes(const std::string& rel, int mode, std::int64_t mtime) = 0;
+
+    virtual bool syncAll() = 0;
+
+    // Small text files of the journal: read whole; written to a temporary name, made durable and
+    // renamed into place; appended to durably.
+    virtual bool readText(const std::string& rel, std::string& text) = 0;
+    virtual bool writeTextDurably(const std::string& rel, const std::string& text) = 0;
+    virtual bool appendDurably(const std::string& rel, const std::string& text) = 0;
+
+    virtual std::uint64_t freeSpace() = 0;
+    virtual bool ignoresCase() = 0;
+};
+
+// The sink of the system the program was built for.
+std::unique_ptr<OutputSink> makeOutputSink();
+
+} // namespace unpack

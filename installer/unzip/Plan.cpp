@@ -1,0 +1,258 @@
+// The run plan; see Plan.h. Sorting by path with "/" below every other character puts each
+// folder's content right after it: duplicates are neighbours, and one walk finds every folder.
+#include "Plan.h"
+
+#include "NamePolicy.h"
+#include "OutputSink.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string_view>
+
+namespace unpack {
+
+namespace {
+
+int pathKey(char c, bool fold)
+{
+    if (c == '/')
+        return -1;
+    if (fold && c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c - 'A' + 'a');
+    return static_cast<unsigned char>(c);
+}
+
+bool pathLess(std::string_view a, std::string_view b, bool fold)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const int x = pathKey(a[i], fold), y = pathKey(b[i], fold);
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
+bool pathEqual(std::string_view a, std::string_view b, bool fold)
+{
+    return !pathLess(a, b, fold) && !pathLess(b, a, fold);
+}
+
+} // namespace
+
+void Plan::build(const ZipDirectory& directory, OutputSink& sink, const std::string& output)
+{
+    readNames(directory);
+    findDuplicatesAndFolders(directory, sink.ignoresCase());
+    checkLocalHeaders(directory);
+    checkOutput(directory, sink, output);
+    checkSpace(directory, sink, output);
+}
+
+void Plan::readNames(const ZipDirectory& directory)
+{
+    const auto& entries = directory.entries();
+    m_items.clear();
+    m_items.reserve(entries.size());
+    m_pool.clear();
+    std::string path;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ZipEntry& e = entries[i];
+        const std::string name = directory.name(e);
+        PlanItem item;
+        // The stored bytes are checked for control characters too: a name not marked UTF-8 reads
+        // through code page 437, which shows them as symbols.
+        if (e.nulInName || hasControlCharacter(directory.rawName(e)) ||
+            !normalizeName(name, path, item.isFolder))
+            refuse(Refusal::UnsafePath, name);
+        if (isSymbolicLink(e.hasUnixMode, e.unixMode))
+            refuse(Refusal::SymbolicLink, name);
+        if ((e.flags & 1) || e.method == 99)
+            refuse(Refusal::Encrypted, name);
+        if (!item.isFolder && e.method != 0 && e.method != 8)
+            failMethod(e.method);
+        if (static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) >= kMaxDepth)
+            refuse(Refusal::TooDeep, name);
+        item.entry = static_cast<std::uint32_t>(i);
+        item.path = static_cast<std::uint32_t>(m_pool.size());
+        item.pathLength = static_cast<std::uint16_t>(path.size());
+        item.mode = entryMode(e.hasUnixMode, e.unixMode, item.isFolder);
+        m_pool += path;
+        m_items.push_back(item);
+    }
+}
+
+void Plan::findDuplicatesAndFolders(const ZipDirectory& directory, bool ignoreCase)
+{
+    const auto view = [this](std::uint32_t offset, std::size_t length) {
+        return std::string_view(m_pool).substr(offset, length);
+    };
+    const auto itemPath = [&](std::uint32_t k) {
+        return view(m_items[k].path, m_items[k].pathLength);
+    };
+    const auto refuseLater = [&](std::uint32_t a, std::uint32_t b) {
+        const ZipEntry& e = directory.entries()[m_items[std::max(a, b)].entry];
+        refuse(Refusal::Duplicate, directory.name(e));
+    };
+    std::vector<std::uint32_t> order(m_items.size());
+    std::iota(order.begin(), order.end(), 0u);
+    for (const bool fold : {false, true}) {
+        if (fold && !ignoreCase)
+            break;
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return pathLess(itemPath(a), itemPath(b), fold);
+        });
+        for (std::size_t k = 1; k < order.size(); ++k) {
+            const std::string_view a = itemPath(order[k - 1]), b = itemPath(order[k]);
+            // The same name twice, or a file where another entry needs a folder.
+            if (pathEqual(a, b, fold) ||
+                (!m_items[order[k - 1]].isFolder && b.size() > a.size() && b[a.size()] == '/' &&
+                 pathEqual(a, b.substr(0, a.size()), fold)))
+                refuseLater(order[k - 1], order[k]);
+        }
+    }
+    if (ignoreCase) // back to the exact order for the walk below
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return pathLess(itemPath(a), itemPath(b), false);
+        });
+
+    m_folders.clear();
+    std::vector<std::uint32_t> open; // the chain of folders of the current path
+    for (const std::uint32_t k : order) {
+        PlanItem& item = m_items[k];
+        const std::string_view p = itemPath(k);
+        while (!open.empty()) {
+            const PlanFolder& f = m_folders[open.back()];
+            if (p.size() > f.pathLength && p[f.pathLength] == '/' &&
+                p.substr(0, f.pathLength) == view(f.path, f.pathLength))
+                break;
+            open.pop_back();
+        }
+        const auto add = [&](std::size_t length, std::uint32_t named) {
+            PlanFolder f;
+            f.path = item.path;
+            f.pathLength = static_cast<std::uint16_t>(length);
+            f.parent = open.empty() ? kNone : open.back();
+            f.item = named;
+            open.push_back(static_cast<std::uint32_t>(m_folders.size()));
+            m_folders.push_back(f);
+        };
+        const std::size_t from = open.empty() ? 0 : m_folders[open.back()].pathLength + 1;
+        for (std::size_t slash = p.find('/', from); slash != std::string_view::npos;
+             slash = p.find('/', slash + 1))
+            add(slash, kNone);
+        if (item.isFolder && !p.empty()) {
+            add(p.size(), k);
+            item.folder = open.back();
+        } else {
+            item.folder = open.empty() ? kNone : open.back();
+        }
+    }
+    if (!ignoreCase)
+        return;
+    // Folders that differ in letter case only would be one folder there.
+    std::vector<std::uint32_t> folders(m_folders.size());
+    std::iota(folders.begin(), folders.end(), 0u);
+    const auto folderPath = [&](std::uint32_t f) {
+        return view(m_folders[f].path, m_folders[f].pathLength);
+    };
+    std::sort(folders.begin(), folders.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return pathLess(folderPath(a), folderPath(b), true);
+    });
+    for (std::size_t k = 1; k < folders.size(); ++k) {
+        if (pathEqual(folderPath(folders[k - 1]), folderPath(folders[k]), true))
+            refuse(Refusal::Duplicate, std::string(folderPath(folders[k])) + "/");
+    }
+}
+
+// Every entry's data must lie in its own byte range before the central directory, behind a local
+// header that names the same file: entries that share data are the trick of the "better zip
+// bomb", and a name that differs is a parser confusion attack.
+void Plan::checkLocalHeaders(const ZipDirectory& directory)
+{
+    const auto& entries = directory.entries();
+    std::vector<std::uint32_t> order(m_items.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return entries[m_items[a].entry].localOffset < entries[m_items[b].entry].localOffset;
+    });
+    ArchiveFile file;
+    if (!file.open(directory.path()))
+        failOpen(directory.path());
+    std::uint64_t end = 0;
+    for (const std::uint32_t k : order) {
+        const ZipEntry& e = entries[m_items[k].entry];
+        const std::string name = directory.name(e);
+        bool nameMatches = false;
+        std::uint64_t data = 0;
+        if (!readLocalHeader(file, e, directory.rawName(e), data, nameMatches))
+            failDamaged(name);
+        if (!nameMatches)
+            refuse(Refusal::InconsistentHeader, name);
+        if (e.localOffset < end)
+            refuse(Refusal::Overlapping, name);
+        if (e.compSize > directory.directoryStart() ||
+            data > directory.directoryStart() - e.compSize)
+            failDamaged(name);
+        m_items[k].dataOffset = data;
+        end = data + e.compSize;
+    }
+}
+
+// What is in the output folder already: a folder where a file goes, a file or link where a
+// folder goes, or a file the user made read-only stop the run before anything is written.
+void Plan::checkOutput(const ZipDirectory& directory, OutputSink& sink, const std::string& output)
+{
+    (void)directory;
+    for (PlanFolder& f : m_folders) {
+        if (f.parent != kNone && m_folders[f.parent].state != PlanFolder::Exists) {
+            f.state = m_folders[f.parent].state;
+            continue;
+        }
+        const NodeKind kind = sink.kind(path(f));
+        f.state = kind == NodeKind::Folder    ? PlanFolder::Exists
+                  : kind == NodeKind::Missing ? PlanFolder::Missing
+                                              : PlanFolder::Blocked;
+    }
+    for (PlanItem& item : m_items) {
+        const PlanFolder::State folder =
+            item.folder == kNone ? PlanFolder::Exists : m_folders[item.folder].state;
+        if (folder == PlanFolder::Blocked)
+            failCreate(output + path(item));
+        if (item.isFolder || folder == PlanFolder::Missing)
+            continue;
+        switch (sink.kind(path(item))) {
+        case NodeKind::Missing:
+            break;
+        case NodeKind::Folder:
+            failCreate(output + path(item));
+        case NodeKind::File:
+            if (!sink.mayReplace(path(item)))
+                failCreate(output + path(item));
+            item.existed = true;
+            break;
+        case NodeKind::Other: // a link is replaced, never written through
+            item.existed = true;
+            break;
+        }
+    }
+}
+
+// The declared sizes are what may be written (more is refused while inflating): they must fit,
+// with a block per entry and a margin, while the files they replace still exist.
+void Plan::checkSpace(const ZipDirectory& directory, OutputSink& sink, const std::string& output)
+{
+    constexpr std::uint64_t kBlock = 4096;
+    std::uint64_t need = 1u << 20;
+    for (const PlanItem& item : m_items) {
+        const std::uint64_t size = item.isFolder ? 0 : directory.entries()[item.entry].size;
+        need += kBlock + item.pathLength + 8;
+        need = size > UINT64_MAX - need - kBlock ? UINT64_MAX
+                                                 : need + (size + kBlock - 1) / kBlock * kBlock;
+    }
+    const std::uint64_t free = sink.freeSpace();
+    if (need > free)
+        failSpace(output, need, free);
+}
+
+} // namespace unpack

@@ -1,0 +1,386 @@
+// The output side on POSIX systems: folders opened one level at a time with O_NOFOLLOW below the
+// output folder (a link already there is never followed), files created exclusively, commits by
+// link and rename, durability through fsync and syncfs.
+#include "PosixOutputSink.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace unpack {
+
+namespace {
+
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+    void reset(int fd) { m_fd = fd; }
+
+private:
+    int m_fd;
+};
+
+bool writeAll(int fd, const void* data, std::size_t count)
+{
+    const auto* p = static_cast<const char*>(data);
+    while (count > 0) {
+        const ssize_t n = ::write(fd, p, std::min<std::size_t>(count, 1u << 30));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void setTime(int fd, std::int64_t mtime)
+{
+    if (mtime == kNoTime)
+        return;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(mtime);
+    times[1].tv_nsec = 0;
+    (void)::futimens(fd, times); // best effort: the content is what the install needs
+}
+
+// The process's umask, read without changing it where the system tells it (other threads may be
+// creating files meanwhile).
+mode_t currentUmask()
+{
+    FILE* status = std::fopen("/proc/self/status", "re");
+    if (status) {
+        char line[256];
+        unsigned value = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &value) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(value & 0777);
+    }
+    const mode_t value = ::umask(022);
+    ::umask(value);
+    return value;
+}
+
+std::pair<std::string, std::string> splitLeaf(const std::string& rel)
+{
+    const std::size_t slash = rel.rfind('/');
+    if (slash == std::string::npos)
+        return {std::string(), rel};
+    return {rel.substr(0, slash), rel.substr(slash + 1)};
+}
+
+class PosixFile : public OutputFile
+{
+public:
+    explicit PosixFile(int fd) : m_fd(fd) {}
+    ~PosixFile() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool write(const void* data, std::size_t count) override { return writeAll(m_fd, data, count); }
+    bool finish(std::int64_t mtime) override
+    {
+        setTime(m_fd, mtime);
+        const int rc = ::close(m_fd);
+        m_fd = -1;
+        return rc == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+PosixOutputSink::~PosixOutputSink()
+{
+    for (Cached& c : m_cache) {
+        if (c.fd >= 0)
+            ::close(c.fd);
+    }
+    if (m_root >= 0)
+        ::close(m_root);
+}
+
+bool PosixOutputSink::openRoot(const std::string& folder)
+{
+    const std::string root = folder.empty() ? std::string(".") : folder;
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    m_root = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return m_root >= 0;
+}
+
+// A descriptor of the folder `rel` (the output folder for ""), opened level by level without
+// following links. The last few stay open: consecutive entries mostly share their folder.
+int PosixOutputSink::folder(const std::string& rel)
+{
+    if (rel.empty())
+        return ::dup(m_root);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (Cached& c : m_cache) {
+            if (c.fd >= 0 && c.path == rel) {
+                c.used = ++m_clock;
+                return ::dup(c.fd);
+            }
+        }
+    }
+    Fd current(::dup(m_root));
+    std::size_t begin = 0;
+    while (current.get() >= 0 && begin <= rel.size()) {
+        std::size_t end = rel.find('/', begin);
+        if (end == std::string::npos)
+            end = rel.size();
+        const std::string part = rel.substr(begin, end - begin);
+        const int next =
+            ::openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int saved = errno;
+        ::close(current.release());
+        current.reset(next);
+        errno = saved;
+        begin = end + 1;
+    }
+    if (current.get() < 0)
+        return -1;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Cached* slot =
+        &*std::min_element(m_cache.begin(), m_cache.end(),
+                           [](const Cached& a, const Cached& b) { return a.used < b.used; });
+    if (slot->fd >= 0)
+        ::close(slot->fd);
+    slot->path = rel;
+    slot->fd = ::dup(current.get());
+    slot->used = ++m_clock;
+    return current.release();
+}
+
+void PosixOutputSink::forget(const std::string& rel)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (Cached& c : m_cache) {
+        if (c.fd >= 0 && (c.path == rel || c.path.compare(0, rel.size() + 1, rel + "/") == 0)) {
+            ::close(c.fd);
+            c.fd = -1;
+            c.path.clear();
+        }
+    }
+}
+
+NodeKind PosixOutputSink::kind(const std::string& rel)
+{
+    const auto [parent, leaf] = splitLeaf(rel);
+    Fd dir(folder(parent));
+    struct stat st = {};
+    if (dir.get() < 0 || ::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        // A parent that is not a folder (or a link) blocks the name as much as a file would.
+        if (dir.get() < 0 && errno != ENOENT)
+            return NodeKind::Other;
+        return NodeKind::Missing;
+    }
+    if (S_ISREG(st.st_mode))
+        return NodeKind::File;
+    if (S_ISDIR(st.st_mode))
+        return NodeKind::Folder;
+    return NodeKind::Other;
+}
+
+bool PosixOutputSink::mayReplace(const std::string& rel)
+{
+    const auto [parent, leaf] = splitLeaf(rel);
+    Fd dir(folder(parent));
+    struct stat st = {};
+    if (dir.get() < 0 || ::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    return !S_ISREG(st.st_mode) || ::faccessat(dir.get(), leaf.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+bool PosixOutputSink::makeFolder(const std::string& rel)
+{
+    const auto [parent, leaf] = splitLeaf(rel);
+    Fd dir(folder(parent));
+    return dir.get() >= 0 && ::mkdirat(dir.get(), leaf.c_str(), 0777) == 0;
+}
+
+bool PosixOutputSink::removeFolder(const std::string& rel)
+{
+    forget(rel);
+    const auto [parent, leaf] = splitLeaf(rel);
+    Fd dir(folder(parent));
+    return dir.get() >= 0 && ::unlinkat(dir.get(), leaf.c_str(), AT_REMOVEDIR) == 0;
+}
+
+std::unique_ptr<OutputFile> PosixOutputSink::createFile(const std::string& rel, unsigned mode)
+{
+    const auto [parent, leaf] = splitLeaf(rel);
+    Fd dir(folder(parent));
+    if (dir.get() < 0)
+        return nullptr;
+    const int fd = ::openat(dir.get(), leaf.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0)
+        return nullptr;
+    return std::make_unique<PosixFile>(fd);
+}
+
+bool PosixOutputSink::replace(const std::string& from, const std::string& to,
+                              const std::string& backup)
+{
+    const auto [parent, leaf] = splitLeaf(to);
+    const std::string fromLeaf = splitLeaf(from).second;
+    Fd dir(folder(parent));
+    if (dir.get() < 0)
+        return false;
+    if (!backup.empty()) {
+        const std::string backupLeaf = splitLeaf(backup).second;
+        if (::linkat(dir.get(), leaf.c_str(), dir.get(), backupLeaf.c_str(), 0) != 0 &&
+            errno != ENOENT) {
+            // A file system without hard links: the old file moves aside, for a moment leaving
+            // no file at the name (the journal's roll forward mends that after a crash).
+            if (::renameat(dir.get(), leaf.c_str(), dir.get(), backupLeaf.c_str()) != 0)
+                return false;
+        }
+    }
+    return ::renameat(dir.get(), fromLeaf.c_str(), dir.get(), leaf.c_str()) == 0;
+}
+
+bool PosixOutputSink::rename(const std::string& from, const std::string& to)
+{
+    const auto [parent, leaf] = splitLeaf(to);
+    Fd dir(folder(parent));
+    return dir.get() >= 0 &&
+           ::renameat(dir.get(), splitLeaf(from).second.c_str(), dir.get(), leaf.c_str()) == 0;
+}
+
+bool PosixOutputSink::remove(const std::string& rel)
+{
+    const auto [parent, leaf] = splitLeaf(rel);
+    Fd dir(folder(parent));
+    if (dir.get() < 0)
+        return errno == ENOENT;
+    return ::unlinkat(dir.get(), leaf.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+void PosixOutputSink::setFolderAttributes(const std::string& rel, int mode, std::int64_t mtime)
+{
+    Fd dir(folder(rel));
+    if (dir.get() < 0)
+        return;
+    // A folder's mode is set after the fact, so the umask is applied here as mkdir would.
+    if (mode >= 0)
+        (void)::fchmod(dir.get(), static_cast<mode_t>(mode) & ~currentUmask());
+    setTime(dir.get(), mtime);
+}
+
+bool PosixOutputSink::syncAll()
+{
+    return ::syncfs(m_root) == 0;
+}
+
+bool PosixOutputSink::readText(const std::string& rel, std::string& text)
+{
+    text.clear();
+    const auto [parent, leaf] = splitLeaf(rel);
+    Fd dir(folder(parent));
+    Fd fd(dir.get() < 0 ? -1
+                        : ::openat(dir.get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0)
+        return false;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool PosixOutputSink::writeTextDurably(const std::string& rel, const std::string& text)
+{
+    const auto [parent, leaf] = splitLeaf(rel);
+    Fd dir(folder(parent));
+    if (dir.get() < 0)
+        return false;
+    const std::string temp = leaf + ".new";
+    ::unlinkat(dir.get(), temp.c_str(), 0);
+    Fd fd(::openat(dir.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   0600));
+    const bool ok = fd.get() >= 0 && writeAll(fd.get(), text.data(), text.size()) &&
+                    ::fsync(fd.get()) == 0 &&
+                    ::renameat(dir.get(), temp.c_str(), dir.get(), leaf.c_str()) == 0 &&
+                    ::fsync(dir.get()) == 0;
+    if (!ok)
+        ::unlinkat(dir.get(), temp.c_str(), 0);
+    return ok;
+}
+
+bool PosixOutputSink::appendDurably(const std::string& rel, const std::string& text)
+{
+    const auto [parent, leaf] = splitLeaf(rel);
+    Fd dir(folder(parent));
+    Fd fd(dir.get() < 0
+              ? -1
+              : ::openat(dir.get(), leaf.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    return fd.get() >= 0 && writeAll(fd.get(), text.data(), text.size()) && ::fsync(fd.get()) == 0;
+}
+
+std::uint64_t PosixOutputSink::freeSpace()
+{
+    struct statvfs vfs = {};
+    if (::fstatvfs(m_root, &vfs) != 0)
+        return UINT64_MAX; // unknown: let the writing tell
+    return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+// Creates a name in lower case and looks for it in upper case.
+bool PosixOutputSink::ignoresCase()
+{
+    const std::string lower = ".kvunzip-case";
+    std::string upper = lower;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
+    Fd fd(::openat(m_root, lower.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   0600));
+    if (fd.get() < 0)
+        return false;
+    struct stat st = {};
+    const bool same = ::fstatat(m_root, upper.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    ::unlinkat(m_root, lower.c_str(), 0);
+    return same;
+}
+
+std::unique_ptr<OutputSink> makeOutputSink()
+{
+    return std::make_unique<PosixOutputSink>();
+}
+
+} // namespace unpack

@@ -1,0 +1,55 @@
+#pragma once
+
+// The POSIX output side; see OutputSink.h for what it promises. Public so that tests can stand
+// in for a full or case-blind file system by overriding freeSpace() and ignoresCase().
+#include "OutputSink.h"
+
+#include <array>
+#include <mutex>
+
+namespace unpack {
+
+class PosixOutputSink : public OutputSink
+{
+public:
+    PosixOutputSink() = default;
+    ~PosixOutputSink() override;
+    PosixOutputSink(const PosixOutputSink&) = delete;
+    PosixOutputSink& operator=(const PosixOutputSink&) = delete;
+
+    bool openRoot(const std::string& folder) override;
+    NodeKind kind(const std::string& rel) override;
+    bool mayReplace(const std::string& rel) override;
+    bool makeFolder(const std::string& rel) override;
+    bool removeFolder(const std::string& rel) override;
+    std::unique_ptr<OutputFile> createFile(const std::string& rel, unsigned mode) override;
+    bool replace(const std::string& from, const std::string& to,
+                 const std::string& backup) override;
+    bool rename(const std::string& from, const std::string& to) override;
+    bool remove(const std::string& rel) override;
+    void setFolderAttributes(const std::string& rel, int mode, std::int64_t mtime) override;
+    bool syncAll() override;
+    bool readText(const std::string& rel, std::string& text) override;
+    bool writeTextDurably(const std::string& rel, const std::string& text) override;
+    bool appendDurably(const std::string& rel, const std::string& text) override;
+    std::uint64_t freeSpace() override;
+    bool ignoresCase() override;
+
+private:
+    int folder(const std::string& rel);
+    void forget(const std::string& rel);
+
+    struct Cached
+    {
+        std::string path;
+        int fd = -1;
+        std::uint64_t used = 0;
+    };
+
+    int m_root = -1;
+    std::mutex m_mutex; // the cache
+    std::array<Cached, 8> m_cache;
+    std::uint64_t m_clock = 0;
+};
+
+} // namespace unpack
