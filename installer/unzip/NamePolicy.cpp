@@ -22,6 +22,7 @@ const Rule kRules[] = {
     {Refusal::TooDeep, "too many folder levels."},
     {Refusal::Overlapping, "its data overlaps another entry's."},
     {Refusal::InconsistentHeader, "local header does not match the central directory."},
+    {Refusal::WindowsName, "not a valid file name on Windows."},
 };
 
 std::string megabytes(std::uint64_t bytes)
@@ -109,6 +110,38 @@ bool normalizeName(const std::string& name, std::string& path, bool& isFolder)
         begin = end + 1;
     }
     return isFolder || !path.empty();
+}
+
+bool isWindowsSafePath(const std::string& path)
+{
+    // Windows takes the superscript digits for device numbers too.
+    static const char* const kDevices[] = {
+        "CON",         "PRN",         "AUX",         "NUL",        "COM1",        "COM2",
+        "COM3",        "COM4",        "COM5",        "COM6",       "COM7",        "COM8",
+        "COM9",        "LPT1",        "LPT2",        "LPT3",       "LPT4",        "LPT5",
+        "LPT6",        "LPT7",        "LPT8",        "LPT9",       "COM\xC2\xB9", "COM\xC2\xB2",
+        "COM\xC2\xB3", "LPT\xC2\xB9", "LPT\xC2\xB2", "LPT\xC2\xB3"};
+    std::size_t begin = 0;
+    while (begin <= path.size()) {
+        std::size_t end = path.find('/', begin);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(begin, end - begin);
+        begin = end + 1;
+        if (part.find_first_of(":<>\"|?*") != std::string::npos)
+            return false;
+        if (!part.empty() && (part.back() == '.' || part.back() == ' '))
+            return false;
+        // The device name is what comes before the first dot, blanks before the dot ignored.
+        std::string base = part.substr(0, part.find('.'));
+        while (!base.empty() && base.back() == ' ')
+            base.pop_back();
+        std::transform(base.begin(), base.end(), base.begin(),
+                       [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
+        if (std::find(std::begin(kDevices), std::end(kDevices), base) != std::end(kDevices))
+            return false;
+    }
+    return true;
 }
 
 int entryMode(bool hasUnixMode, std::uint16_t unixMode, bool isFolder)

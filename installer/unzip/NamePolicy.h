@@ -11,11 +11,12 @@ namespace unpack {
 enum class Refusal {
     UnsafePath,         // "..", absolute, drive letter, control character or NUL in the name
     SymbolicLink,       // an entry stored as a link
-    Duplicate,          // a name twice (also through "\" or letter case on a case-blind disk)
+    Duplicate,          // a name twice (also through "\" or letter case, on every disk)
     Encrypted,          // encrypted data
     TooDeep,            // more folder levels than kMaxDepth
     Overlapping,        // data shared with another entry: a "zip bomb"
     InconsistentHeader, // the local header names another file than the central directory
+    WindowsName,        // a name Windows cannot hold (see isWindowsSafePath)
 };
 
 // Folder levels an entry may have at most: deeper archives are refused before anything is
@@ -43,6 +44,12 @@ bool normalizeName(const std::string& name, std::string& path, bool& isFolder);
 
 // The mode an entry gets (before the umask): no set-user-id, set-group-id or sticky, and a
 // folder always readable, writable and searchable by its owner. -1 when nothing is stored.
+// Whether every part of a normalized path is a name Windows can hold. Refused everywhere, so that
+// an archive installs the same on every system: reserved device names (CON, PRN, AUX, NUL,
+// COM1-COM9, LPT1-LPT9, in any letter case, also with an extension), a part ending in '.' or a
+// blank, and the characters : < > " | ? * (':' would name an alternate data stream).
+bool isWindowsSafePath(const std::string& path);
+
 int entryMode(bool hasUnixMode, std::uint16_t unixMode, bool isFolder);
 bool isSymbolicLink(bool hasUnixMode, std::uint16_t unixMode);
 

@@ -43,7 +43,9 @@ bool pathEqual(std::string_view a, std::string_view b, bool fold)
 void Plan::build(const ZipDirectory& directory, OutputSink& sink, const std::string& output)
 {
     readNames(directory);
-    findDuplicatesAndFolders(directory, sink.ignoresCase());
+    // Names equal but for letter case are refused on every disk: Windows cannot hold both, and an
+    // archive should install the same everywhere.
+    findDuplicatesAndFolders(directory, true);
     checkLocalHeaders(directory);
     checkOutput(directory, sink, output);
     checkSpace(directory, sink, output);
@@ -65,6 +67,8 @@ void Plan::readNames(const ZipDirectory& directory)
         if (e.nulInName || hasControlCharacter(directory.rawName(e)) ||
             !normalizeName(name, path, item.isFolder))
             refuse(Refusal::UnsafePath, name);
+        if (!isWindowsSafePath(path))
+            refuse(Refusal::WindowsName, name);
         if (isSymbolicLink(e.hasUnixMode, e.unixMode))
             refuse(Refusal::SymbolicLink, name);
         if ((e.flags & 1) || e.method == 99)

@@ -304,6 +304,10 @@ void TestUnzipper::extractsGoodArchives_data()
     QTest::newRow("backslash separators, dot parts")
         << Items{{"win\\sub\\f.txt", "w"}, {"./dot.txt", "d"}, {"a//b.txt", "b"}}
         << QStringList{"a", "a/b.txt", "dot.txt", "win", "win/sub", "win/sub/f.txt"};
+    QTest::newRow("names that only look like Windows devices")
+        << Items{{"CONSOLE.txt", "c"}, {"com10", "1"}, {"xnul.txt", "n"},
+                 {"a.b.c", "d"},       {"lpt", "l"},   {".hidden", "h"}}
+        << QStringList{".hidden", "CONSOLE.txt", "a.b.c", "com10", "lpt", "xnul.txt"};
     QTest::newRow("Hebrew names") << Items{{"תיקייה/קובץ.txt", "שלום"}, {"שלום.txt", text}}
                                   << QStringList{"שלום.txt", "תיקייה", "תיקייה/קובץ.txt"};
 }
@@ -369,6 +373,23 @@ void TestUnzipper::refusesAndReportsDamage_data()
     QTest::newRow("duplicate file and folder")
         << archiveOf({good, {"x", "one"}, {"x/", "", Kind::Folder}})
         << "Cannot unzip item \"x/\" : duplicate name." << nothing;
+    QTest::newRow("duplicate by letter case")
+        << archiveOf({good, {"Readme.txt", "one"}, {"README.TXT", "two"}})
+        << "Cannot unzip item \"README.TXT\" : duplicate name." << nothing;
+    QTest::newRow("file and folder by letter case")
+        << archiveOf({good, {"bin", "one"}, {"BIN/tool", "two"}})
+        << "Cannot unzip item \"BIN/tool\" : duplicate name." << nothing;
+    // Names Windows cannot hold are refused on every system, before anything is written.
+    const QString windows = "Cannot unzip item \"%1\" : not a valid file name on Windows.";
+    for (const char* name : {"CON",       "con.txt",  "dir/NUL.tar.gz", "Aux",
+                             "prn.log",   "COM1",     "com9.txt",       "LPT1",
+                             "lpt5.dat",  "CON .txt", "COM\u00b9.txt",  "dir./x.txt",
+                             "trailing.", "blank ",   "dir /x.txt",     "stream.txt:hidden",
+                             "a<b",       "a>b",      "say\"hi\"",      "pipe|x",
+                             "what?",     "star*.txt"}) {
+        QTest::newRow(qPrintable(QString("Windows name ") + name))
+            << archiveOf({good, {name, "bad"}}) << windows.arg(QString::fromUtf8(name)) << nothing;
+    }
     QTest::newRow("encrypted") << archiveOf(
                                       {good, {"enc.txt", "secret"}}, "enc.txt",
                                       setField16(Flags, [](quint16 v) { return quint16(v | 1); }))
