@@ -54,3 +54,14 @@ if(KV_XVFB AND KV_XDOTOOL AND KV_XCLIP AND CMAKE_CROSSCOMPILING_EMULATOR)
 else()
   message(STATUS "Windows end-to-end test left out: it needs Wine, xvfb, xdotool and xclip")
 endif()
+
+# The unpacker meets links made from the Linux side.
+add_executable(kv_unzip_probe ${KV_ROOT}/tests/windows/UnzipProbe.cpp)
+target_link_libraries(kv_unzip_probe PRIVATE installer_unzipper)
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  add_test(NAME wine_unzip_links
+    COMMAND bash ${KV_ROOT}/tests/windows/wine_unzip_links.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+            $<TARGET_FILE:kv_unzip_probe>)
+  set_tests_properties(wine_unzip_links PROPERTIES ENVIRONMENT "${KV_WINE_ENV}"
+                       FIXTURES_REQUIRED wine TIMEOUT 120)
+endif()
