@@ -17,6 +17,13 @@
 
 namespace {
 
+// Links and POSIX modes are made and read only where the system has them; under Wine a Windows
+// program cannot make a link (tests/windows/wine_unzip_links.sh makes them from the Linux side).
+bool posixFileSystem()
+{
+    return QSysInfo::productType() != QLatin1String("windows");
+}
+
 enum class Kind { Stored, Deflated, Folder };
 
 struct Item
@@ -277,6 +284,7 @@ private slots:
     void outputFolderMayBeALink();
     void createsTheOutputFolderChain();
     void keepsTimesAndStripsModeBits();
+    void keepsTimesAndReadOnly();
     void streamsLargeEntries();
     void reusesMemoryAcrossManyEntries();
     void reportsProgressPerEntry();
@@ -362,7 +370,7 @@ void TestUnzipper::refusesAndReportsDamage_data()
         << archiveOf({good, {"aXb.txt", "bad"}}, "aXb.txt", setNameByte(1, '\0'))
         << unsafe.arg("a b.txt") << nothing;
     QTest::newRow("symbolic link entry")
-        << archiveOf({good, {"link", "../outside", Kind::Stored, S_IFLNK | 0777}})
+        << archiveOf({good, {"link", "../outside", Kind::Stored, 0120777}}) // a symbolic link
         << "Cannot unzip item \"link\" : symbolic links are not supported." << nothing;
     QTest::newRow("duplicate name")
         << archiveOf({good, {"dup.txt", "one"}, {"dup.txu", "two"}}, "dup.txu", setNameByte(6, 't'))
@@ -438,6 +446,8 @@ void TestUnzipper::refusesAndReportsDamage_data()
         << Setup([](Sandbox& s) { QDir().mkpath(s.archive()); }) << open << nothing;
 
     // A link that already exists inside the output folder is never followed.
+    if (!posixFileSystem())
+        return;
     QTest::newRow("existing link to a folder outside") << Setup([](Sandbox& s) {
         QVERIFY(QFile::link(s.outside(), s.out() + "/link"));
         writeZip(s.archive(), {{"good.txt", "fine"}, {"link/evil.txt", "bad"}});
@@ -558,6 +568,8 @@ void TestUnzipper::folderInTheWayOfAFile()
 
 void TestUnzipper::replacesALinkInsteadOfWritingThroughIt()
 {
+    if (!posixFileSystem())
+        QSKIP("no links on this system");
     Sandbox s;
     QVERIFY(QFile::link(s.outside() + "/keep.txt", s.out() + "/f.txt"));
     writeZip(s.archive(), {{"f.txt", "new content"}});
@@ -569,6 +581,8 @@ void TestUnzipper::replacesALinkInsteadOfWritingThroughIt()
 
 void TestUnzipper::outputFolderMayBeALink()
 {
+    if (!posixFileSystem())
+        QSKIP("no links on this system");
     Sandbox s;
     QVERIFY(QDir(s.out()).removeRecursively());
     QVERIFY(QDir(s.box()).mkdir("real"));
@@ -599,6 +613,8 @@ void TestUnzipper::createsTheOutputFolderChain()
 
 void TestUnzipper::keepsTimesAndStripsModeBits()
 {
+    if (!posixFileSystem())
+        QSKIP("no POSIX modes on this system (keepsTimesAndReadOnly covers Windows)");
     Sandbox s;
     const time_t when = QDateTime(QDate(2021, 3, 14), QTime(15, 9, 26)).toSecsSinceEpoch();
     const time_t folderTime = QDateTime(QDate(2019, 12, 31), QTime(23, 58, 0)).toSecsSinceEpoch();
@@ -612,14 +628,14 @@ void TestUnzipper::keepsTimesAndStripsModeBits()
     QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())), QString());
     const auto mode = [&](const char* rel) {
         struct stat st = {};
-        return ::lstat(QFile::encodeName(s.out() + "/" + rel).constData(), &st) == 0
+        return ::stat(QFile::encodeName(s.out() + "/" + rel).constData(), &st) == 0
                    ? int(st.st_mode & 07777)
                    : -1;
     };
     const auto mtime = [&](const char* rel) {
         struct stat st = {};
-        return ::lstat(QFile::encodeName(s.out() + "/" + rel).constData(), &st) == 0 ? st.st_mtime
-                                                                                     : time_t(-1);
+        return ::stat(QFile::encodeName(s.out() + "/" + rel).constData(), &st) == 0 ? st.st_mtime
+                                                                                    : time_t(-1);
     };
     QCOMPARE(mode("bin/tool"), 0755);   // set-user-id gone
     QCOMPARE(mode("bin/shared"), 0755); // set-group-id gone, umask 022 applied
@@ -632,6 +648,37 @@ void TestUnzipper::keepsTimesAndStripsModeBits()
     QCOMPARE(mtime("private.txt"), when);
     QCOMPARE(mtime("bin"), folderTime); // kept although files were written into it afterwards
     QCOMPARE(mtime("tmp"), folderTime);
+}
+
+// On every system: the stored times of files and folders, and a file without its owner's write
+// permission read-only (on Windows the read-only attribute).
+void TestUnzipper::keepsTimesAndReadOnly()
+{
+    Sandbox s;
+    const qint64 when = QDateTime(QDate(2021, 3, 14), QTime(15, 9, 26)).toSecsSinceEpoch();
+    const qint64 folderTime = QDateTime(QDate(2019, 12, 31), QTime(23, 58, 0)).toSecsSinceEpoch();
+    writeZip(s.archive(), {{"docs/", "", Kind::Folder, 040755, time_t(folderTime)},
+                           {"docs/readme.txt", "r", Kind::Deflated, 0100444, time_t(when)},
+                           {"docs/notes.txt", "n", Kind::Stored, 0100644, time_t(when)}});
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())), QString());
+    const auto modified = [&](const char* rel) {
+        return QFileInfo(s.out() + "/" + rel).lastModified().toSecsSinceEpoch();
+    };
+    const auto writable = [&](const char* rel) {
+        return bool(QFile::permissions(s.out() + "/" + rel) & QFileDevice::WriteOwner);
+    };
+    QCOMPARE(modified("docs/readme.txt"), when);
+    QCOMPARE(modified("docs/notes.txt"), when);
+    QCOMPARE(modified("docs"), folderTime); // kept although files were written into it afterwards
+    QVERIFY(!writable("docs/readme.txt"));
+    QVERIFY(writable("docs/notes.txt"));
+    // A read-only file is not replaced: the run fails and keeps it. (On POSIX the permission
+    // decides, which does not stop root.)
+    if (posixFileSystem())
+        return;
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())),
+             "Unable to create file \"" + s.out() + "/docs/readme.txt\"");
+    QCOMPARE(readAll(s.out() + "/docs/readme.txt"), QByteArray("r"));
 }
 
 void TestUnzipper::streamsLargeEntries()
