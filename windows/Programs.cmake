@@ -13,6 +13,10 @@ set(ENV{PKG_CONFIG_PATH} "")
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+# The static zlib of the prefix: mingw-w64's import library would make the programs want
+# zlib1.dll.
+set(ZLIB_LIBRARY ${KV_MINGW_PREFIX}/lib/libz.a CACHE FILEPATH "Static zlib for Windows" FORCE)
+set(ZLIB_INCLUDE_DIR ${KV_MINGW_PREFIX}/include CACHE PATH "zlib headers for Windows" FORCE)
 
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTOUIC ON)
@@ -39,6 +43,7 @@ set(KV_TEST_DATA ${KV_ROOT}/tests/data)
 add_subdirectory(${KV_ROOT}/tests/shared tests/shared)
 add_subdirectory(${KV_ROOT}/tests/linemodel tests/linemodel)
 add_subdirectory(${KV_ROOT}/tests/unzipper tests/unzipper)
+kv_add_test(tst_setupdefaults ${KV_ROOT}/tests/installer/tst_setupdefaults.cpp LIBS installer_core)
 include(Dist.cmake)
 
 # The distribution under Wine from end to end, on a private X server (Xvfb, xdotool, xclip). The
