@@ -65,6 +65,8 @@ void Plan::readNames(const ZipDirectory& directory)
         if (e.nulInName || hasControlCharacter(directory.rawName(e)) ||
             !normalizeName(name, path, item.isFolder))
             refuse(Refusal::UnsafePath, name);
+        if (isReservedPath(path))
+            refuse(Refusal::Reserved, name);
         if (isSymbolicLink(e.hasUnixMode, e.unixMode))
             refuse(Refusal::SymbolicLink, name);
         if ((e.flags & 1) || e.method == 99)

@@ -465,6 +465,11 @@ void TestUnzipper::refusesAndReportsDamage_data()
     QTest::newRow("NUL in a name")
         << archiveOf({good, {"aXb.txt", "bad"}}, "aXb.txt", setNameByte(1, '\0'))
         << unsafe.arg("a b.txt") << nothing;
+    // The journal and temporary files of a run live in the output folder under these names.
+    QTest::newRow("the unpacker's own name")
+        << archiveOf({good, {"sub/.kvunzip-journal", "fake"}})
+        << "Cannot unzip item \"sub/.kvunzip-journal\" : the name is reserved for the installer."
+        << nothing;
     QTest::newRow("symbolic link entry")
         << archiveOf({good, {"link", "../outside", Kind::Stored, S_IFLNK | 0777}})
         << "Cannot unzip item \"link\" : symbolic links are not supported." << nothing;
@@ -873,6 +878,8 @@ void TestUnzipper::acceptsArchivesOfEveryWriter_data()
         << "python3" << QStringList{"-c", python} << true << none << none;
     QTest::newRow("7-Zip") << "7z" << QStringList{"a", "-tzip", "-bd", "-bso0", "%A"} + files
                            << false << none << none;
+    // Java's jar (no JDK among the build's packages): the same tree, made once with "jar cfM".
+    QTest::newRow("jar (fixture)") << "fixture:jar.zip" << QStringList() << false << none << none;
     QTest::newRow("bytes after the end record")
         << "zip" << QStringList{"-q", "-r", "%A"} + files << false << none
         << QByteArray("trailing bytes of a download").repeated(20);
@@ -899,13 +906,18 @@ void TestUnzipper::acceptsArchivesOfEveryWriter()
     writeFile(src + "/sub/b.bin", binary);
     writeFile(src + "/sub/empty.txt", {});
 
-    QProcess p;
-    p.setWorkingDirectory(src);
-    if (toStdout)
-        p.setStandardOutputFile(s.archive());
-    p.start(program, arguments.replaceInStrings("%A", s.archive()));
-    QVERIFY2(p.waitForFinished(60000) && p.exitCode() == 0,
-             qPrintable(program + " failed: " + p.readAllStandardError()));
+    if (program.startsWith("fixture:")) {
+        const QString fixture = QFINDTESTDATA("data/" + program.mid(8));
+        QVERIFY(QFile::copy(fixture, s.archive()));
+    } else {
+        QProcess p;
+        p.setWorkingDirectory(src);
+        if (toStdout)
+            p.setStandardOutputFile(s.archive());
+        p.start(program, arguments.replaceInStrings("%A", s.archive()));
+        QVERIFY2(p.waitForFinished(60000) && p.exitCode() == 0,
+                 qPrintable(program + " failed: " + p.readAllStandardError()));
+    }
     QVERIFY(QDir(src).removeRecursively());
     if (!before.isEmpty() || !after.isEmpty())
         writeFile(s.archive(), before + readAll(s.archive()) + after);
