@@ -2,6 +2,7 @@
 #include "ui_uMain.h"
 
 #include "Application.h"
+#include "HomeFolder.h"
 #include "IniFile.h"
 #include "Platform.h"
 #include "SetupDefaults.h"
@@ -233,8 +234,10 @@ void TSetupForm::LoadSetupTexts()
         QStringLiteral("Tap the \"Next\" button to start the process."));
     ui->LinkToSiteLebel->setText(SetupText("General", "LinkToSiteName", QString()));
     SETUPDATA_LINKTOSITEURL = SetupText("General", "LinkToSiteURL", QString());
-    ui->SetupPath->setText(setupdefaults::setupPathFromInfo(
-        SetupText("General", "SetupPath", setupdefaults::defaultSetupPath())));
+    ui->SetupPath->setText(
+        expandHomeFolder(setupdefaults::setupPathFromInfo(
+                             SetupText("General", "SetupPath", setupdefaults::defaultSetupPath())),
+                         QDir::homePath()));
     ui->CompanyNameLabel->setText(SetupText("General", "CompanyName", QStringLiteral("Morvendal")));
     SHORTCUTLINKNAME = SetupText("Shortcut", "LinkName", setupdefaults::defaultLinkName());
     FitLabels();
@@ -475,8 +478,13 @@ void TSetupForm::UnzipToSetupDirectory(const QString& archiveName)
                 SetProgress(static_cast<int>(start + (80 - start) * static_cast<long long>(done) /
                                                          static_cast<long long>(count)));
         });
-        unzipper.Examine();
-        unzipper.UnZipAllFiles();
+        try {
+            unzipper.Examine();
+            unzipper.UnZipAllFiles();
+        } catch (...) {
+            SetProgress(static_cast<int>(start)); // the run was undone: the bar goes back too
+            throw;
+        }
     }
     SetStatus(QStringLiteral("Copying files completed."));
     SetProgress(80);

@@ -311,7 +311,7 @@ def unzip_rows(t, results):
     what_peak = "peak memory (maximum resident set) unpacking the payload"
     what_big = "peak memory unpacking an archive holding one 1 GiB entry"
     what_big_time = "wall time unpacking the 1 GiB entry (one run each)"
-    goal_time = "`kv_unzip` at most 0.6× bsdtar's wall time"
+    goal_time = "`kv_unzip` at most 0.5× bsdtar's wall time"
     goal_mem = "`kv_unzip` under 64 MiB"
     if not data:
         t.missing(bench, what_time.format(""), goal_time, "unpack time")
@@ -331,7 +331,7 @@ def unzip_rows(t, results):
     ratio = times["kv_unzip"]["mean"] / times["bsdtar"]["mean"]
     t.add(bench, what_time.format(payload) + f"; mean of {data['runs']} runs each",
           goal_time, f"{wall('kv_unzip')}; {wall('bsdtar')}; {wall('unzip')}",
-          verdict(ratio <= 0.6, f"{ratio:.2f}× bsdtar"), "unpack time")
+          verdict(ratio <= 0.5, f"{ratio:.2f}× bsdtar"), "unpack time")
     cpu = {n: r["user"] + r["system"] for n, r in times.items()}
     t.add(bench, "processor time (user + system) of the same runs", "",
           f"kv_unzip {duration(cpu['kv_unzip'])}; bsdtar {duration(cpu['bsdtar'])}; "
@@ -355,6 +355,15 @@ def unzip_rows(t, results):
         t.add(bench, what_big_time, "",
               "; ".join(f"{n} {duration(big[n])}" for n in ("kv_unzip", "bsdtar", "unzip")
                         if n in big))
+    many = data.get("many_seconds", {})
+    for kind, what in (("files", "200,000 empty files in 1,000 folders"),
+                       ("folders", "70,000 folders")):
+        memory_row(kind + "-", f"peak memory unpacking an archive of {what}",
+                   f"unpacker memory on {what}")
+        if kind + "-kv_unzip" in many:
+            t.add(bench, f"wall time unpacking the {what} (one run each)", "",
+                  "; ".join(f"{n} {duration(many[kind + '-' + n])}"
+                            for n in ("kv_unzip", "bsdtar", "unzip") if kind + "-" + n in many))
 
 
 def memory_rows(t, results):

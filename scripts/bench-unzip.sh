@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Times the installer's unpacker (kv_unzip) against `bsdtar -xf` and `unzip -o -q` on a reference
 # payload made from files already on this machine, in the same run, each into a fresh folder;
-# then measures peak memory, also for an archive holding one 1 GiB entry.
+# then measures peak memory, also for an archive holding one 1 GiB entry, one of 200,000 empty
+# files and one of 70,000 folders.
 #
 # Usage: scripts/bench-unzip.sh
 #   BUILD_DIR  build folder holding bench/kv_unzip (default build/bench, the "bench" preset)
 #   DATA_DIR   where the payload archive is cached (default build/bench/unzip-payload)
 #   RUNS       timed runs per tool (default 5)
 #   BIG=0      skip the 1 GiB entry
+#   MANY=0     skip the archives of 200,000 files and 70,000 folders
 #   RESULTS_DIR where the figures are also written, as unzip.json, for scripts/bench-table.py
 #              (default build/bench/results)
 set -euo pipefail
@@ -124,6 +126,41 @@ EOF
   done
   rm -f "$work/big.zip"
 fi
+if [ "${MANY:-1}" != 0 ]; then
+  # Many entries: the unpacker's plan and journal grow with the entry count, the data does not.
+  # Written by Python's zipfile (ZIP64 end records past 65,535 entries); cached beside the payload.
+  for kind in files folders; do
+    [ -f "$data/$kind.zip" ] && continue
+    echo "Building the archive of many $kind (once)..."
+    python3 - "$data/$kind.zip" "$kind" <<'EOF'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1] + ".tmp", "w", zipfile.ZIP_STORED) as z:
+    if sys.argv[2] == "files":  # 200,000 empty files in 1,000 folders
+        for i in range(200000):
+            z.writestr(f"d{i // 200:03d}/f{i:06d}.txt", b"")
+    else:  # 70,000 folders, 700 of them each holding 99 more
+        for i in range(70000):
+            z.writestr(f"d{i // 100:03d}/" + (f"e{i % 100:02d}/" if i % 100 else ""), b"")
+EOF
+    mv "$data/$kind.zip.tmp" "$data/$kind.zip"
+  done
+  for kind in files folders; do
+    for t in kv_unzip bsdtar unzip; do
+      rm -rf "$out" && mkdir "$out"
+      case $t in
+        kv_unzip) cmd=("$tool" "$data/$kind.zip" "$out") ;;
+        bsdtar) cmd=(bsdtar -xf "$data/$kind.zip" -C "$out") ;;
+        unzip) cmd=(unzip -o -q "$data/$kind.zip" -d "$out") ;;
+      esac
+      /usr/bin/time -f "%e %M" -o "$work/$kind.$t" "${cmd[@]}"
+      read -r secs kib < "$work/$kind.$t"
+      echo "$kind-$t $kib $secs" >> "$work/rss.txt"
+    done
+    count=$(find "$out" -mindepth 1 | wc -l)
+    expected=$([ $kind = files ] && echo 201000 || echo 70000)
+    [ "$count" = "$expected" ] || { echo "$kind: $count entries, expected $expected" >&2; exit 1; }
+  done
+fi
 rm -rf "$out"
 
 results=${RESULTS_DIR:-build/bench/results}
@@ -147,8 +184,8 @@ print(f"Payload: {sys.argv[3]} files, {int(sys.argv[4]) / 1e6:.0f} MB unpacked; 
 print()
 print("| Measure | Goal | Measured | Met |")
 print("|---|---|---|---|")
-print(f"| unpack payload, wall time: kv_unzip / bsdtar -xf / unzip -o -q | kv_unzip <= 0.6 × bsdtar "
-      f"| {ms(kv)} / {ms(bt)} / {ms(uz)} = {ratio:.2f} × bsdtar | {'met' if ratio <= 0.6 else 'not met'} |")
+print(f"| unpack payload, wall time: kv_unzip / bsdtar -xf / unzip -o -q | kv_unzip <= 0.5 × bsdtar "
+      f"| {ms(kv)} / {ms(bt)} / {ms(uz)} = {ratio:.2f} × bsdtar | {'met' if ratio <= 0.5 else 'not met'} |")
 print(f"| unpack payload, processor time (user + system): kv_unzip / bsdtar / unzip | (none) "
       f"| {cpu(kv)} / {cpu(bt)} / {cpu(uz)} | - |")
 k = int(rss["payload-kv_unzip"][0])
@@ -161,6 +198,14 @@ if "big-kv_unzip" in rss:
     print(f"| unpack one 1 GiB entry, wall time (one run): kv_unzip / bsdtar / unzip | (none) | "
           f"{float(s):.2f} s / {float(rss['big-bsdtar'][1]):.2f} s / {float(rss['big-unzip'][1]):.2f} s | - |")
 
+for kind, what in (("files", "200,000 empty files"), ("folders", "70,000 folders")):
+    if f"{kind}-kv_unzip" in rss:
+        k = rss[f"{kind}-kv_unzip"][0]
+        print(f"| {what}, peak memory and wall time: kv_unzip / bsdtar / unzip | kv_unzip < 64 MiB | "
+              + " / ".join(f"{mib(rss[f'{kind}-{n}'][0])} in {float(rss[f'{kind}-{n}'][1]):.2f} s"
+                           for n in ("kv_unzip", "bsdtar", "unzip"))
+              + f" | {'met' if int(k) < 65536 else 'not met'} |")
+
 # The same figures for the table of bench/README.md: times in seconds, memory in KiB.
 keep = ("mean", "stddev", "median", "min", "max", "user", "system")
 figures = {
@@ -171,6 +216,8 @@ figures = {
     "times": {n: {k: times[n][k] for k in keep} for n in ("kv_unzip", "bsdtar", "unzip")},
     "peak_kib": {n: int(v[0]) for n, v in rss.items()},
     "big_seconds": {n[4:]: float(v[1]) for n, v in rss.items() if n.startswith("big-")},
+    "many_seconds": {n: float(v[1]) for n, v in rss.items()
+                     if n.startswith("files-") or n.startswith("folders-")},
 }
 with open(sys.argv[6], "w") as out:
     json.dump(figures, out, indent=1)

@@ -22,6 +22,7 @@ const Rule kRules[] = {
     {Refusal::TooDeep, "too many folder levels."},
     {Refusal::Overlapping, "its data overlaps another entry's."},
     {Refusal::InconsistentHeader, "local header does not match the central directory."},
+    {Refusal::Reserved, "the name is reserved for the installer."},
     {Refusal::WindowsName, "not a valid file name on Windows."},
 };
 
@@ -110,6 +111,20 @@ bool normalizeName(const std::string& name, std::string& path, bool& isFolder)
         begin = end + 1;
     }
     return isFolder || !path.empty();
+}
+
+bool isReservedPath(const std::string& path)
+{
+    const std::string prefix = kReservedPrefix;
+    for (std::size_t begin = 0; begin < path.size();) {
+        if (path.compare(begin, prefix.size(), prefix) == 0)
+            return true;
+        const std::size_t slash = path.find('/', begin);
+        if (slash == std::string::npos)
+            break;
+        begin = slash + 1;
+    }
+    return false;
 }
 
 bool isWindowsSafePath(const std::string& path)

@@ -16,8 +16,12 @@ enum class Refusal {
     TooDeep,            // more folder levels than kMaxDepth
     Overlapping,        // data shared with another entry: a "zip bomb"
     InconsistentHeader, // the local header names another file than the central directory
+    Reserved,           // a name of the unpacker's own files (journal, temporary files)
     WindowsName,        // a name Windows cannot hold (see isWindowsSafePath)
 };
+
+// Names beginning with this are the unpacker's own files in the output folder.
+constexpr const char* kReservedPrefix = ".kvunzip-";
 
 // Folder levels an entry may have at most: deeper archives are refused before anything is
 // written.
@@ -41,6 +45,8 @@ bool hasControlCharacter(const std::string& name);
 // as a separator too; empty and "." parts are dropped) and joins them with "/". Refuses, by
 // returning false, names that could leave the folder or confuse a file system.
 bool normalizeName(const std::string& name, std::string& path, bool& isFolder);
+// Whether a part of the relative path is one of the unpacker's own names.
+bool isReservedPath(const std::string& path);
 
 // The mode an entry gets (before the umask): no set-user-id, set-group-id or sticky, and a
 // folder always readable, writable and searchable by its owner. -1 when nothing is stored.

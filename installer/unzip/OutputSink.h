@@ -21,7 +21,10 @@
 // - `syncAll` makes everything written and renamed so far durable (POSIX: syncfs; Windows:
 //   FlushFileBuffers on the files and folders written, or on the volume).
 // - `freeSpace` is what the current user may still write on the output folder's file system;
-//   `ignoresCase` tells whether that file system takes "A" and "a" for the same name there.
+//   `ignoresCase` tells whether that file system takes "A" and "a" for the same name there; it
+//   may probe with a file ".kvunzip-case" in the output folder (removed again; the recovery of
+//   a killed run removes one left behind). Archive entries never use names beginning with
+//   ".kvunzip-": they are the unpacker's own (journal, temporary files, backups).
 #include <cstddef>
 #include <cstdint>
 #include <memory>

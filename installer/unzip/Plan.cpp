@@ -43,9 +43,7 @@ bool pathEqual(std::string_view a, std::string_view b, bool fold)
 void Plan::build(const ZipDirectory& directory, OutputSink& sink, const std::string& output)
 {
     readNames(directory);
-    // Names equal but for letter case are refused on every disk: Windows cannot hold both, and an
-    // archive should install the same everywhere.
-    findDuplicatesAndFolders(directory, true);
+    findDuplicatesAndFolders(directory, sink);
     checkLocalHeaders(directory);
     checkOutput(directory, sink, output);
     checkSpace(directory, sink, output);
@@ -67,6 +65,8 @@ void Plan::readNames(const ZipDirectory& directory)
         if (e.nulInName || hasControlCharacter(directory.rawName(e)) ||
             !normalizeName(name, path, item.isFolder))
             refuse(Refusal::UnsafePath, name);
+        if (isReservedPath(path))
+            refuse(Refusal::Reserved, name);
         if (!isWindowsSafePath(path))
             refuse(Refusal::WindowsName, name);
         if (isSymbolicLink(e.hasUnixMode, e.unixMode))
@@ -86,7 +86,7 @@ void Plan::readNames(const ZipDirectory& directory)
     }
 }
 
-void Plan::findDuplicatesAndFolders(const ZipDirectory& directory, bool ignoreCase)
+void Plan::findDuplicatesAndFolders(const ZipDirectory& directory, OutputSink&)
 {
     const auto view = [this](std::uint32_t offset, std::size_t length) {
         return std::string_view(m_pool).substr(offset, length);
@@ -94,31 +94,27 @@ void Plan::findDuplicatesAndFolders(const ZipDirectory& directory, bool ignoreCa
     const auto itemPath = [&](std::uint32_t k) {
         return view(m_items[k].path, m_items[k].pathLength);
     };
-    const auto refuseLater = [&](std::uint32_t a, std::uint32_t b) {
-        const ZipEntry& e = directory.entries()[m_items[std::max(a, b)].entry];
-        refuse(Refusal::Duplicate, directory.name(e));
+    // The same name twice, or a file where another entry needs a folder: the later one of the
+    // two in the archive is named.
+    const auto clash = [&](std::uint32_t a, std::uint32_t b, bool fold) -> std::uint32_t {
+        const std::string_view x = itemPath(a), y = itemPath(b);
+        const bool same = pathEqual(x, y, fold) ||
+                          (!m_items[a].isFolder && y.size() > x.size() && y[x.size()] == '/' &&
+                           pathEqual(x, y.substr(0, x.size()), fold));
+        return same ? std::max(a, b) : kNone;
+    };
+    const auto refuseItem = [&](std::uint32_t k) {
+        refuse(Refusal::Duplicate, directory.name(directory.entries()[m_items[k].entry]));
     };
     std::vector<std::uint32_t> order(m_items.size());
     std::iota(order.begin(), order.end(), 0u);
-    for (const bool fold : {false, true}) {
-        if (fold && !ignoreCase)
-            break;
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return pathLess(itemPath(a), itemPath(b), fold);
-        });
-        for (std::size_t k = 1; k < order.size(); ++k) {
-            const std::string_view a = itemPath(order[k - 1]), b = itemPath(order[k]);
-            // The same name twice, or a file where another entry needs a folder.
-            if (pathEqual(a, b, fold) ||
-                (!m_items[order[k - 1]].isFolder && b.size() > a.size() && b[a.size()] == '/' &&
-                 pathEqual(a, b.substr(0, a.size()), fold)))
-                refuseLater(order[k - 1], order[k]);
-        }
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return pathLess(itemPath(a), itemPath(b), false);
+    });
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        if (const std::uint32_t later = clash(order[k - 1], order[k], false); later != kNone)
+            refuseItem(later);
     }
-    if (ignoreCase) // back to the exact order for the walk below
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return pathLess(itemPath(a), itemPath(b), false);
-        });
 
     m_folders.clear();
     std::vector<std::uint32_t> open; // the chain of folders of the current path
@@ -152,9 +148,15 @@ void Plan::findDuplicatesAndFolders(const ZipDirectory& directory, bool ignoreCa
             item.folder = open.empty() ? kNone : open.back();
         }
     }
-    if (!ignoreCase)
-        return;
-    // Folders that differ in letter case only would be one folder there.
+
+    // Names that differ in letter case only are refused on every disk: where the disk ignores case
+    // they are one name, and an archive should install the same everywhere (Windows, macOS).
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return pathLess(itemPath(a), itemPath(b), true);
+    });
+    std::uint32_t caseClash = kNone;
+    for (std::size_t k = 1; k < order.size() && caseClash == kNone; ++k)
+        caseClash = clash(order[k - 1], order[k], true);
     std::vector<std::uint32_t> folders(m_folders.size());
     std::iota(folders.begin(), folders.end(), 0u);
     const auto folderPath = [&](std::uint32_t f) {
@@ -163,10 +165,16 @@ void Plan::findDuplicatesAndFolders(const ZipDirectory& directory, bool ignoreCa
     std::sort(folders.begin(), folders.end(), [&](std::uint32_t a, std::uint32_t b) {
         return pathLess(folderPath(a), folderPath(b), true);
     });
-    for (std::size_t k = 1; k < folders.size(); ++k) {
+    std::string folderClash;
+    for (std::size_t k = 1; k < folders.size() && folderClash.empty(); ++k) {
         if (pathEqual(folderPath(folders[k - 1]), folderPath(folders[k]), true))
-            refuse(Refusal::Duplicate, std::string(folderPath(folders[k])) + "/");
+            folderClash = std::string(folderPath(std::max(folders[k - 1], folders[k]))) + "/";
     }
+    if (caseClash == kNone && folderClash.empty())
+        return;
+    if (caseClash != kNone)
+        refuseItem(caseClash);
+    refuse(Refusal::Duplicate, folderClash);
 }
 
 // Every entry's data must lie in its own byte range before the central directory, behind a local

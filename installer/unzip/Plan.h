@@ -50,7 +50,7 @@ public:
 
 private:
     void readNames(const ZipDirectory& directory);
-    void findDuplicatesAndFolders(const ZipDirectory& directory, bool ignoreCase);
+    void findDuplicatesAndFolders(const ZipDirectory& directory, OutputSink& sink);
     void checkLocalHeaders(const ZipDirectory& directory);
     void checkOutput(const ZipDirectory& directory, OutputSink& sink, const std::string& output);
     void checkSpace(const ZipDirectory& directory, OutputSink& sink, const std::string& output);

@@ -15,9 +15,10 @@ INSTALL="$HOME_DIR/Applications/Kestrovane"
 SHORTCUT=$DESKTOP/Kestrovane.desktop
 mkdir -p "$DESKTOP" "$HOME_DIR/.config"
 printf 'XDG_DESKTOP_DIR="%s"\n' "$DESKTOP" >"$HOME_DIR/.config/user-dirs.dirs"
-# The shipped file proposes a folder in the builder's home; this user's home is the test's.
+# The shipped file proposes a folder in the home of whoever runs it, here the test's user.
 grep -q '^AppName=Kestrovane' "$E2E_APP_DIR/Setup.info" || fail "Setup.info names no Kestrovane"
-sed -i "s|^SetupPath=.*|SetupPath=$INSTALL|" "$E2E_APP_DIR/Setup.info"
+grep -qx 'SetupPath=~/Applications/Kestrovane' "$E2E_APP_DIR/Setup.info" ||
+    fail "Setup.info proposes $(grep '^SetupPath=' "$E2E_APP_DIR/Setup.info")"
 
 note "install with Enter on every page"
 start_app

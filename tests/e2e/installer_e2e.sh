@@ -3,12 +3,16 @@
 # private X server. A screenshot of the first page, then a clean install walked with the keyboard
 # alone (Enter on the focused Next), then an update (Tab, Space on "Update existing setup"). The
 # files, the install record and the desktop shortcut are checked after each. Last, the close box
-# ends the wizard half way, at once and with nothing installed.
+# ends the wizard half way, at once and with nothing installed. The install archive is made by
+# bsdtar, the update archive by Info-ZIP; an update whose archive is a zip bomb (entries sharing
+# their bytes) is refused and changes nothing.
 # Usage: installer_e2e.sh <setup binary> <kv_wm_close binary> <output folder>
 source "$(dirname "$0")/lib.sh"
 BIN=$1 WM_CLOSE=$2 OUT=$3
 TITLE="Setup 2.0.9"
-command -v zip >/dev/null || fail "zip is missing (scripts/deps.sh test)"
+for tool in zip bsdtar python3; do
+    command -v $tool >/dev/null || fail "$tool is missing (scripts/deps.sh test)"
+done
 
 start_display
 prepare_app "$BIN"
@@ -25,7 +29,7 @@ printf '[General]\r\nAppName=Tovrik Notes\r\nCompanyName=Lunebrook\r\nLinkToSite
 printf 'LinkToSiteURL=https://tovrik.example/\r\nSetupPath=%s\r\n[Shortcut]\r\nLinkName=/bin/tovrik\r\n' \
     "$INSTALL" >>"$E2E_APP_DIR/Setup.info"
 
-# make_archive <zip> <readme text>: a program, a readme and a nested data file.
+# make_archive <zip> <readme text> <zip|bsdtar>: a program, a readme and a nested data file.
 make_archive() {
     local src=$E2E_TMP/payload
     rm -rf "$src"
@@ -34,10 +38,14 @@ make_archive() {
     chmod 755 "$src/bin/tovrik"
     printf '%s\n' "$2" >"$src/readme.txt"
     seq 1 20000 >"$src/data/notes/numbers.txt"
-    (cd "$src" && zip -qr "$1" bin readme.txt data)
+    if [ "$3" = bsdtar ]; then
+        (cd "$src" && bsdtar --format zip -cf "$1" bin readme.txt data)
+    else
+        (cd "$src" && zip -qr "$1" bin readme.txt data)
+    fi
 }
-make_archive "$E2E_APP_DIR/SetupFiles.zip" "first readme"
-make_archive "$E2E_APP_DIR/UpdateFiles.zip" "updated readme"
+make_archive "$E2E_APP_DIR/SetupFiles.zip" "first readme" bsdtar
+make_archive "$E2E_APP_DIR/UpdateFiles.zip" "updated readme" zip
 
 key() {
     xdotool key --clearmodifiers "$@"
@@ -131,6 +139,58 @@ check_payload "updated readme"
 [ ! -e "$HOME_DIR/wrong" ] || fail "the update used the folder of Setup.info"
 cmp -s "$RECORDS" "$E2E_TMP/records-after-install" || fail "the update changed the install record"
 [ -f "$SHORTCUT" ] || fail "the update made no shortcut"
+
+note "an update archive whose entries share their bytes (a zip bomb) is refused, nothing changes"
+python3 - "$E2E_APP_DIR/UpdateFiles.zip" <<'PY'
+import struct, sys, zlib
+def local(name, data):
+    return struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 0, 0, 0x21, zlib.crc32(data),
+                       len(data), len(data), len(name), 0) + name + data
+def central(name, data, offset):
+    return struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, 0, 0, 0x21, zlib.crc32(data),
+                       len(data), len(data), len(name), 0, 0, 0, 0, 0, offset) + name
+kernel = b'A' * 1000
+inner = local(b'kernel.txt', kernel)
+body = local(b'outer.txt', inner)
+cd = central(b'outer.txt', inner, 0) + central(b'kernel.txt', kernel, 30 + len(b'outer.txt'))
+end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 2, 2, len(cd), len(body), 0)
+open(sys.argv[1], 'wb').write(body + cd + end)
+PY
+before=$(cd "$INSTALL" && find . -printf '%p %s %T@\n' | sort)
+start_app
+win=$(wait_for_window "$TITLE")
+focus_window "$win"
+key Return          # -> install type
+key Tab             # -> "Update existing setup"
+key space
+key shift+Tab
+key Return          # -> install folder (from the record)
+key Return          # -> shortcut
+key Return          # -> summary
+key Return          # the update run: refused
+# The error report is the program's own message box, titled with the program's name.
+report=""
+end=$((SECONDS + 30))
+while [ -z "$report" ]; do
+    [ "$SECONDS" -lt "$end" ] || fail "no error report for the zip bomb"
+    for id in $(xdotool search --onlyvisible --name '^setup$' 2>/dev/null || true); do
+        [ "$(xdotool getwindowname "$id")" = setup ] && report=$id
+    done
+    [ -n "$report" ] || sleep 0.2
+done
+shot "$report" setup-bomb-refused.png
+end=$((SECONDS + 20))
+while xdotool getwindowname "$report" >/dev/null 2>&1 &&
+    xdotool search --onlyvisible --name '^setup$' 2>/dev/null | grep -qx "$report"; do
+    [ "$SECONDS" -lt "$end" ] || fail "the error report did not close"
+    focus_window "$report"
+    key Return      # OK: the wizard stays on its progress page
+done
+"$WM_CLOSE" "$win" || fail "could not send WM_DELETE_WINDOW"
+wait_app_exit 10
+[ "$APP_RC" -eq 0 ] || fail "setup ended with status $APP_RC after the refused update"
+after=$(cd "$INSTALL" && find . -printf '%p %s %T@\n' | sort)
+[ "$before" = "$after" ] || fail "the refused update changed the install folder: $after"
 
 note "the close box on the install folder page ends the wizard at once"
 rm -rf "$INSTALL"

@@ -141,6 +141,19 @@ private slots:
             << QByteArray("[Shortcut]\nAppName=Misplaced\n[General]\nLinkName=/misplaced\n")
             << noName << morvendal << ""
             << "" << home() << "/MyApp";
+        // "~/" is the home of whoever runs the installer; other uses of "~" stay as written.
+        QTest::newRow("home folder") << QByteArray("[General]\nSetupPath=~/Applications/Tovrik\n")
+                                     << noName << morvendal << ""
+                                     << "" << home() + "/Applications/Tovrik"
+                                     << "/MyApp";
+        QTest::newRow("home folder alone")
+            << QByteArray("[General]\nSetupPath=~\n") << noName << morvendal << ""
+            << "" << home() << "/MyApp";
+        QTest::newRow("tilde elsewhere")
+            << QByteArray("[General]\nSetupPath=~other/x\n") << noName << morvendal << ""
+            << ""
+            << "~other/x"
+            << "/MyApp";
         const QByteArray hebrew = QStringLiteral("[General]\nAppName=מערכת ניהול\n"
                                                  "CompanyName=חברה בע\"מ\n")
                                       .toUtf8();

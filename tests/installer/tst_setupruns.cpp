@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 
 using kit::child;
 using kit::pageName;
@@ -310,6 +311,63 @@ private slots:
         QVERIFY(!QFileInfo::exists(path + "/bin"));
         QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"readme.txt"});
+        QVERIFY(os_->shortcuts.empty());
+    }
+
+    // A damaged entry at the end of the archive, after the bar has moved on: the run is undone,
+    // so the folder is as it was and the bar is back where the unpacking began, with the status
+    // "Copying files." kept.
+    void failedRunIsUndone_data()
+    {
+        QTest::addColumn<bool>("update");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("from");
+        QTest::newRow("install into an existing folder") << false << "inst" << 60;
+        QTest::newRow("install, parent missing") << false << "a/b/inst" << 50;
+        QTest::newRow("update") << true << "inst" << 30;
+    }
+
+    void failedRunIsUndone()
+    {
+        QFETCH(bool, update);
+        QFETCH(QString, folder);
+        QFETCH(int, from);
+        const QString path = at(folder);
+        if (folder == "inst") {
+            QVERIFY(QDir().mkpath(path));
+            kit::writeFile(path + "/keep.txt", "mine");
+            kit::writeFile(path + "/readme.txt", "old readme");
+        }
+        std::vector<kit::ZipEntry> entries = payload("new readme");
+        entries.push_back({"zz-bad.txt", "DAMAGE-ME-0123456789", false, false});
+        const QString archive =
+            setupDir_->filePath(update ? QStringLiteral("UpdateFiles.zip") : "SetupFiles.zip");
+        kit::writeZip(archive, entries);
+        QByteArray bytes = kit::readFile(archive);
+        bytes.replace("DAMAGE-ME-0123456789", "DAMAGE-ME-0123456780");
+        kit::writeFile(archive, bytes);
+        if (update)
+            QVERIFY(platform::createPlatform()->writeRecord(kKey, kValue, path.toStdString()));
+
+        open();
+        walkToSummary(update, update ? QString() : path, true);
+        run();
+        QCOMPARE(kit::reports(), QStringList{TApplication::errorReportText(
+                                     "Invalid CRC checksum while unzipping zz-bad.txt.")});
+        QCOMPARE(status(), QStringLiteral("Copying files."));
+        QCOMPARE(position(), from);
+        QVERIFY2(paints_->positions.size() >= 2 && paints_->positions.last() == from &&
+                     *std::max_element(paints_->positions.begin(), paints_->positions.end()) > from,
+                 "the bar moved on during the run and came back");
+        checkRunPage(false);
+        const QStringList left =
+            QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (folder == "inst") {
+            QCOMPARE(left, QStringList({"keep.txt", "readme.txt"}));
+            QCOMPARE(kit::readFile(path + "/readme.txt"), QByteArray("old readme"));
+        } else {
+            QCOMPARE(left, QStringList());
+        }
         QVERIFY(os_->shortcuts.empty());
     }
 

@@ -1,19 +1,28 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include "Unzipper.h"
+#include "unzip/PosixOutputSink.h"
 
 namespace {
 
@@ -177,6 +186,71 @@ HeaderEdit setNameByte(int position, char value)
     return [=](QByteArray& b, int, int name) { b[name + position] = value; };
 }
 
+// Applies `edit` to the local header only, leaving the central directory as it was.
+HeaderEdit localOnly(HeaderEdit edit)
+{
+    auto calls = std::make_shared<int>(0);
+    return [=](QByteArray& b, int fields, int name) {
+        if ((*calls)++ == 0)
+            edit(b, fields, name);
+    };
+}
+
+// Hand-made archives of stored entries, for layouts no writer makes.
+quint32 crcOf(const QByteArray& data)
+{
+    return quint32(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+}
+
+QByteArray localHeader(const QByteArray& name, const QByteArray& data)
+{
+    QByteArray h(30, '\0');
+    put32(h, 0, 0x04034b50);
+    put16(h, 4, 20);
+    put32(h, 14, crcOf(data));
+    put32(h, 18, quint32(data.size()));
+    put32(h, 22, quint32(data.size()));
+    put16(h, 26, quint16(name.size()));
+    return h + name + data;
+}
+
+QByteArray centralHeader(const QByteArray& name, const QByteArray& data, quint32 offset)
+{
+    QByteArray h(46, '\0');
+    put32(h, 0, 0x02014b50);
+    put16(h, 4, 20);
+    put16(h, 6, 20);
+    put16(h, 14, 0x21); // 1 January 1980
+    put32(h, 16, crcOf(data));
+    put32(h, 20, quint32(data.size()));
+    put32(h, 24, quint32(data.size()));
+    put16(h, 28, quint16(name.size()));
+    put32(h, 42, offset);
+    return h + name;
+}
+
+QByteArray endRecord(int count, int directorySize, int directoryOffset)
+{
+    QByteArray e(22, '\0');
+    put32(e, 0, 0x06054b50);
+    put16(e, 8, quint16(count));
+    put16(e, 10, quint16(count));
+    put32(e, 12, quint32(directorySize));
+    put32(e, 16, quint32(directoryOffset));
+    return e;
+}
+
+// The trick of "A better zip bomb": the local header and data of "a.txt" lie inside the data of
+// "b.txt", so that one byte range is written twice (kernel repeated, the archive stays small).
+QByteArray overlappingArchive()
+{
+    const QByteArray inner = localHeader("a.txt", "kernel");
+    const QByteArray body = localHeader("b.txt", inner);
+    const QByteArray directory =
+        centralHeader("b.txt", inner, 0) + centralHeader("a.txt", "kernel", 30 + 5);
+    return body + directory + endRecord(2, int(directory.size()), int(body.size()));
+}
+
 // Every path below `root`, relative and sorted, without following links.
 QStringList listTree(const QString& root)
 {
@@ -189,13 +263,29 @@ QStringList listTree(const QString& root)
     return out;
 }
 
-std::string unzip(const QString& archive, const QString& out, std::uint64_t threshold = 0)
+// A disk that is fuller, or blind to letter case, than the real one.
+class FakeDisk : public unpack::PosixOutputSink
+{
+public:
+    std::uint64_t free = UINT64_MAX;
+    bool blind = false;
+    std::uint64_t freeSpace() override
+    {
+        return std::min(free, unpack::PosixOutputSink::freeSpace());
+    }
+    bool ignoresCase() override { return blind || unpack::PosixOutputSink::ignoresCase(); }
+};
+
+std::string unzip(const QString& archive, const QString& out, std::uint64_t threshold = 0,
+                  std::unique_ptr<unpack::OutputSink> sink = nullptr)
 {
     TUnZipper z;
     z.setFileName(QFile::encodeName(archive).toStdString());
     z.setOutputPath(QFile::encodeName(out).toStdString());
     if (threshold)
         z.setStreamThreshold(threshold);
+    if (sink)
+        z.setOutputSink(std::move(sink));
     try {
         z.Examine();
         z.UnZipAllFiles();
@@ -289,6 +379,16 @@ private slots:
     void reusesMemoryAcrossManyEntries();
     void reportsProgressPerEntry();
     void missingArchiveFailsInExamine();
+    void acceptsArchivesOfEveryWriter_data();
+    void acceptsArchivesOfEveryWriter();
+    void checksFreeSpaceFirst_data();
+    void checksFreeSpaceFirst();
+    void caseOnlyDuplicates_data();
+    void caseOnlyDuplicates();
+    void foldersKeepTheOwnersRights_data();
+    void foldersKeepTheOwnersRights();
+    void killedRunIsFinishedOrUndone_data();
+    void killedRunIsFinishedOrUndone();
 };
 
 void TestUnzipper::extractsGoodArchives_data()
@@ -316,6 +416,14 @@ void TestUnzipper::extractsGoodArchives_data()
         << Items{{"CONSOLE.txt", "c"}, {"com10", "1"}, {"xnul.txt", "n"},
                  {"a.b.c", "d"},       {"lpt", "l"},   {".hidden", "h"}}
         << QStringList{".hidden", "CONSOLE.txt", "a.b.c", "com10", "lpt", "xnul.txt"};
+    std::string deep;
+    QStringList deepTree;
+    for (int i = 0; i < 127; ++i) {
+        deep += "d/";
+        deepTree << QString::fromStdString(deep.substr(0, deep.size() - 1));
+    }
+    deepTree << QString::fromStdString(deep + "f.txt");
+    QTest::newRow("127 folder levels") << Items{{deep + "f.txt", "deep"}} << deepTree;
     QTest::newRow("Hebrew names") << Items{{"תיקייה/קובץ.txt", "שלום"}, {"שלום.txt", text}}
                                   << QStringList{"שלום.txt", "תיקייה", "תיקייה/קובץ.txt"};
 }
@@ -369,6 +477,11 @@ void TestUnzipper::refusesAndReportsDamage_data()
     QTest::newRow("NUL in a name")
         << archiveOf({good, {"aXb.txt", "bad"}}, "aXb.txt", setNameByte(1, '\0'))
         << unsafe.arg("a b.txt") << nothing;
+    // The journal and temporary files of a run live in the output folder under these names.
+    QTest::newRow("the unpacker's own name")
+        << archiveOf({good, {"sub/.kvunzip-journal", "fake"}})
+        << "Cannot unzip item \"sub/.kvunzip-journal\" : the name is reserved for the installer."
+        << nothing;
     QTest::newRow("symbolic link entry")
         << archiveOf({good, {"link", "../outside", Kind::Stored, 0120777}}) // a symbolic link
         << "Cannot unzip item \"link\" : symbolic links are not supported." << nothing;
@@ -381,9 +494,6 @@ void TestUnzipper::refusesAndReportsDamage_data()
     QTest::newRow("duplicate file and folder")
         << archiveOf({good, {"x", "one"}, {"x/", "", Kind::Folder}})
         << "Cannot unzip item \"x/\" : duplicate name." << nothing;
-    QTest::newRow("duplicate by letter case")
-        << archiveOf({good, {"Readme.txt", "one"}, {"README.TXT", "two"}})
-        << "Cannot unzip item \"README.TXT\" : duplicate name." << nothing;
     QTest::newRow("file and folder by letter case")
         << archiveOf({good, {"bin", "one"}, {"BIN/tool", "two"}})
         << "Cannot unzip item \"BIN/tool\" : duplicate name." << nothing;
@@ -407,6 +517,23 @@ void TestUnzipper::refusesAndReportsDamage_data()
         << archiveOf({good, {"m.txt", "data"}}, "m.txt",
                      setField16(Method, [](quint16) { return quint16(12); }))
         << "Unsupported compression format 12" << nothing;
+
+    // "A better zip bomb": entries that share bytes of the archive, refused before writing.
+    QTest::newRow("overlapping entries")
+        << Setup([](Sandbox& s) { writeFile(s.archive(), overlappingArchive()); })
+        << "Cannot unzip item \"a.txt\" : its data overlaps another entry's." << nothing;
+    QTest::newRow("local header names another file")
+        << archiveOf({good, {"evil.txt", "bad"}}, "evil.txt", localOnly(setNameByte(0, 'x')))
+        << "Cannot unzip item \"evil.txt\" : local header does not match the central directory."
+        << nothing;
+    std::string deep;
+    for (int i = 0; i < 128; ++i)
+        deep += "d/";
+    deep += "f.txt";
+    QTest::newRow("too many folder levels")
+        << archiveOf({good, {deep, "deep"}})
+        << QString("Cannot unzip item \"%1\" : too many folder levels.").arg(deep.c_str())
+        << nothing;
 
     // Damaged data: found while extracting; the run is undone, so what came before goes too.
     const QString crc = "Invalid CRC checksum while unzipping bad.txt.";
@@ -780,6 +907,296 @@ void TestUnzipper::missingArchiveFailsInExamine()
         QCOMPARE(QString(e.what()), "Unable to open file \"" + s.archive() + "\"");
     }
     QVERIFY(!QFileInfo::exists(s.out() + "/fresh"));
+}
+
+// Archives of the common writers, each checked with Info-ZIP's "unzip -t" first: the tree
+// a.txt, sub/b.bin, sub/empty.txt and the empty folder emptydir.
+void TestUnzipper::acceptsArchivesOfEveryWriter_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments"); // %A: the archive; run in the source folder
+    QTest::addColumn<bool>("toStdout");         // the program writes the archive to its output
+    QTest::addColumn<QByteArray>("before");     // bytes put before the archive
+    QTest::addColumn<QByteArray>("after");      // and after it
+
+    const QStringList files{"a.txt", "sub", "emptydir"};
+    // zipfile writes data descriptors when it cannot seek back.
+    const QString python = "import io, os, sys, zipfile\n"
+                           "class Out(io.RawIOBase):\n"
+                           "    def writable(self): return True\n"
+                           "    def write(self, b): return sys.stdout.buffer.write(b)\n"
+                           "with zipfile.ZipFile(Out(), 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                           "    for name in ['a.txt', 'sub/', 'sub/b.bin', 'sub/empty.txt',\n"
+                           "                 'emptydir/']:\n"
+                           "        z.write(name.rstrip('/'))\n";
+    const QByteArray none;
+    QTest::newRow("Info-ZIP") << "zip" << QStringList{"-q", "-r", "%A"} + files << false << none
+                              << none;
+    QTest::newRow("Info-ZIP, streamed (data descriptors)")
+        << "zip" << QStringList{"-q", "-r", "-"} + files << true << none << none;
+    QTest::newRow("bsdtar") << "bsdtar" << QStringList{"--format", "zip", "-cf", "%A"} + files
+                            << false << none << none;
+    QTest::newRow("CMake") << "cmake"
+                           << QStringList{"-E", "tar", "cf", "%A", "--format=zip"} + files << false
+                           << none << none;
+    QTest::newRow("Python zipfile (data descriptors)")
+        << "python3" << QStringList{"-c", python} << true << none << none;
+    QTest::newRow("7-Zip") << "7z" << QStringList{"a", "-tzip", "-bd", "-bso0", "%A"} + files
+                           << false << none << none;
+    // Java's jar (no JDK among the build's packages): the same tree, made once with "jar cfM".
+    QTest::newRow("jar (fixture)") << "fixture:jar.zip" << QStringList() << false << none << none;
+    QTest::newRow("bytes after the end record")
+        << "zip" << QStringList{"-q", "-r", "%A"} + files << false << none
+        << QByteArray("trailing bytes of a download").repeated(20);
+    QTest::newRow("bytes before the archive (a self-extractor)")
+        << "zip" << QStringList{"-q", "-r", "%A"} + files << false
+        << QByteArray("MZ a program stub ").repeated(200) << none;
+}
+
+void TestUnzipper::acceptsArchivesOfEveryWriter()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, toStdout);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    Sandbox s;
+    const QString src = s.tmp.filePath("src");
+    const QByteArray text = QByteArray("a line of text to compress\n").repeated(3000);
+    QByteArray binary;
+    for (int i = 0; i < 5000; ++i)
+        binary += char((i * 7919) % 251);
+    QVERIFY(QDir().mkpath(src + "/sub") && QDir().mkpath(src + "/emptydir"));
+    writeFile(src + "/a.txt", text);
+    writeFile(src + "/sub/b.bin", binary);
+    writeFile(src + "/sub/empty.txt", {});
+
+    if (program.startsWith("fixture:")) {
+        const QString fixture = QFINDTESTDATA("data/" + program.mid(8));
+        QVERIFY(QFile::copy(fixture, s.archive()));
+    } else {
+        QProcess p;
+        p.setWorkingDirectory(src);
+        if (toStdout)
+            p.setStandardOutputFile(s.archive());
+        p.start(program, arguments.replaceInStrings("%A", s.archive()));
+        QVERIFY2(p.waitForFinished(60000) && p.exitCode() == 0,
+                 qPrintable(program + " failed: " + p.readAllStandardError()));
+    }
+    QVERIFY(QDir(src).removeRecursively());
+    if (!before.isEmpty() || !after.isEmpty())
+        writeFile(s.archive(), before + readAll(s.archive()) + after);
+    QProcess check;
+    check.start("unzip", {"-tq", s.archive()});
+    QVERIFY2(check.waitForFinished(60000) && check.exitCode() <= 1, // 1: warnings only
+             qPrintable("unzip -t refuses it: " + check.readAllStandardOutput()));
+
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())), QString());
+    QCOMPARE(listTree(s.out()),
+             QStringList({"a.txt", "emptydir", "sub", "sub/b.bin", "sub/empty.txt"}));
+    QCOMPARE(readAll(s.out() + "/a.txt"), text);
+    QCOMPARE(readAll(s.out() + "/sub/b.bin"), binary);
+    QCOMPARE(readAll(s.out() + "/sub/empty.txt"), QByteArray());
+    QVERIFY(s.untouchedOutside());
+}
+
+// The declared sizes must fit on the disk before anything is written; a file being replaced
+// still counts, since the old one stays until the run commits.
+void TestUnzipper::checksFreeSpaceFirst_data()
+{
+    QTest::addColumn<quint64>("free");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("too little") << quint64(2u << 20)
+                                << "Not enough disk space in \"%OUT%/\": the files need 5 MB, 2 MB "
+                                   "are free.";
+    QTest::newRow("enough") << quint64(5u << 20) << QString();
+}
+
+void TestUnzipper::checksFreeSpaceFirst()
+{
+    QFETCH(quint64, free);
+    QFETCH(QString, error);
+    Sandbox s;
+    writeFile(s.out() + "/big.bin", "old");
+    writeZip(s.archive(), {{"big.bin", std::string(3u << 20, 'z')}});
+    auto disk = std::make_unique<FakeDisk>();
+    disk->free = free;
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out(), 0, std::move(disk))),
+             expand(error, s));
+    QCOMPARE(listTree(s.out()), QStringList{"big.bin"});
+    QCOMPARE(readAll(s.out() + "/big.bin").size(), error.isEmpty() ? 3 << 20 : 3);
+}
+
+// Names that differ only in letter case are one file where the disk ignores case; they are
+// refused on a disk that does not too, so that an archive installs the same everywhere.
+void TestUnzipper::caseOnlyDuplicates_data()
+{
+    QTest::addColumn<bool>("blind");
+    QTest::addColumn<Items>("items");
+    QTest::addColumn<QString>("error");
+    const Items files{{"Readme.txt", "one"}, {"README.TXT", "two"}};
+    const Items folders{{"Docs/a.txt", "a"}, {"docs/b.txt", "b"}};
+    QTest::newRow("files, case-blind disk")
+        << true << files << "Cannot unzip item \"README.TXT\" : duplicate name.";
+    QTest::newRow("folders, case-blind disk")
+        << true << folders << "Cannot unzip item \"docs/\" : duplicate name.";
+    QTest::newRow("files, case-aware disk")
+        << false << files << "Cannot unzip item \"README.TXT\" : duplicate name.";
+    QTest::newRow("folders, case-aware disk")
+        << false << folders << "Cannot unzip item \"docs/\" : duplicate name.";
+}
+
+void TestUnzipper::caseOnlyDuplicates()
+{
+    QFETCH(bool, blind);
+    QFETCH(Items, items);
+    QFETCH(QString, error);
+    Sandbox s;
+    writeZip(s.archive(), items);
+    auto disk = std::make_unique<FakeDisk>();
+    disk->blind = blind;
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out(), 0, std::move(disk))), error);
+    QCOMPARE(listTree(s.out()).isEmpty(), !error.isEmpty());
+    for (const Item& it : items) {
+        if (error.isEmpty())
+            QCOMPARE(readAll(s.out() + "/" + QString::fromStdString(it.name)),
+                     QByteArray::fromStdString(it.data));
+    }
+}
+
+// A folder stored with a mode that shuts its owner out still gets the owner's read, write and
+// search rights, so a second run over it works (root passes regardless: the bits are checked).
+void TestUnzipper::foldersKeepTheOwnersRights_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("search only") << 040100 << 0700;
+    QTest::newRow("no search") << 040644 << 0744;
+    QTest::newRow("read only") << 040555 << 0755;
+}
+
+void TestUnzipper::foldersKeepTheOwnersRights()
+{
+    QFETCH(int, stored);
+    QFETCH(int, mode);
+    Sandbox s;
+    writeZip(s.archive(), {{"locked/", "", Kind::Folder, stored},
+                           {"locked/inner/", "", Kind::Folder, stored},
+                           {"locked/inner/f.txt", "f"}});
+    for (int run = 0; run < 2; ++run) {
+        QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())), QString());
+        for (const char* rel : {"locked", "locked/inner"}) {
+            struct stat st = {};
+            QCOMPARE(::lstat(QFile::encodeName(s.out() + "/" + rel).constData(), &st), 0);
+            QCOMPARE(int(st.st_mode & 07777), mode);
+        }
+    }
+    QCOMPARE(readAll(s.out() + "/locked/inner/f.txt"), QByteArray("f"));
+}
+
+// A run killed (SIGKILL, in a child process) at each step leaves every file old or new; the
+// next run first finishes it (once it had committed) or undoes it, and leaves nothing of it.
+void TestUnzipper::killedRunIsFinishedOrUndone_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("finished"); // what the next run makes of it
+    QTest::newRow("journal written") << "journal" << 1 << false;
+    QTest::newRow("first folder made") << "folder" << 1 << false;
+    QTest::newRow("first file written") << "file" << 1 << false;
+    QTest::newRow("fourth file written") << "file" << 4 << false;
+    QTest::newRow("committed") << "commit" << 1 << true;
+    QTest::newRow("first file replaced") << "replace" << 1 << true;
+    QTest::newRow("third file replaced") << "replace" << 3 << true;
+    QTest::newRow("backups removed") << "backups removed" << 1 << true;
+}
+
+void TestUnzipper::killedRunIsFinishedOrUndone()
+{
+    QFETCH(QString, step);
+    QFETCH(int, count);
+    QFETCH(bool, finished);
+    Sandbox s;
+    const std::map<QString, QByteArray> before{
+        {"a.txt", "old a"}, {"sub/b.txt", "old b"}, {"keep.txt", "mine"}};
+    const std::string large = sampleText(300000, 5);
+    const Items items{{"a.txt", "new a"},
+                      {"sub/b.txt", large},
+                      {"new/c.txt", "new c", Kind::Stored},
+                      {"new/deeper/d.txt", "new d"},
+                      {"e.txt", ""}};
+    std::map<QString, QByteArray> after = before;
+    for (const Item& it : items)
+        after[QString::fromStdString(it.name)] = QByteArray::fromStdString(it.data);
+    const auto lay = [&](const std::map<QString, QByteArray>& files) {
+        QVERIFY(QDir(s.out()).removeRecursively());
+        for (const auto& [rel, data] : files) {
+            QDir().mkpath(QFileInfo(s.out() + "/" + rel).path());
+            writeFile(s.out() + "/" + rel, data);
+        }
+    };
+    const auto treeOf = [](const std::map<QString, QByteArray>& files) {
+        QStringList tree;
+        for (const auto& [rel, data] : files) {
+            for (int i = rel.indexOf('/'); i > 0; i = rel.indexOf('/', i + 1))
+                tree << rel.left(i);
+            tree << rel;
+        }
+        tree.removeDuplicates();
+        tree.sort();
+        return tree;
+    };
+    const auto holds = [&](const std::map<QString, QByteArray>& files) {
+        QCOMPARE(listTree(s.out()), treeOf(files));
+        for (const auto& [rel, data] : files)
+            QCOMPARE(readAll(s.out() + "/" + rel), data);
+    };
+    lay(before);
+    writeZip(s.archive(), items);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::atomic<int> seen{0};
+        TUnZipper z;
+        z.setFileName(QFile::encodeName(s.archive()).toStdString());
+        z.setOutputPath(QFile::encodeName(s.out()).toStdString());
+        z.setStreamThreshold(100000); // the large file streams
+        const std::string stop = step.toStdString();
+        z.setStepHook([&](const char* at) {
+            if (stop == at && ++seen == count)
+                ::kill(::getpid(), SIGKILL);
+        });
+        try {
+            z.UnZipAllFiles();
+        } catch (...) {
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the run was not killed");
+
+    // Every file is the old one or the new one (or not there yet), never a part of one.
+    for (const auto& [rel, data] : after) {
+        const QString path = s.out() + "/" + rel;
+        const QByteArray now = readAll(path);
+        const auto old = before.find(rel);
+        QVERIFY2(now == data ||
+                     (old != before.end() ? now == old->second : !QFileInfo::exists(path)),
+                 qPrintable(rel));
+    }
+
+    // A run that fails by itself still recovers the killed one first.
+    const QString damaged = s.tmp.filePath("damaged.zip");
+    writeZip(damaged, {{"zz.txt", sampleText(5000)}});
+    patchEntry(damaged, "zz.txt", setField32(Crc, [](quint32 v) { return ~v; }));
+    QCOMPARE(QString::fromStdString(unzip(damaged, s.out())),
+             QString("Invalid CRC checksum while unzipping zz.txt."));
+    holds(finished ? after : before);
+
+    // And the next whole run completes.
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())), QString());
+    holds(after);
 }
 
 QTEST_GUILESS_MAIN(TestUnzipper)
