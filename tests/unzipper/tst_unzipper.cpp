@@ -14,15 +14,14 @@
 #include <string>
 #include <vector>
 
-#include <csignal>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
+#include "ChildProcess.h"
 #include "Unzipper.h"
-#include "unzip/PosixOutputSink.h"
+#include "unzip/OutputSink.h"
 
 namespace {
 
@@ -263,17 +262,54 @@ QStringList listTree(const QString& root)
     return out;
 }
 
-// A disk that is fuller, or blind to letter case, than the real one.
-class FakeDisk : public unpack::PosixOutputSink
+// A disk that is fuller, or blind to letter case, than the real one: the system's own output
+// side with those two answers changed.
+class FakeDisk : public unpack::OutputSink
 {
 public:
     std::uint64_t free = UINT64_MAX;
     bool blind = false;
-    std::uint64_t freeSpace() override
+    std::uint64_t freeSpace() override { return std::min(free, m_real->freeSpace()); }
+    bool ignoresCase() override { return blind || m_real->ignoresCase(); }
+
+    bool openRoot(const std::string& folder) override { return m_real->openRoot(folder); }
+    unpack::NodeKind kind(const std::string& rel) override { return m_real->kind(rel); }
+    bool mayReplace(const std::string& rel) override { return m_real->mayReplace(rel); }
+    bool makeFolder(const std::string& rel) override { return m_real->makeFolder(rel); }
+    bool removeFolder(const std::string& rel) override { return m_real->removeFolder(rel); }
+    std::unique_ptr<unpack::OutputFile> createFile(const std::string& rel, unsigned mode) override
     {
-        return std::min(free, unpack::PosixOutputSink::freeSpace());
+        return m_real->createFile(rel, mode);
     }
-    bool ignoresCase() override { return blind || unpack::PosixOutputSink::ignoresCase(); }
+    bool replace(const std::string& from, const std::string& to, const std::string& backup) override
+    {
+        return m_real->replace(from, to, backup);
+    }
+    bool rename(const std::string& from, const std::string& to) override
+    {
+        return m_real->rename(from, to);
+    }
+    bool remove(const std::string& rel) override { return m_real->remove(rel); }
+    void setFolderAttributes(const std::string& rel, int mode, std::int64_t mtime) override
+    {
+        m_real->setFolderAttributes(rel, mode, mtime);
+    }
+    bool syncAll() override { return m_real->syncAll(); }
+    bool readText(const std::string& rel, std::string& text) override
+    {
+        return m_real->readText(rel, text);
+    }
+    bool writeTextDurably(const std::string& rel, const std::string& text) override
+    {
+        return m_real->writeTextDurably(rel, text);
+    }
+    bool appendDurably(const std::string& rel, const std::string& text) override
+    {
+        return m_real->appendDurably(rel, text);
+    }
+
+private:
+    std::unique_ptr<unpack::OutputSink> m_real = unpack::makeOutputSink();
 };
 
 std::string unzip(const QString& archive, const QString& out, std::uint64_t threshold = 0,
@@ -1077,6 +1113,8 @@ void TestUnzipper::foldersKeepTheOwnersRights_data()
 
 void TestUnzipper::foldersKeepTheOwnersRights()
 {
+    if (!posixFileSystem())
+        QSKIP("no POSIX modes on this system");
     QFETCH(int, stored);
     QFETCH(int, mode);
     Sandbox s;
@@ -1087,7 +1125,7 @@ void TestUnzipper::foldersKeepTheOwnersRights()
         QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())), QString());
         for (const char* rel : {"locked", "locked/inner"}) {
             struct stat st = {};
-            QCOMPARE(::lstat(QFile::encodeName(s.out() + "/" + rel).constData(), &st), 0);
+            QCOMPARE(::stat(QFile::encodeName(s.out() + "/" + rel).constData(), &st), 0);
             QCOMPARE(int(st.st_mode & 07777), mode);
         }
     }
@@ -1113,6 +1151,8 @@ void TestUnzipper::killedRunIsFinishedOrUndone_data()
 
 void TestUnzipper::killedRunIsFinishedOrUndone()
 {
+    if (!childprocess::available())
+        QSKIP("no child process to kill on this system");
     QFETCH(QString, step);
     QFETCH(int, count);
     QFETCH(bool, finished);
@@ -1154,8 +1194,7 @@ void TestUnzipper::killedRunIsFinishedOrUndone()
     lay(before);
     writeZip(s.archive(), items);
 
-    const pid_t child = ::fork();
-    if (child == 0) {
+    const bool killed = childprocess::runUntilKilled([&] {
         std::atomic<int> seen{0};
         TUnZipper z;
         z.setFileName(QFile::encodeName(s.archive()).toStdString());
@@ -1164,17 +1203,14 @@ void TestUnzipper::killedRunIsFinishedOrUndone()
         const std::string stop = step.toStdString();
         z.setStepHook([&](const char* at) {
             if (stop == at && ++seen == count)
-                ::kill(::getpid(), SIGKILL);
+                childprocess::killChild();
         });
         try {
             z.UnZipAllFiles();
         } catch (...) {
         }
-        ::_exit(3);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the run was not killed");
+    });
+    QVERIFY2(killed, "the run was not killed");
 
     // Every file is the old one or the new one (or not there yet), never a part of one.
     for (const auto& [rel, data] : after) {

@@ -100,9 +100,10 @@ grep -qiF -- "$INSTALL_WIN" <<<"$record" || fail "the record does not name $INST
 note "desktop shortcut"
 LNK=$DESKTOP/Kestrovane.lnk
 [ -f "$LNK" ] || fail "no Kestrovane.lnk on the Wine desktop ($DESKTOP)"
-# The link keeps its target as UTF-16 text.
-strings -el "$LNK" | grep -qiF "Programs\\Kestrovane\\Kestrovane.exe" ||
-    fail "the shortcut does not point at the installed Kestrovane.exe: $(strings -el "$LNK" | head -5)"
+# The link keeps its target as text (UTF-16 or the ANSI code page).
+link_text() { strings -el "$LNK"; strings "$LNK"; }
+link_text | grep -qiF "Programs\\Kestrovane\\Kestrovane.exe" ||
+    fail "the shortcut does not point at the installed Kestrovane.exe: $(link_text | head -8)"
 
 note "the installed launcher: type hi, read the reply"
 E2E_APP_DIR=$INSTALL
