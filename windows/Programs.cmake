@@ -8,6 +8,8 @@ endif()
 
 # libzip and libdeflate live in Qt's prefix; only their .pc files there may be found.
 set(KV_MINGW_PREFIX ${QT6_INSTALL_PREFIX})
+# Release programs without symbols: each is one static executable.
+string(APPEND CMAKE_EXE_LINKER_FLAGS_RELEASE " -s")
 set(ENV{PKG_CONFIG_LIBDIR} ${KV_MINGW_PREFIX}/lib/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
 find_package(PkgConfig REQUIRED)
@@ -28,15 +30,24 @@ add_subdirectory(${KV_ROOT}/installer installer)
 
 # The Qt Test suites that do not depend on the desktop, under Wine with the wine test prefix.
 # The offscreen platform plugin needs FreeType on Windows, which this Qt leaves out; the minimal
-# plugin with Windows' own font database serves widgets that are never shown.
+# plugin with Windows' own font database serves widgets that are never shown. It is chosen on the
+# command line: Wine does not hand QT_QPA_PLATFORM on to Windows programs.
 function(kv_add_test name)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
   qt_import_plugins(${name} INCLUDE Qt6::QMinimalIntegrationPlugin)
-  add_test(NAME ${name} COMMAND ${name})
+  set(platform)
+  foreach(source ${T_UNPARSED_ARGUMENTS})
+    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(STRINGS ${source} gui REGEX "^QTEST_MAIN")
+    if(gui) # a QGuiApplication test; the others take no -platform
+      set(platform -platform minimal:enable_fonts)
+    endif()
+  endforeach()
+  add_test(NAME ${name} COMMAND ${name} ${platform})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "${KV_WINE_ENV};QT_QPA_PLATFORM=minimal:enable_fonts"
+    ENVIRONMENT "${KV_WINE_ENV}"
     FIXTURES_REQUIRED wine TIMEOUT 300)
 endfunction()
 set(KV_TEST_DATA ${KV_ROOT}/tests/data)

@@ -11,6 +11,21 @@
 using Lines = std::vector<std::string>;
 Q_DECLARE_METATYPE(Lines)
 
+// Whether a read-only file refuses this process's writes (permission bits do not stop root).
+static bool readOnlyStopsWriting(const QString& probe)
+{
+    QFile file(probe);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.close();
+    QFile::setPermissions(probe, QFile::ReadOwner);
+    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Append);
+    file.close();
+    QFile::setPermissions(probe, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::remove(probe);
+    return !opened;
+}
+
 class TestTextFile : public QObject
 {
     Q_OBJECT
@@ -141,12 +156,18 @@ private slots:
         QTest::newRow("read missing") << "read"
                                       << "absent.txt"
                                       << "Unable to open file \"%1\": No such file or directory";
+        // Windows' C runtime calls a folder opened for reading access denied, and a path below a
+        // file missing.
+        const bool posix = QSysInfo::productType() != QLatin1String("windows");
         QTest::newRow("read folder") << "read"
                                      << "folder"
-                                     << "Unable to open file \"%1\": Is a directory";
-        QTest::newRow("read below a file") << "read"
-                                           << "plain/x.txt"
-                                           << "Unable to open file \"%1\": Not a directory";
+                                     << QString("Unable to open file \"%1\": ") +
+                                            (posix ? "Is a directory" : "Permission denied");
+        QTest::newRow("read below a file")
+            << "read"
+            << "plain/x.txt"
+            << QString("Unable to open file \"%1\": ") +
+                   (posix ? "Not a directory" : "No such file or directory");
         QTest::newRow("write in missing folder")
             << "write"
             << "absent/x.txt"
@@ -194,7 +215,7 @@ private slots:
 
     void readOnlyTargetUntouched()
     {
-        if (geteuid() == 0)
+        if (!readOnlyStopsWriting(tmp.filePath("probe.txt")))
             QSKIP("permission bits do not stop root; the folder cases in errors() stand in");
         const std::string file = fixture("protected\r\n", "ro.txt");
         QFile::setPermissions(tmp.filePath("ro.txt"), QFile::ReadOwner | QFile::ReadGroup);
@@ -209,6 +230,8 @@ private slots:
 
     void replaceKeepsPermissions()
     {
+        if (QSysInfo::productType() == QLatin1String("windows"))
+            QSKIP("no owner, group and other permission bits on this system");
         // The file is replaced by a new one; it must not lose the rights the user gave it.
         const std::string file = fixture("old\r\n", "perm.txt");
         const QFile::Permissions perms =

@@ -2,6 +2,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -991,6 +992,10 @@ void TestUnzipper::acceptsArchivesOfEveryWriter_data()
 
 void TestUnzipper::acceptsArchivesOfEveryWriter()
 {
+    // The writers and Info-ZIP's unzip are programs of the build machine; a Windows build of this
+    // test (run under Wine) finds none of them.
+    if (QStandardPaths::findExecutable("unzip").isEmpty())
+        QSKIP("unzip and the archive writers are not installed");
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
     QFETCH(bool, toStdout);
