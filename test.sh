@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds, and runs every test: once in a normal build and once
-# under AddressSanitizer + UndefinedBehaviorSanitizer; the Windows OS layer is cross-built with
-# mingw-w64 and its tests run under Wine. Exit code non-zero on any failure.
+# under AddressSanitizer + UndefinedBehaviorSanitizer; both programs are cross-built for Windows
+# with mingw-w64 (the first run on a machine also builds Qt for Windows, see
+# scripts/windows-deps.sh) and their tests run under Wine. Exit code non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh test
@@ -23,13 +24,9 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressi
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/sanitizers/ubsan.supp
 (cd build/asan && ctest --output-on-failure -j"$jobs") || failed=1
 
-step "Windows cross build (mingw-w64, warnings are errors)"
-if [ ! -f build/windows/build.ninja ]; then
-  cmake -S windows -B build/windows -G Ninja --toolchain "$PWD/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DKV_WERROR=ON >/dev/null
-fi
-cmake --build build/windows
-step "Tests (Windows OS layer and resources, under Wine)"
+step "Windows cross build (mingw-w64, static Qt for Windows from its cache, warnings are errors)"
+scripts/windows-build.sh -DKV_WERROR=ON
+step "Tests (Windows, under Wine: OS layer, resources, Qt tests, the distribution end to end)"
 (cd build/windows && ctest --output-on-failure -j"$jobs") || failed=1
 
 step "Fuzzing (libFuzzer, about 30 s per reader)"
