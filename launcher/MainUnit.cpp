@@ -2,6 +2,7 @@
 #include "ui_MainUnit.h"
 
 #include "Application.h"
+#include "GlobalHotkey.h"
 #include "IniFile.h"
 #include "LineModel.h"
 #include "Platform.h"
@@ -57,6 +58,7 @@ TMainForm::Services TMainForm::defaultServices()
     s.now = [] { return QDateTime::currentDateTime(); };
     // exit(), not quit(): quit() asks every window to close first, and "exit" must not close.
     s.terminate = [] { QCoreApplication::exit(0); };
+    s.hotkey = platform::createGlobalHotkey();
     return s;
 }
 
@@ -145,6 +147,7 @@ void TMainForm::FormCreate()
     } catch (const std::exception&) {
         log(QStringLiteral("Error loading Kestrovane.sys"), 2);
     }
+    RegisterHotkey();
 }
 
 void TMainForm::FormShow()
@@ -267,6 +270,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->CommandMemo && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            if (key == Qt::Key_Tab)
+                guarded([this] { CommandMemoTab(); });
+            return true; // never a tab character in the console
+        }
         if (key != Qt::Key_Return && key != Qt::Key_Enter)
             return false;
         QChar ch(u'\r');

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GlobalHotkey.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QScopedPointer>
@@ -14,7 +16,7 @@ class QStringListModel;
 class TIniFile;
 namespace platform {
 class Platform;
-}
+} // namespace platform
 namespace Ui {
 class TMainForm;
 }
@@ -32,7 +34,8 @@ public:
         QString appPath; // folder of the launcher's files, ending in '/'
         std::unique_ptr<platform::Platform> platform;
         std::function<QDateTime()> now;
-        std::function<void()> terminate; // ends the event loop ("exit", "bye")
+        std::function<void()> terminate;                // ends the event loop ("exit", "bye")
+        std::unique_ptr<platform::GlobalHotkey> hotkey; // none: no global hotkey
     };
     // The executable's folder, the OS layer, the wall clock and QCoreApplication::exit.
     static Services defaultServices();
@@ -79,6 +82,13 @@ public:
     void OpenWebsite(const QString& command);
     void ShowTExtAndCopy(const QString& command);
 
+    // Resident use: the global hotkey from the settings file, and what it (or a second start of
+    // the program) does: window in front, text panel, caret at the end of the console.
+    void RegisterHotkey();
+    void Summon();
+    // Tab on the console's last line: completes the word typed there.
+    void CommandMemoTab();
+
     // The long time format of a locale without its time-zone token: the regional long time
     // format has none.
     static QString withoutTimeZone(const QString& timeFormat);
@@ -100,6 +110,7 @@ private:
     void setLeftPanelWidth(int width);
     int leftPanelWidth() const;
     void connectHandlers();
+    QStringList completionWords() const;
     // Runs a handler as the event loop would: an error that leaves it goes to the error report.
     template <typename F> void guarded(F&& handler);
 
@@ -121,6 +132,8 @@ private:
     bool logBom = false;                    // the log began with a byte-order mark
     bool clipBom = false;                   // the clips file began with a byte-order mark
     QStringListModel* logModel = nullptr;
+    int tabRevision = -1; // the console's revision after the last Tab that left a word ambiguous
+    QString tabWord;      // and that word
 };
 
 // The one window of the running launcher (set by the program entry).

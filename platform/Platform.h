@@ -50,4 +50,12 @@ public:
 // The implementation for the OS the program was built for.
 std::unique_ptr<Platform> createPlatform();
 
+// The full path of the running program's executable, links resolved (UTF-8; empty when unknown).
+// Usable before any application object exists.
+std::string executablePath();
+
+// Called by a second start before it hands over: lets the running instance take the foreground,
+// which Windows grants only to the process the user started last.
+void allowForegroundHandOver();
+
 } // namespace platform
