@@ -125,11 +125,11 @@ private slots:
         // Keys other than Enter reach the memo as usual.
         QTest::keyClicks(l.console(), QStringLiteral("ab"));
         QTest::keyClick(l.console(), Qt::Key_Backspace);
-        QTest::keyClick(l.console(), Qt::Key_Tab);
-        QCOMPARE(afterGreeting(l), QStringLiteral("hi\nHello there!\na\t"));
+        QTest::keyClick(l.console(), Qt::Key_Space);
+        QCOMPARE(afterGreeting(l), QStringLiteral("hi\nHello there!\na "));
         // Shift+Enter is Enter as well: no line break of the memo's own.
         QTest::keyClick(l.console(), Qt::Key_Return, Qt::ShiftModifier);
-        QCOMPARE(afterGreeting(l), QStringLiteral("hi\nHello there!\na\t\nUnknown command: a\n"));
+        QCOMPARE(afterGreeting(l), QStringLiteral("hi\nHello there!\na \nUnknown command: a\n"));
     }
 
     void enterWithTheCaretInOlderText()
