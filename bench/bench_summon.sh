@@ -94,7 +94,7 @@ window=$(xdotool search --onlyvisible --name '^Kestrovane Version' | head -n1)
 echo "summon: $runs presses of Ctrl+Alt+K with the launcher behind a full-screen window"
 "$probe" summon "$window" "$runs" >"$tmp/summon.json"
 echo "yardstick: $runs bare Qt windows shown until mapped"
-QT_QPA_PLATFORM=xcb "$probe" fresh "$runs" >"$tmp/fresh.json"
+env "${run_env[@]}" "$probe" fresh "$runs" >"$tmp/fresh.json"
 echo "hand-over: $runs second starts, exec to exit"
 hyperfine -N --style basic --warmup 3 --runs "$runs" --export-json "$tmp/handover.json" \
   "env ${run_env[*]} $app/Kestrovane"

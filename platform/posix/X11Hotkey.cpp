@@ -301,9 +301,10 @@ bool X11Hotkey::nativeEventFilter(const QByteArray& eventType, void* message, qi
 std::unique_ptr<GlobalHotkey> createGlobalHotkey()
 {
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (gui) {
-        if (auto* x11 = gui->nativeInterface<QNativeInterface::QX11Application>()) {
-            xcb_connection_t* c = x11->connection();
+    // Only the xcb platform: others (offscreen) may answer for X11 without a connection.
+    if (gui && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        auto* x11 = gui->nativeInterface<QNativeInterface::QX11Application>();
+        if (xcb_connection_t* c = x11 ? x11->connection() : nullptr) {
             const xcb_setup_t* setup = xcb_get_setup(c);
             xcb_screen_iterator_t screen = xcb_setup_roots_iterator(setup);
             return std::make_unique<X11Hotkey>(c, screen.data->root);
