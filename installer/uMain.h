@@ -10,6 +10,7 @@
 class QLabel;
 class QTimer;
 class TIniFile;
+class TSetupRun;
 
 namespace platform {
 class Platform;
@@ -38,6 +39,9 @@ public:
     void setPlatform(std::unique_ptr<platform::Platform> os);
     // The installer's own folder; by default the executable's folder, never the current one.
     void setInstallerFolder(const QString& folder);
+    // The installer's file name in its folder, copied into the install folder by a run; by
+    // default the executable's own name.
+    void setProgramName(const QString& name);
 
     // Start-up
     void FormShow();
@@ -82,6 +86,7 @@ private:
     void SetProgress(int position);
     void FitStatus();
     void UnzipToSetupDirectory(const QString& archiveName);
+    TSetupRun MakeRun();
     void CreateShortcutWhenWanted();
     QString RecordKey() const;
     QString RecordValueName() const;
@@ -100,6 +105,7 @@ private:
     MessageBoxFn messageBox_;
     FolderPickerFn folderPicker_;
     QString installerFolder_;
+    QString programName_;
     QRect statusBox_; // the status line's place in the form
     bool shown_ = false;
 
