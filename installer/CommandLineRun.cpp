@@ -92,9 +92,10 @@ int install(const SetupCommand& command, platform::Platform& os, const SetupInfo
 }
 
 int uninstall(const SetupCommand& command, platform::Platform& os, const SetupInfo& info,
-              const QString& installerFolder, const Console& console)
+              const QString& installerFolder, const QString& programName, const Console& console)
 {
     UninstallChoices c;
+    c.runningProgram = installerFolder + programName;
     c.appName = info.appName;
     c.companyName = info.companyName;
     c.linkName = info.linkName;
@@ -118,6 +119,9 @@ int uninstall(const SetupCommand& command, platform::Platform& os, const SetupIn
         console.out(QStringLiteral("Kept (changed since the install): ") + path);
     for (const QString& path : result.atRestart)
         console.out(QStringLiteral("Removed when the computer restarts: ") + path);
+    for (const QString& path : result.running)
+        console.out(QStringLiteral("Cannot remove itself while it runs; delete it afterwards: ") +
+                    QDir::toNativeSeparators(QDir(c.installFolder).filePath(path)));
     for (const QString& path : result.failed)
         console.err(QStringLiteral("Could not remove: ") +
                     QDir::toNativeSeparators(QDir(c.installFolder).filePath(path)));
@@ -140,7 +144,7 @@ int runSetupCommand(const SetupCommand& command, platform::Platform& os,
         case SetupCommand::Update:
             return install(command, os, info, installerFolder, programName, console);
         case SetupCommand::Uninstall:
-            return uninstall(command, os, info, installerFolder, console);
+            return uninstall(command, os, info, installerFolder, programName, console);
         default:
             return ExitBadArguments;
         }

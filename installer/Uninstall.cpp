@@ -84,6 +84,9 @@ UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
         // A running program cannot be removed on some systems (the uninstaller itself).
         if (os.removeAtRestart(QDir::toNativeSeparators(info.absoluteFilePath()).toStdString()))
             result.atRestart << entry.path;
+        else if (!c.runningProgram.isEmpty() &&
+                 info.canonicalFilePath() == QFileInfo(c.runningProgram).canonicalFilePath())
+            result.running << entry.path;
         else
             result.failed << entry.path;
     }

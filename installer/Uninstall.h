@@ -15,6 +15,7 @@ struct UninstallChoices
     QString appName;
     QString companyName;
     QString linkName;
+    QString runningProgram; // the uninstaller's own file, which some systems cannot remove now
 };
 
 struct UninstallResult
@@ -22,6 +23,7 @@ struct UninstallResult
     QStringList kept;      // changed since the install (or no longer a plain file): left alone
     QStringList atRestart; // could not be removed now; the system removes them when it restarts
     QStringList failed;    // could not be removed
+    QStringList running;   // the running uninstaller, which neither way could remove
     bool folderRemoved = false;
 };
 

@@ -119,11 +119,14 @@ INSTANTIATE_TEST_SUITE_P(Versions, ProgramEntryVersion, testing::Values("2.0.9",
 TEST(ProgramEntry, aNameThatWouldReachAnotherKeyIsRefused)
 {
     auto os = platform::createPlatform();
-    EXPECT_FALSE(os->writeProgramEntry(entry("Acme\\..\\Other", "1")));
-    EXPECT_FALSE(keyExists(kPrograms + L"Acme"));
-    EXPECT_FALSE(os->removeProgramEntry("Acme\\Other"));
+    const std::string key = kvtest::uniqueName("Acme");
+    ASSERT_TRUE(os->writeProgramEntry(entry(key, "1")));
+    EXPECT_FALSE(os->writeProgramEntry(entry(key + "\\Sub", "1")));
+    EXPECT_FALSE(keyExists(kPrograms + toWide(key) + L"\\Sub"));
+    EXPECT_FALSE(os->removeProgramEntry(key + "\\.."));
     EXPECT_FALSE(os->removeProgramEntry(""));
-    EXPECT_TRUE(keyExists(kPrograms.substr(0, kPrograms.size() - 1)));
+    EXPECT_TRUE(keyExists(kPrograms + toWide(key)));
+    EXPECT_TRUE(os->removeProgramEntry(key));
 }
 
 TEST(DeleteRecord, removesTheValueThenTheKeysLeftEmpty)
