@@ -116,7 +116,9 @@ Manifest describe(const QString& folder, const QStringList& paths)
         m.entries.push_back(e);
     };
     for (const QString& path : paths) {
-        if (!isSafePath(path) || path == QLatin1String("."))
+        // The list never lists itself: it is rewritten by every run and removed last.
+        if (!isSafePath(path) || path == QLatin1String(".") ||
+            path.compare(QLatin1String(kFileName), Qt::CaseInsensitive) == 0)
             continue;
         const QStringList parts = path.split(u'/');
         for (int i = 1; i < parts.size(); ++i)

@@ -18,7 +18,7 @@ bool reachedWithoutLinks(const QDir& folder, const QString& path)
     const QStringList parts = path.split(u'/');
     for (int i = 1; i <= parts.size(); ++i) {
         const QFileInfo info(folder.filePath(parts.mid(0, i).join(u'/')));
-        if (info.isSymbolicLink() || info.isJunction() || info.isShortcut())
+        if (info.isSymbolicLink() || info.isJunction())
             return false;
     }
     return true;
