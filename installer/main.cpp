@@ -38,6 +38,7 @@ int runSilent(int argc, char* argv[], const SetupCommand& command)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("setup"));
     auto os = platform::createPlatform();
+    os->useParentConsole();
     const bool terminal = os->outputIsTerminal();
     bool percentShown = false;
     const auto clearPercent = [&] {

@@ -115,6 +115,9 @@ public:
 
     // Whether standard output is a terminal (a person watches it) rather than a file or pipe.
     virtual bool outputIsTerminal() { return false; }
+    // A window program started from a console writes its lines there (Windows gives such a
+    // program none of its own); output redirected to a file or pipe stays where it goes.
+    virtual void useParentConsole() {}
     // ---- end of uninstall ----
 };
 

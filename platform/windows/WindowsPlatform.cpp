@@ -452,6 +452,26 @@ bool WindowsPlatform::outputIsTerminal()
     return out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode) != 0;
 }
 
+void WindowsPlatform::useParentConsole()
+{
+    const auto redirected = [](DWORD which) {
+        const HANDLE handle = GetStdHandle(which);
+        return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+               GetFileType(handle) != FILE_TYPE_UNKNOWN;
+    };
+    const bool out = redirected(STD_OUTPUT_HANDLE);
+    const bool err = redirected(STD_ERROR_HANDLE);
+    if ((out && err) || !AttachConsole(ATTACH_PARENT_PROCESS)) {
+        return;
+    }
+    if (!out) {
+        (void)std::freopen("CONOUT$", "w", stdout);
+    }
+    if (!err) {
+        (void)std::freopen("CONOUT$", "w", stderr);
+    }
+}
+
 std::unique_ptr<Platform> createPlatform()
 {
     return std::make_unique<WindowsPlatform>();

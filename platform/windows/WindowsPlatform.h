@@ -27,6 +27,7 @@ public:
     bool removeProgramEntry(const std::string& key) override;
     bool removeAtRestart(const std::string& path) override;
     bool outputIsTerminal() override;
+    void useParentConsole() override;
 };
 
 // The key of the per-user list of installed programs, relative to HKEY_CURRENT_USER.

@@ -66,6 +66,24 @@ Setup completed.'
 grep -q "^Exec=\"$X/setup\" --uninstall$" "$SHORTCUT" || fail "no uninstall action: $(cat "$SHORTCUT")"
 grep -q "Tovrik NotesSetupPath=\"$X\"" "$RECORDS" || fail "no record: $(cat "$RECORDS")"
 
+note "silent update on a terminal: the percentage as well"
+printf 'second readme\n' >"$src/readme.txt"
+(cd "$src" && zip -qr "$E2E_APP_DIR/UpdateFiles.zip" readme.txt)
+if command -v script >/dev/null; then
+    set +e
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$HOME_DIR" \
+        XDG_CONFIG_HOME="$HOME_DIR/.config" XDG_RUNTIME_DIR="$E2E_TMP/runtime" \
+        script -qec "'$E2E_APP' --silent --update" /dev/null </dev/null >"$E2E_TMP/tty"
+    RC=$?
+    set -e
+    [ "$RC" -eq 0 ] || fail "update on a terminal ended with $RC: $(cat "$E2E_TMP/tty")"
+    grep -q "100%" "$E2E_TMP/tty" || fail "no percentage on a terminal: $(cat -v "$E2E_TMP/tty")"
+else
+    setup_run "$E2E_APP" --silent --update
+    [ "$RC" -eq 0 ] || fail "update ended with $RC: $ERR"
+fi
+[ "$(cat "$X/readme.txt")" = "second readme" ] || fail "update did not reach the install"
+
 note "the distribution folder goes, a file is changed, the copied setup uninstalls"
 rm -rf "$E2E_APP_DIR"
 printf 'my notes\n' >>"$X/data/notes/numbers.txt"

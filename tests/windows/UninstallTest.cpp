@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -179,6 +180,17 @@ TEST(RemoveDesktopShortcut, removesOnlyTheShortcutThatPointsAtTheTarget)
     EXPECT_TRUE(os->removeDesktopShortcut(name, "c:\\apps\\notes\\NOTES.EXE"));
     EXPECT_FALSE(fs::exists(link));
     EXPECT_FALSE(os->removeDesktopShortcut(name, "C:\\Apps\\Notes\\notes.exe"));
+}
+
+// Windows grants this to administrators only; the file stays until the restart either way.
+TEST(RemoveAtRestart, leavesTheFileInPlaceForNow)
+{
+    const kvtest::TempDir dir;
+    const fs::path file = dir.path() / L"setup.exe";
+    std::ofstream(file) << "running";
+    auto os = platform::createPlatform();
+    EXPECT_TRUE(os->removeAtRestart(kvtest::toUtf8(file.wstring())));
+    EXPECT_TRUE(fs::exists(file));
 }
 
 } // namespace
