@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <stdexcept>
 
 const char kSetupArchive[] = "SetupFiles.zip";
 const char kUpdateArchive[] = "UpdateFiles.zip";
@@ -208,6 +209,9 @@ void TSetupRun::RecordInstalledFiles(const QString& archiveName, bool update)
     }
     manifest::write(c_.installFolder, listed);
 
+    // The system's list offers to uninstall only through a copy that is there to run.
+    if (!own.contains(c_.programName))
+        return;
     const QString program =
         QDir::toNativeSeparators(QFileInfo(folder.filePath(c_.programName)).absoluteFilePath());
     platform::ProgramEntry entry;
