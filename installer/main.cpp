@@ -33,10 +33,11 @@ QString programName()
 
 // Without a window: lines on standard output, errors on standard error, and where a person
 // watches the output, the percentage on a line of its own that each step overwrites.
-int runSilent(int argc, char* argv[], const SetupCommand& command)
+int runSilent(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("setup"));
+    const SetupCommand command = parseSetupArguments(QCoreApplication::arguments());
     auto os = platform::createPlatform();
     os->useParentConsole();
     const bool terminal = os->outputIsTerminal();
@@ -67,10 +68,11 @@ int runSilent(int argc, char* argv[], const SetupCommand& command)
 }
 
 // The uninstall with a window: a question first, then what was done.
-int runUninstallWithWindow(int argc, char* argv[], const SetupCommand& command)
+int runUninstallWithWindow(int argc, char* argv[])
 {
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("setup"));
+    const SetupCommand command = parseSetupArguments(QCoreApplication::arguments());
     auto os = platform::createPlatform();
     QStringList lines, errors;
     Console console;
@@ -94,6 +96,9 @@ int runUninstallWithWindow(int argc, char* argv[], const SetupCommand& command)
 
 int main(int argc, char* argv[])
 {
+    // The mode is read before any application object exists, since it decides which one; the
+    // runs read the arguments again from the application, which has them exactly (on Windows
+    // from the wide command line).
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -108,10 +113,9 @@ int main(int argc, char* argv[])
         return ExitBadArguments;
     case SetupCommand::Install:
     case SetupCommand::Update:
-        return runSilent(argc, argv, command);
+        return runSilent(argc, argv);
     case SetupCommand::Uninstall:
-        return command.silent ? runSilent(argc, argv, command)
-                              : runUninstallWithWindow(argc, argv, command);
+        return command.silent ? runSilent(argc, argv) : runUninstallWithWindow(argc, argv);
     case SetupCommand::Wizard:
         break;
     }
