@@ -140,10 +140,6 @@ void TSetupForm::setInstallerFolder(const QString& folder)
 {
     installerFolder_ = folder;
 }
-void TSetupForm::setProgramName(const QString& name)
-{
-    programName_ = name;
-}
 
 // An error that leaves a handler skips the rest of it and is shown in the top-level error report.
 // It is caught here rather than in the application's notify(): C++ exceptions must not travel
@@ -413,9 +409,8 @@ TSetupRun TSetupForm::MakeRun()
     c.companyName = ui->CompanyNameLabel->text();
     c.linkName = SHORTCUTLINKNAME;
     c.version = SetupText("General", "Version", QString());
-    c.programName = programName_.isEmpty()
-                        ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
-                        : programName_;
+    // The installer's own file, copied into the install folder when it lies in THE_PATH.
+    c.programName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     c.shortcut = ui->ShortCutCB->isChecked();
     RunReport report;
     report.status = [this](const QString& text) { SetStatus(text); };

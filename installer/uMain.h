@@ -39,9 +39,6 @@ public:
     void setPlatform(std::unique_ptr<platform::Platform> os);
     // The installer's own folder; by default the executable's folder, never the current one.
     void setInstallerFolder(const QString& folder);
-    // The installer's file name in its folder, copied into the install folder by a run; by
-    // default the executable's own name.
-    void setProgramName(const QString& name);
 
     // Start-up
     void FormShow();
@@ -105,7 +102,6 @@ private:
     MessageBoxFn messageBox_;
     FolderPickerFn folderPicker_;
     QString installerFolder_;
-    QString programName_;
     QRect statusBox_; // the status line's place in the form
     bool shown_ = false;
 
