@@ -515,6 +515,7 @@ void TMainForm::CommandMemoKeyPress(QChar& Key)
         return;
     const QString command = linemodel::trimCommand(MemoLines(ui->CommandMemo).last());
     ExecuteCommand(command);
+    MemoLines(ui->CommandMemo).settle(); // what was run stays, as its replies do
     ui->CommandMemo->moveCursor(QTextCursor::End);
     Key = QChar();
 }
