@@ -223,8 +223,8 @@ void TMainForm::LoadClipsFromFile()
     log(QStringLiteral("LoadClipsFromFile"), 1);
     // Read as the INI reader reads it; the memo's lines all end in a break, as a string list
     // gives its text: an empty last line survives the next save.
-    ui->ClipMemo->setPlainText(
-        clipText.read(textfile::readBytes(filePath(kClipsFile).toStdString())));
+    const QString text = clipText.read(textfile::readBytes(filePath(kClipsFile).toStdString()));
+    ui->ClipMemo->setPlainText(text); // the file's bytes are already released here
 }
 
 void TMainForm::showEvent(QShowEvent* event)

@@ -669,24 +669,31 @@ void TestPosixPlatform::openDocumentHandsOverTheAddress()
     QVERIFY(!stubs.isEmpty());
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(stubs) + ":" + oldPath);
+    QVERIFY(makeOpenFixture(tmp_->path()));
     UrlSink sink;
     UrlSink refused;
     QDesktopServices::setUrlHandler("kvtest", &sink, "open");
+    QDesktopServices::setUrlHandler("file", &sink, "open");
     QDesktopServices::setUrlHandler("kvnone", &refused, "open");
     QDesktopServices::setUrlHandler("http", &refused, "open");
     PosixPlatform p;
     QVERIFY(!p.openDocument(""));
     QVERIFY(p.openDocument("kvtest:some/thing"));
     p.shellOpen("kvtest:other");
+    p.shellOpen(tmp_->filePath("report.txt").toStdString());
     QVERIFY(!p.openDocument("kvnone:some/thing"));
     QVERIFY(!p.openDocument("nosuchword"));
     p.shellOpen("kvnone:other");
     p.shellOpen("fierfox");
+    // A program that cannot be started is not handed to anything else.
+    p.shellOpen(tmp_->filePath("elf").toStdString());
     QDesktopServices::unsetUrlHandler("kvtest");
+    QDesktopServices::unsetUrlHandler("file");
     QDesktopServices::unsetUrlHandler("kvnone");
     QDesktopServices::unsetUrlHandler("http");
     qputenv("PATH", oldPath);
-    QCOMPARE(sink.urls, (QList<QUrl>{QUrl("kvtest:some/thing"), QUrl("kvtest:other")}));
+    QCOMPARE(sink.urls, (QList<QUrl>{QUrl("kvtest:some/thing"), QUrl("kvtest:other"),
+                                     QUrl::fromLocalFile(tmp_->filePath("report.txt"))}));
     QCOMPARE(refused.urls, QList<QUrl>());
 }
 
