@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ClipText.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QScopedPointer>
@@ -119,7 +121,7 @@ private:
     std::vector<std::string> logLines;      // the log's lines as last read or written (byte exact)
     std::vector<std::string> shownLogLines; // the lines that LBlog shows
     bool logBom = false;                    // the log began with a byte-order mark
-    bool clipBom = false;                   // the clips file began with a byte-order mark
+    ClipText clipText;                      // the clips file as the editor read it
     QStringListModel* logModel = nullptr;
 };
 

@@ -182,42 +182,6 @@ bool appendEntryString(QString& out, const QString& s, bool blanksAtEnds)
 
 namespace posix {
 
-OpenAction decideShellOpen(const QString& command)
-{
-    OpenAction action;
-    if (command.isEmpty())
-        return action;
-    if (command.contains(u'/')) {
-        const QFileInfo info(command);
-        if (info.isFile() && info.isExecutable()) {
-            action.kind = OpenAction::Start;
-            action.program = info.absoluteFilePath();
-            return action;
-        }
-    } else {
-        const QString found = QStandardPaths::findExecutable(command);
-        if (!found.isEmpty()) {
-            action.kind = OpenAction::Start;
-            action.program = found;
-            return action;
-        }
-    }
-    action.url = documentUrl(command);
-    if (action.url.isValid())
-        action.kind = OpenAction::Open;
-    return action;
-}
-
-QUrl documentUrl(const QString& text)
-{
-    if (text.isEmpty())
-        return {};
-    const QFileInfo info(text);
-    if (info.exists())
-        return QUrl::fromLocalFile(info.absoluteFilePath());
-    return QUrl::fromUserInput(text);
-}
-
 QString recordStoreFile()
 {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform.h"
+#include "PosixOpen.h"
 
 #include <QString>
 #include <QUrl>
@@ -37,23 +38,8 @@ private:
 };
 
 // The decisions behind the calls above, kept apart from the calls so that they can be checked
-// without starting programs or opening a browser.
+// without starting programs or writing the user's files (opening: PosixOpen.h).
 namespace posix {
-
-// What shellOpen does with a command: start an executable file detached with no arguments, or
-// hand anything else to the desktop's default handler.
-struct OpenAction
-{
-    enum Kind { Nothing, Start, Open };
-    Kind kind = Nothing;
-    QString program; // Start: the executable's path
-    QUrl url;        // Open: the address for the default handler
-};
-OpenAction decideShellOpen(const QString& command);
-
-// The address openDocument hands to the default handler: an existing local path as a file URL,
-// anything else as a browser would read it. Invalid for an empty text.
-QUrl documentUrl(const QString& text);
 
 // The per-user store of install records: $XDG_CONFIG_HOME (when absolute, else ~/.config)
 // /kestrovane-setup/install-records.ini.
