@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClipText.h"
 #include "GlobalHotkey.h"
 
 #include <QDateTime>
@@ -130,7 +131,7 @@ private:
     std::vector<std::string> logLines;      // the log's lines as last read or written (byte exact)
     std::vector<std::string> shownLogLines; // the lines that LBlog shows
     bool logBom = false;                    // the log began with a byte-order mark
-    bool clipBom = false;                   // the clips file began with a byte-order mark
+    ClipText clipText;                      // the clips file as the editor read it
     QStringListModel* logModel = nullptr;
     int tabRevision = -1; // the console's revision after the last Tab that left a word ambiguous
     QString tabWord;      // and that word

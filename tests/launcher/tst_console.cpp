@@ -286,6 +286,35 @@ private slots:
         QVERIFY(!l.logEntries().contains(QStringLiteral("Info: Failed to open: /no/such/thing")));
     }
 
+    // The program's output cannot be undone: neither the greeting nor a reply nor a command that
+    // was run. Only the user's typing since then can.
+    void outputCannotBeUndone_data()
+    {
+        QTest::addColumn<QStringList>("commands");
+        QTest::newRow("greeting") << QStringList{};
+        QTest::newRow("reply") << QStringList{"hi"};
+        QTest::newRow("no reply") << QStringList{"panel"};
+        QTest::newRow("list") << QStringList{"list"};
+        QTest::newRow("unknown, then a reply") << QStringList{"nosuch", "hi"};
+        QTest::newRow("cls") << QStringList{"hi", "cls"};
+    }
+    void outputCannotBeUndone()
+    {
+        QFETCH(QStringList, commands);
+        Launcher l;
+        l.start();
+        for (const QString& c : commands)
+            l.enter(c);
+        QPlainTextEdit* memo = l.console();
+        const QString transcript = memo->toPlainText();
+        QTest::keyClicks(memo, "typo");
+        QCOMPARE(memo->toPlainText(), transcript + "typo");
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(memo->toPlainText(), transcript);
+        QVERIFY(!memo->document()->isUndoAvailable());
+    }
+
     void lookupLogLines()
     {
         Launcher l;
