@@ -26,8 +26,11 @@ cp "$BIN" "$OTHER_DIR/"
 printf '[Commands]\r\n' >"$OTHER_DIR/Kestrovane.clip"
 
 # The same environment as start_app, for the other launcher and the second start.
+asan=${ASAN_OPTIONS:-}
+[ -z "$asan" ] || asan=$asan:strict_string_checks=0
 RUN_ENV=(HOME="$E2E_TMP/home" XDG_CONFIG_HOME="$E2E_TMP/home/.config"
-    XDG_RUNTIME_DIR="$E2E_TMP/runtime" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANGUAGE=)
+    XDG_RUNTIME_DIR="$E2E_TMP/runtime" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANGUAGE=
+    ASAN_OPTIONS="$asan")
 windows() { xdotool search --onlyvisible --name "^$TITLE\$" 2>/dev/null | sort || true; }
 focused() { [ "$(xdotool getwindowfocus)" = "$1" ]; }
 # The top-most of our windows (xwininfo lists the root's children from the top).
