@@ -17,7 +17,7 @@ class QStringListModel;
 class TIniFile;
 namespace platform {
 class Platform;
-} // namespace platform
+}
 namespace Ui {
 class TMainForm;
 }
@@ -35,8 +35,9 @@ public:
         QString appPath; // folder of the launcher's files, ending in '/'
         std::unique_ptr<platform::Platform> platform;
         std::function<QDateTime()> now;
-        std::function<void()> terminate;                // ends the event loop ("exit", "bye")
-        std::unique_ptr<platform::GlobalHotkey> hotkey; // none: no global hotkey
+        std::function<void()> terminate; // ends the event loop ("exit", "bye")
+        // The global hotkey and window activation; none: no hotkey.
+        std::unique_ptr<platform::GlobalHotkey> hotkey;
     };
     // The executable's folder, the OS layer, the wall clock and QCoreApplication::exit.
     static Services defaultServices();
