@@ -5,7 +5,7 @@
 #include "HomeFolder.h"
 #include "IniFile.h"
 #include "Platform.h"
-#include "Unzipper.h"
+#include "SetupRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,27 +26,6 @@ static void initSetupResources()
 }
 
 namespace {
-
-// Built-in values for a Setup.info that lacks them. On systems other than Windows a folder
-// literally named "c:\" would be created relative to wherever the program was started, so the
-// home folder and a POSIX-style tail stand in there.
-QString defaultSetupPath()
-{
-#ifdef _WIN32
-    return QStringLiteral("c:\\");
-#else
-    return QDir::toNativeSeparators(QDir::homePath());
-#endif
-}
-
-QString defaultLinkName()
-{
-#ifdef _WIN32
-    return QStringLiteral("\\MyApp.exe");
-#else
-    return QStringLiteral("/MyApp");
-#endif
-}
 
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -421,91 +400,62 @@ void TSetupForm::SetProgress(int position)
     bar->repaint();
 }
 
+// The runs themselves live in TSetupRun, which the command line drives too; the window shows
+// their steps in its status line and bar.
+TSetupRun TSetupForm::MakeRun()
+{
+    SetupChoices c;
+    c.installFolder = ui->SetupPath->text();
+    c.installerFolder = THE_PATH;
+    c.appName = ui->AppNameLabel->text();
+    c.companyName = ui->CompanyNameLabel->text();
+    c.linkName = SHORTCUTLINKNAME;
+    c.version = SetupText("General", "Version", QString());
+    // The installer's own file, copied into the install folder when it lies in THE_PATH.
+    c.programName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    c.shortcut = ui->ShortCutCB->isChecked();
+    RunReport report;
+    report.status = [this](const QString& text) { SetStatus(text); };
+    report.progress = [this](int position) { SetProgress(position); };
+    report.position = [this] { return ui->SetupProgressBar->value(); };
+    return TSetupRun(*os_, std::move(c), std::move(report));
+}
+
 void TSetupForm::RunSetup()
 {
-    SetStatus(QStringLiteral("Starting setup"));
-    SetProgress(30);
-    RegistryCheck();
-    CreateSetupDirectory();
-    UnzipSetuptToSetupDirectory();
-    CreateShortcutWhenWanted();
-    SetStatus(QStringLiteral("About to finish the setup"));
-    SetProgress(90);
+    MakeRun().RunSetup();
     Timer->start();
 }
 
 void TSetupForm::RunUpdate()
 {
-    SetStatus(QStringLiteral("Starting update"));
-    SetProgress(30);
-    UnzipUpdateToSetupDirectory();
-    CreateShortcutWhenWanted();
-    SetStatus(QStringLiteral("About to finish the update"));
-    SetProgress(90);
+    MakeRun().RunUpdate();
     Timer->start();
 }
 
-// Both runs end alike: the shortcut to the install folder joined with the link target, named and
-// described by the application name, when the box is checked.
 void TSetupForm::CreateShortcutWhenWanted()
 {
-    if (!ui->ShortCutCB->isChecked())
-        return;
-    const QString app = ui->AppNameLabel->text();
-    CreateDesktopShortcut(ui->SetupPath->text() + SHORTCUTLINKNAME, app, app);
+    MakeRun().CreateShortcutWhenWanted();
 }
 
 void TSetupForm::CreateSetupDirectory()
 {
-    SetStatus(QStringLiteral("Creating setup directory"));
-    const QString folder = ui->SetupPath->text();
-    // A link to a folder counts as the folder. Only this one folder is made; the unpacking
-    // creates whatever else is missing.
-    if (!QFileInfo(folder).isDir()) {
-        if (QDir().mkdir(folder)) {
-            SetStatus(QStringLiteral("Directory created successfully."));
-        } else {
-            SetStatus(QStringLiteral("Cannot create directory. setup failed."));
-            return;
-        }
-    }
-    SetProgress(60);
+    MakeRun().CreateSetupDirectory();
 }
 
 void TSetupForm::UnzipSetuptToSetupDirectory()
 {
-    UnzipToSetupDirectory(QStringLiteral("SetupFiles.zip"));
+    UnzipToSetupDirectory(QString::fromLatin1(kSetupArchive));
 }
 
 void TSetupForm::UnzipUpdateToSetupDirectory()
 {
-    UnzipToSetupDirectory(QStringLiteral("UpdateFiles.zip"));
+    UnzipToSetupDirectory(QString::fromLatin1(kUpdateArchive));
 }
 
 void TSetupForm::UnzipToSetupDirectory(const QString& archiveName)
 {
-    SetStatus(QStringLiteral("Copying files."));
-    {
-        // The bar moves on towards 80 entry by entry, so a large archive never looks frozen.
-        const long long start = ui->SetupProgressBar->value();
-        TUnZipper unzipper;
-        unzipper.setFileName((THE_PATH + archiveName).toStdString());
-        unzipper.setOutputPath(ui->SetupPath->text().toStdString());
-        unzipper.setProgress([this, start](std::size_t done, std::size_t count) {
-            if (count > 0 && done <= count)
-                SetProgress(static_cast<int>(start + (80 - start) * static_cast<long long>(done) /
-                                                         static_cast<long long>(count)));
-        });
-        try {
-            unzipper.Examine();
-            unzipper.UnZipAllFiles();
-        } catch (...) {
-            SetProgress(static_cast<int>(start)); // the run was undone: the bar goes back too
-            throw;
-        }
-    }
-    SetStatus(QStringLiteral("Copying files completed."));
-    SetProgress(80);
+    MakeRun().UnzipToSetupDirectory(archiveName);
 }
 
 void TSetupForm::TimerTimer()
@@ -523,28 +473,17 @@ void TSetupForm::TimerTimer()
 
 QString TSetupForm::RecordKey() const
 {
-    return QStringLiteral("\\SOFTWARE\\") + ui->CompanyNameLabel->text() + QStringLiteral("\\") +
-           ui->AppNameLabel->text();
+    return TSetupRun::recordKey(ui->CompanyNameLabel->text(), ui->AppNameLabel->text());
 }
 
 QString TSetupForm::RecordValueName() const
 {
-    return ui->AppNameLabel->text() + QStringLiteral("SetupPath");
+    return TSetupRun::recordValueName(ui->AppNameLabel->text());
 }
 
 void TSetupForm::RegistryCheck()
 {
-    SetStatus(QStringLiteral("Registry update"));
-    const std::string key = RecordKey().toStdString();
-    const std::string valueName = RecordValueName().toStdString();
-    const std::string folder = ui->SetupPath->text().toStdString();
-    std::string recorded;
-    const bool opened = os_->readRecord(key, valueName, recorded);
-    // Written only when it differs, letter case included; a key that can be neither opened nor
-    // created leaves the run without a record, unreported.
-    if (!opened || recorded != folder)
-        os_->writeRecord(key, valueName, folder);
-    SetProgress(50);
+    MakeRun().RegistryCheck();
 }
 
 void TSetupForm::GetSetupPathFromRegistry()

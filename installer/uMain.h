@@ -10,6 +10,7 @@
 class QLabel;
 class QTimer;
 class TIniFile;
+class TSetupRun;
 
 namespace platform {
 class Platform;
@@ -82,6 +83,7 @@ private:
     void SetProgress(int position);
     void FitStatus();
     void UnzipToSetupDirectory(const QString& archiveName);
+    TSetupRun MakeRun();
     void CreateShortcutWhenWanted();
     QString RecordKey() const;
     QString RecordValueName() const;

@@ -109,9 +109,28 @@ QString MemoLines::last() const
     return block.text();
 }
 
-void MemoLines::add(const QString& s)
+namespace {
+
+// An edit of the program's output, made past the undo stack. Switching undo off also empties
+// the stack, so nothing before the output can be undone either.
+class OutputEdit
 {
-    QTextDocument* doc = memo_->document();
+public:
+    explicit OutputEdit(QTextDocument* doc) : doc_(doc), undo_(doc->isUndoRedoEnabled())
+    {
+        doc_->setUndoRedoEnabled(false);
+    }
+    ~OutputEdit() { doc_->setUndoRedoEnabled(undo_); }
+    OutputEdit(const OutputEdit&) = delete;
+    OutputEdit& operator=(const OutputEdit&) = delete;
+
+private:
+    QTextDocument* doc_;
+    bool undo_;
+};
+
+void appendLine(QTextDocument* doc, const QString& s)
+{
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
     // An empty last block is an empty text or one that ends in a break.
@@ -121,19 +140,35 @@ void MemoLines::add(const QString& s)
         cursor.insertText(u'\n' + s + u'\n');
 }
 
+} // namespace
+
+void MemoLines::add(const QString& s)
+{
+    OutputEdit output(memo_->document());
+    appendLine(memo_->document(), s);
+}
+
 void MemoLines::addStrings(const QStringList& list)
 {
     if (list.isEmpty())
         return;
-    QTextCursor cursor(memo_->document());
-    // One edit block: one undo step and one layout pass for the whole list.
+    QTextDocument* doc = memo_->document();
+    OutputEdit output(doc);
+    QTextCursor cursor(doc);
+    // One edit block: one layout pass for the whole list.
     cursor.beginEditBlock();
     for (const QString& s : list)
-        add(s);
+        appendLine(doc, s);
     cursor.endEditBlock();
 }
 
 void MemoLines::clear()
 {
+    OutputEdit output(memo_->document());
     memo_->clear();
+}
+
+void MemoLines::settle()
+{
+    OutputEdit output(memo_->document());
 }

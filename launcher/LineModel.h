@@ -21,7 +21,9 @@ QString trimCommand(const QString& line);
 } // namespace linemodel
 
 // The same model over a QPlainTextEdit, working at the end of the document so that appending to
-// a long transcript does not copy the whole text.
+// a long transcript does not copy the whole text. What these calls write is the program's output,
+// not the user's editing: it never goes on the memo's undo stack, and the history the user can
+// undo starts again after it.
 class MemoLines
 {
 public:
@@ -32,6 +34,9 @@ public:
     void add(const QString& s);
     void addStrings(const QStringList& list);
     void clear();
+    // Makes the text so far the transcript: the user's undo history ends here (a command run
+    // without a reply stays as typed).
+    void settle();
 
 private:
     QPlainTextEdit* memo_;

@@ -2,6 +2,7 @@
 #include "ui_MainUnit.h"
 
 #include "Application.h"
+#include "GlobalHotkey.h"
 #include "IniFile.h"
 #include "LineModel.h"
 #include "Platform.h"
@@ -57,6 +58,7 @@ TMainForm::Services TMainForm::defaultServices()
     s.now = [] { return QDateTime::currentDateTime(); };
     // exit(), not quit(): quit() asks every window to close first, and "exit" must not close.
     s.terminate = [] { QCoreApplication::exit(0); };
+    s.hotkey = platform::createGlobalHotkey();
     return s;
 }
 
@@ -145,6 +147,7 @@ void TMainForm::FormCreate()
     } catch (const std::exception&) {
         log(QStringLiteral("Error loading Kestrovane.sys"), 2);
     }
+    RegisterHotkey();
 }
 
 void TMainForm::FormShow()
@@ -221,19 +224,10 @@ void TMainForm::LoginBtnClick()
 void TMainForm::LoadClipsFromFile()
 {
     log(QStringLiteral("LoadClipsFromFile"), 1);
-    std::string bytes = textfile::readBytes(filePath(kClipsFile).toStdString());
-    const bool bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
-    // One conversion for the whole file; lines end in CR LF, LF or CR alone. Every line ends in
-    // a break, as a string list gives its text: an empty last line survives the next save.
-    QString text = QString::fromUtf8(bytes.data() + (bom ? 3 : 0),
-                                     static_cast<qsizetype>(bytes.size()) - (bom ? 3 : 0));
-    bytes.clear();
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
-        text += QLatin1Char('\n');
-    ui->ClipMemo->setPlainText(text);
-    clipBom = bom;
+    // Read as the INI reader reads it; the memo's lines all end in a break, as a string list
+    // gives its text: an empty last line survives the next save.
+    const QString text = clipText.read(textfile::readBytes(filePath(kClipsFile).toStdString()));
+    ui->ClipMemo->setPlainText(text); // the file's bytes are already released here
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -267,6 +261,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->CommandMemo && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            if (key == Qt::Key_Tab)
+                guarded([this] { CommandMemoTab(); });
+            return true; // never a tab character in the console
+        }
         if (key != Qt::Key_Return && key != Qt::Key_Enter)
             return false;
         QChar ch(u'\r');
@@ -490,14 +489,12 @@ void TMainForm::ClientPanelClick() {}
 void TMainForm::SaveClipButtonClick()
 {
     log(QStringLiteral("SaveClipButtonClick"), 1);
-    ClipsIni.reset();
     const std::string path = filePath(kClipsFile).toStdString();
-    // The raw text keeps every character as typed (no-break spaces included); only the
-    // memo's own paragraph and line separators are line breaks.
-    QString text = ui->ClipMemo->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    textfile::writeLines(path, textfile::splitLines(text.toStdString()), clipBom);
+    // The raw text keeps every character as typed (no-break spaces included). A save that would
+    // change bytes the user did not touch is refused before anything is released or written.
+    const std::string bytes = clipText.bytesFor(ui->ClipMemo->document()->toRawText(), path);
+    ClipsIni.reset();
+    textfile::writeBytes(path, bytes);
     try {
         ClipsIni = std::make_unique<TIniFile>(path);
     } catch (const std::exception&) {
@@ -515,6 +512,7 @@ void TMainForm::CommandMemoKeyPress(QChar& Key)
         return;
     const QString command = linemodel::trimCommand(MemoLines(ui->CommandMemo).last());
     ExecuteCommand(command);
+    MemoLines(ui->CommandMemo).settle(); // what was run stays, as its replies do
     ui->CommandMemo->moveCursor(QTextCursor::End);
     Key = QChar();
 }

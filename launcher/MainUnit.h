@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ClipText.h"
+#include "GlobalHotkey.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QScopedPointer>
@@ -33,6 +36,8 @@ public:
         std::unique_ptr<platform::Platform> platform;
         std::function<QDateTime()> now;
         std::function<void()> terminate; // ends the event loop ("exit", "bye")
+        // The global hotkey and window activation; none: no hotkey.
+        std::unique_ptr<platform::GlobalHotkey> hotkey;
     };
     // The executable's folder, the OS layer, the wall clock and QCoreApplication::exit.
     static Services defaultServices();
@@ -79,6 +84,13 @@ public:
     void OpenWebsite(const QString& command);
     void ShowTExtAndCopy(const QString& command);
 
+    // Resident use: the global hotkey from the settings file, and what it (or a second start of
+    // the program) does: window in front, text panel, caret at the end of the console.
+    void RegisterHotkey();
+    void Summon();
+    // Tab on the console's last line: completes the word typed there.
+    void CommandMemoTab();
+
     // The long time format of a locale without its time-zone token: the regional long time
     // format has none.
     static QString withoutTimeZone(const QString& timeFormat);
@@ -100,6 +112,7 @@ private:
     void setLeftPanelWidth(int width);
     int leftPanelWidth() const;
     void connectHandlers();
+    QStringList completionWords() const;
     // Runs a handler as the event loop would: an error that leaves it goes to the error report.
     template <typename F> void guarded(F&& handler);
 
@@ -119,8 +132,10 @@ private:
     std::vector<std::string> logLines;      // the log's lines as last read or written (byte exact)
     std::vector<std::string> shownLogLines; // the lines that LBlog shows
     bool logBom = false;                    // the log began with a byte-order mark
-    bool clipBom = false;                   // the clips file began with a byte-order mark
+    ClipText clipText;                      // the clips file as the editor read it
     QStringListModel* logModel = nullptr;
+    int tabRevision = -1; // the console's revision after the last Tab that left a word ambiguous
+    QString tabWord;      // and that word
 };
 
 // The one window of the running launcher (set by the program entry).

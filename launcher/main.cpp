@@ -1,15 +1,28 @@
 #include "Application.h"
 #include "MainUnit.h"
+#include "SingleInstance.h"
+
+#include <QScopedPointer>
 
 // Takes no command-line arguments into account. Qt scales the form to the screen by itself.
 int main(int argc, char* argv[])
 {
+    // One launcher per folder: a second start hands over to the running one and ends before
+    // building anything, writing nothing.
+    QScopedPointer<SingleInstance> instance(SingleInstance::forThisProgram());
+    const SingleInstance::Claim claim = instance->claim();
+    if (claim == SingleInstance::Claim::HandedOver)
+        return 0;
+
     // The error report is titled with the application's name, the executable's name. No display
     // name is set: the X11 platform would append it to the window's caption.
     TApplication app(argc, argv);
+    if (claim == SingleInstance::Claim::First)
+        instance->listen();
     // Built here so that it is destroyed (FormDestroy) after the event loop, however it ended.
     TMainForm form;
     MainForm = &form;
+    QObject::connect(instance.data(), &SingleInstance::summoned, &form, &TMainForm::Summon);
     form.show();
     return app.exec();
 }

@@ -8,6 +8,18 @@
 // replace it with fakes.
 namespace platform {
 
+// An entry of the system's list of installed programs. key names it in that list.
+struct ProgramEntry
+{
+    std::string key;
+    std::string displayName;
+    std::string displayVersion; // left out when empty
+    std::string publisher;
+    std::string installLocation;
+    std::string uninstallString;
+    std::string quietUninstallString;
+};
+
 class Platform
 {
 public:
@@ -45,9 +57,79 @@ public:
     virtual void createDesktopShortcut(const std::string& targetPath,
                                        const std::string& shortcutName,
                                        const std::string& description) = 0;
+
+    // ---- Uninstall ----
+    // The calls below have defaults that do nothing, so that fakes need not provide them.
+
+    // The shortcut as createDesktopShortcut makes it, offering to uninstall where the desktop
+    // knows actions: uninstallProgram (empty: none) is started with "--uninstall".
+    virtual void createDesktopShortcutWithUninstall(const std::string& targetPath,
+                                                    const std::string& shortcutName,
+                                                    const std::string& description,
+                                                    const std::string& uninstallProgram)
+    {
+        (void)uninstallProgram;
+        createDesktopShortcut(targetPath, shortcutName, description);
+    }
+
+    // Removes the desktop shortcut named after shortcutName, but only when it points at
+    // targetPath: a shortcut the user made for something else of that name stays. True when it
+    // was removed.
+    virtual bool removeDesktopShortcut(const std::string& shortcutName,
+                                       const std::string& targetPath)
+    {
+        (void)shortcutName;
+        (void)targetPath;
+        return false;
+    }
+
+    // Deletes the install record's value; its key goes too when nothing is left in it. True when
+    // the value is gone (also when it was never there).
+    virtual bool deleteRecord(const std::string& keyPath, const std::string& valueName)
+    {
+        (void)keyPath;
+        (void)valueName;
+        return false;
+    }
+
+    // The entry of the system's list of installed programs (Windows: "Apps", per user). Where
+    // the system keeps no such list, nothing is written and the calls return false.
+    virtual bool writeProgramEntry(const ProgramEntry& entry)
+    {
+        (void)entry;
+        return false;
+    }
+    virtual bool removeProgramEntry(const std::string& key)
+    {
+        (void)key;
+        return false;
+    }
+
+    // For a file that cannot be removed now (Windows: the running uninstaller itself): marks it
+    // for removal when the system next starts. False when the system refuses or has no such way.
+    virtual bool removeAtRestart(const std::string& path)
+    {
+        (void)path;
+        return false;
+    }
+
+    // Whether standard output is a terminal (a person watches it) rather than a file or pipe.
+    virtual bool outputIsTerminal() { return false; }
+    // A window program started from a console writes its lines there (Windows gives such a
+    // program none of its own); output redirected to a file or pipe stays where it goes.
+    virtual void useParentConsole() {}
+    // ---- end of uninstall ----
 };
 
 // The implementation for the OS the program was built for.
 std::unique_ptr<Platform> createPlatform();
+
+// The full path of the running program's executable, links resolved (UTF-8; empty when unknown).
+// Usable before any application object exists.
+std::string executablePath();
+
+// Called by a second start before it hands over: lets the running instance take the foreground,
+// which Windows grants only to the process the user started last.
+void allowForegroundHandOver();
 
 } // namespace platform

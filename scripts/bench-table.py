@@ -389,6 +389,47 @@ def memory_rows(t, results):
         t.add(bench, what, goal, "; ".join(parts), verdict(worst < 64 * 1024), label)
 
 
+def summon_rows(t, results):
+    data = read_json(results, "summon.json")
+    bench = "`bench_summon.sh`"
+    what_summon = ("summon latency: Ctrl+Alt+K pressed (XTest) with the resident launcher behind a "
+                   "full-screen window, until its window holds the focus above it, on Xvfb")
+    what_fresh = "a fresh bare Qt window (`QWidget`) created and shown until mapped, on Xvfb"
+    what_hand = "a second start of the launcher handing over to the running one: exec to exit"
+    goal_summon, goal_hand = "median under 16 ms", "median under 50 ms"
+    if not data:
+        t.missing(bench, what_summon, goal_summon, "summon latency")
+        t.missing(bench, what_fresh, "yardstick")
+        t.missing(bench, what_hand, goal_hand, "second-start hand-over")
+        return
+    load = ", ".join(f"{x:.2f}" for x in data["load_before"])
+
+    def figure(s, extra=""):
+        return f"{ms(s['median'])} (p90 {ms(s['p90'])}; {s['n']} runs{extra})"
+
+    s = data.get("summon_ms")
+    if s:
+        failed = data.get("summon_failures", 0)
+        fresh = data.get("fresh_ms")
+        detail = f"{s['median'] / fresh['median']:.2f}× a fresh window" if fresh else ""
+        t.add(bench, what_summon + f" (load average at the start {load})", goal_summon,
+              figure(s, f"; {failed} presses missed" if failed else ""),
+              verdict(s["median"] < 16 and not failed, detail), "summon latency")
+    else:
+        t.missing(bench, what_summon, goal_summon, "summon latency")
+    if data.get("fresh_ms"):
+        t.add(bench, what_fresh, "yardstick", figure(data["fresh_ms"]))
+    else:
+        t.missing(bench, what_fresh, "yardstick")
+    h = data.get("handover_ms")
+    if h:
+        t.add(bench, what_hand + " (hyperfine)", goal_hand,
+              figure(h, f"; processor {ms(data['handover_cpu_ms'])}"),
+              verdict(h["median"] < 50), "second-start hand-over")
+    else:
+        t.missing(bench, what_hand, goal_hand, "second-start hand-over")
+
+
 def machine_lines(run):
     if not run:
         return ["Machine and date: not recorded (run `scripts/bench.sh`)."]
@@ -436,6 +477,7 @@ def table(args):
     launcher_rows(t, args.results)
     unzip_rows(t, args.results)
     memory_rows(t, args.results)
+    summon_rows(t, args.results)
     run = read_json(args.results, "run.json")
 
     out = [BEGIN, ""]

@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "TextEncoding.h"
 #include "TextFile.h"
 
 #include <QByteArray>
@@ -113,23 +114,6 @@ bool parseInteger(std::string_view s, long long& out)
     return true;
 }
 
-std::string fromUtf16(const char* data, std::size_t size, QStringConverter::Encoding enc)
-{
-    QStringDecoder decoder(enc, QStringConverter::Flag::Stateless |
-                                    QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder(QByteArrayView(data, static_cast<qsizetype>(size & ~std::size_t(1))));
-    if (size & 1)
-        text += QChar::ReplacementCharacter; // a lone last byte cannot be a character
-    return text.toStdString();
-}
-
-std::string toUtf16(const std::string& text, QStringConverter::Encoding enc)
-{
-    QStringEncoder encoder(enc, QStringConverter::Flag::Stateless);
-    QByteArray bytes = encoder(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
 [[noreturn]] void invalidName(const char* what, std::string_view name)
 {
     throw std::runtime_error(std::string("Invalid ") + what + " \"" + std::string(name) + "\"");
@@ -218,21 +202,13 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName))
         return;
     text_ = textfile::readBytes(fileName_);
 
-    const auto* b = reinterpret_cast<const unsigned char*>(text_.data());
-    const std::size_t n = text_.size();
-    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-        encoding_ = Encoding::Utf8Bom;
-        parse(3);
-    } else if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
-        encoding_ = Encoding::Utf16Le;
-        text_ = fromUtf16(text_.data() + 2, n - 2, QStringConverter::Utf16LE);
-        parse(0);
-    } else if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
-        encoding_ = Encoding::Utf16Be;
-        text_ = fromUtf16(text_.data() + 2, n - 2, QStringConverter::Utf16BE);
+    encoding_ = textfile::detectEncoding(text_);
+    const std::size_t mark = textfile::byteOrderMark(encoding_).size();
+    if (textfile::isUtf16(encoding_)) {
+        text_ = textfile::decode(std::string_view(text_).substr(mark), encoding_).toStdString();
         parse(0);
     } else {
-        parse(0);
+        parse(mark);
     }
 }
 
@@ -545,18 +521,9 @@ void TIniFile::UpdateFile()
         throw std::runtime_error("Could not create directory \"" + folder.toStdString() + "\"");
 
     std::string text = serialize();
-    switch (encoding_) {
-    case Encoding::Utf8:
-        break;
-    case Encoding::Utf8Bom:
-        text.insert(0, "\xEF\xBB\xBF");
-        break;
-    case Encoding::Utf16Le:
-        text = "\xFF\xFE" + toUtf16(text, QStringConverter::Utf16LE);
-        break;
-    case Encoding::Utf16Be:
-        text = "\xFE\xFF" + toUtf16(text, QStringConverter::Utf16BE);
-        break;
-    }
+    if (textfile::isUtf16(encoding_))
+        text = textfile::encode(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                                encoding_);
+    text.insert(0, textfile::byteOrderMark(encoding_));
     textfile::writeBytes(fileName_, text);
 }

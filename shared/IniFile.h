@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextEncoding.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,7 +37,7 @@ public:
     // Rewrites the whole file from the object's contents.
     void UpdateFile();
 
-    enum class Encoding { Utf8, Utf8Bom, Utf16Le, Utf16Be };
+    using Encoding = textfile::Encoding;
     Encoding encoding() const { return encoding_; }
 
 private:

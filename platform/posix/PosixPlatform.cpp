@@ -182,42 +182,6 @@ bool appendEntryString(QString& out, const QString& s, bool blanksAtEnds)
 
 namespace posix {
 
-OpenAction decideShellOpen(const QString& command)
-{
-    OpenAction action;
-    if (command.isEmpty())
-        return action;
-    if (command.contains(u'/')) {
-        const QFileInfo info(command);
-        if (info.isFile() && info.isExecutable()) {
-            action.kind = OpenAction::Start;
-            action.program = info.absoluteFilePath();
-            return action;
-        }
-    } else {
-        const QString found = QStandardPaths::findExecutable(command);
-        if (!found.isEmpty()) {
-            action.kind = OpenAction::Start;
-            action.program = found;
-            return action;
-        }
-    }
-    action.url = documentUrl(command);
-    if (action.url.isValid())
-        action.kind = OpenAction::Open;
-    return action;
-}
-
-QUrl documentUrl(const QString& text)
-{
-    if (text.isEmpty())
-        return {};
-    const QFileInfo info(text);
-    if (info.exists())
-        return QUrl::fromLocalFile(info.absoluteFilePath());
-    return QUrl::fromUserInput(text);
-}
-
 QString recordStoreFile()
 {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -296,7 +260,8 @@ QString quoteExecArgument(const QString& argument)
     return value;
 }
 
-QByteArray desktopEntry(const QString& targetPath, const QString& name, const QString& description)
+QByteArray desktopEntry(const QString& targetPath, const QString& name, const QString& description,
+                        const QString& uninstallProgram)
 {
     const qsizetype cut = targetPath.lastIndexOf(u'/');
     const QString workingFolder = cut < 0 ? QString() : targetPath.left(cut + 1);
@@ -317,6 +282,14 @@ QByteArray desktopEntry(const QString& targetPath, const QString& name, const QS
             return {};
     }
     text += QLatin1String("\nTerminal=false\n");
+    if (!uninstallProgram.isEmpty()) {
+        const QString uninstall = quoteExecArgument(uninstallProgram);
+        if (uninstall.isEmpty())
+            return {};
+        text += QLatin1String("Actions=uninstall;\n\n[Desktop Action uninstall]\nName=Uninstall\n"
+                              "Exec=") +
+                uninstall + QLatin1String(" --uninstall\n");
+    }
     return text.toUtf8();
 }
 
@@ -428,11 +401,18 @@ void PosixPlatform::createDesktopShortcut(const std::string& targetPath,
                                           const std::string& shortcutName,
                                           const std::string& description)
 {
+    writeShortcut(targetPath, shortcutName, description, std::string());
+}
+
+void PosixPlatform::writeShortcut(const std::string& targetPath, const std::string& shortcutName,
+                                  const std::string& description,
+                                  const std::string& uninstallProgram)
+{
     const QString file = posix::shortcutFile(posix::desktopLocation(), fromUtf8(shortcutName));
     if (file.isEmpty())
         return;
-    const QByteArray text =
-        posix::desktopEntry(fromUtf8(targetPath), fromUtf8(shortcutName), fromUtf8(description));
+    const QByteArray text = posix::desktopEntry(fromUtf8(targetPath), fromUtf8(shortcutName),
+                                                fromUtf8(description), fromUtf8(uninstallProgram));
     if (text.isEmpty())
         return;
     // Written whole or not at all; an existing shortcut of that name is replaced.
@@ -447,6 +427,14 @@ void PosixPlatform::createDesktopShortcut(const std::string& targetPath,
         return;
     }
     out.commit();
+}
+
+void PosixPlatform::createDesktopShortcutWithUninstall(const std::string& targetPath,
+                                                       const std::string& shortcutName,
+                                                       const std::string& description,
+                                                       const std::string& uninstallProgram)
+{
+    writeShortcut(targetPath, shortcutName, description, uninstallProgram);
 }
 
 std::unique_ptr<Platform> createPlatform()

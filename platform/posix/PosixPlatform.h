@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Platform.h"
+#include "PosixOpen.h"
 
 #include <QString>
 #include <QUrl>
+#include <vector>
 
 namespace platform {
 
@@ -20,26 +22,24 @@ public:
     std::string desktopFolder() override;
     void createDesktopShortcut(const std::string& targetPath, const std::string& shortcutName,
                                const std::string& description) override;
+
+    void createDesktopShortcutWithUninstall(const std::string& targetPath,
+                                            const std::string& shortcutName,
+                                            const std::string& description,
+                                            const std::string& uninstallProgram) override;
+    bool removeDesktopShortcut(const std::string& shortcutName,
+                               const std::string& targetPath) override;
+    bool deleteRecord(const std::string& keyPath, const std::string& valueName) override;
+    bool outputIsTerminal() override;
+
+private:
+    void writeShortcut(const std::string& targetPath, const std::string& shortcutName,
+                       const std::string& description, const std::string& uninstallProgram);
 };
 
 // The decisions behind the calls above, kept apart from the calls so that they can be checked
-// without starting programs or opening a browser.
+// without starting programs or writing the user's files (opening: PosixOpen.h).
 namespace posix {
-
-// What shellOpen does with a command: start an executable file detached with no arguments, or
-// hand anything else to the desktop's default handler.
-struct OpenAction
-{
-    enum Kind { Nothing, Start, Open };
-    Kind kind = Nothing;
-    QString program; // Start: the executable's path
-    QUrl url;        // Open: the address for the default handler
-};
-OpenAction decideShellOpen(const QString& command);
-
-// The address openDocument hands to the default handler: an existing local path as a file URL,
-// anything else as a browser would read it. Invalid for an empty text.
-QUrl documentUrl(const QString& text);
 
 // The per-user store of install records: $XDG_CONFIG_HOME (when absolute, else ~/.config)
 // /kestrovane-setup/install-records.ini.
@@ -58,12 +58,20 @@ QString desktopLocation();
 
 // The .desktop file's text for a shortcut; empty when a field holds a character that the format
 // cannot carry (control characters other than tab, CR and LF).
-QByteArray desktopEntry(const QString& targetPath, const QString& name, const QString& description);
+// With an uninstall program, the entry offers the action "Uninstall", which starts it with
+// "--uninstall".
+QByteArray desktopEntry(const QString& targetPath, const QString& name, const QString& description,
+                        const QString& uninstallProgram = QString());
 // One argument quoted for the Exec key by the desktop-entry rules, escapes of the string type
 // included.
 QString quoteExecArgument(const QString& argument);
 // The path of the shortcut file in the folder; empty when the name would leave the folder.
 QString shortcutFile(const QString& desktop, const QString& name);
+
+// The store's text without the value (every entry of that name in the key's section); the
+// section goes too when no entry is left in it. Lines are those of the store file.
+std::vector<std::string> withoutRecord(const std::vector<std::string>& lines,
+                                       const std::string& keyPath, const std::string& valueName);
 
 } // namespace posix
 

@@ -1,4 +1,5 @@
 #include "WindowsPlatform.h"
+#include "WinSupport.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -12,74 +13,13 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
 namespace platform {
+using namespace win;
 namespace {
-
-std::wstring toWide(const std::string& text)
-{
-    if (text.empty()) {
-        return {};
-    }
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                        length);
-    return wide;
-}
-
-// The text up to its first zero character.
-std::string toUtf8(const wchar_t* text)
-{
-    const int length = static_cast<int>(wcslen(text));
-    if (length == 0) {
-        return {};
-    }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
-    return utf8;
-}
-
-bool isSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
-
-// Closes the key on every way out, so that no registry handle outlives an operation.
-class RegistryKey
-{
-public:
-    RegistryKey() = default;
-    ~RegistryKey()
-    {
-        if (key_ != nullptr) {
-            RegCloseKey(key_);
-        }
-    }
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
-
-    HKEY get() const { return key_; }
-    HKEY* out() { return &key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
-
-// The record's path starts at the hive's root ("\SOFTWARE\..."); the registry functions take it
-// relative to the hive, without the leading separator.
-std::wstring subKey(const std::string& keyPath)
-{
-    std::wstring path = toWide(keyPath);
-    if (!path.empty() && path.front() == L'\\') {
-        path.erase(0, 1);
-    }
-    return path;
-}
 
 bool isStringType(DWORD type)
 {
@@ -121,46 +61,6 @@ std::string readString(HKEY key, const std::string& valueName)
         return toUtf8(buffer.data());
     }
 }
-
-// Pairs CoInitialize with CoUninitialize on every way out of the scope. A failed CoInitialize
-// (the thread already runs another apartment model) must not be balanced: that would tear down
-// the caller's COM.
-class ComScope
-{
-public:
-    ComScope() : initialised_(SUCCEEDED(CoInitialize(nullptr))) {}
-    ~ComScope()
-    {
-        if (initialised_) {
-            CoUninitialize();
-        }
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    bool initialised_;
-};
-
-template <class T> class ComRef
-{
-public:
-    ComRef() = default;
-    ~ComRef()
-    {
-        if (object_ != nullptr) {
-            object_->Release();
-        }
-    }
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-
-    T* operator->() const { return object_; }
-    void** out() { return reinterpret_cast<void**>(&object_); }
-
-private:
-    T* object_ = nullptr;
-};
 
 std::string systemMessage(HRESULT result)
 {

@@ -19,6 +19,18 @@ public:
     std::string desktopFolder() override;
     void createDesktopShortcut(const std::string& targetPath, const std::string& shortcutName,
                                const std::string& description) override;
+
+    bool removeDesktopShortcut(const std::string& shortcutName,
+                               const std::string& targetPath) override;
+    bool deleteRecord(const std::string& keyPath, const std::string& valueName) override;
+    bool writeProgramEntry(const ProgramEntry& entry) override;
+    bool removeProgramEntry(const std::string& key) override;
+    bool removeAtRestart(const std::string& path) override;
+    bool outputIsTerminal() override;
+    void useParentConsole() override;
 };
+
+// The key of the per-user list of installed programs, relative to HKEY_CURRENT_USER.
+extern const wchar_t kProgramsKey[];
 
 } // namespace platform

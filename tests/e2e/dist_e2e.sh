@@ -40,7 +40,8 @@ wait_app_exit 5
 [ -x "$INSTALL/Kestrovane" ] || fail "the launcher is not installed (or not executable)"
 [ -f "$INSTALL/Kestrovane.clip" ] || fail "the sample clips file is not installed"
 [ -x "$SHORTCUT" ] || fail "no executable desktop shortcut at $SHORTCUT"
-exec_line=$(sed -n 's/^Exec=//p' "$SHORTCUT")
+# The first Exec is the entry's own; the "Uninstall" action has the second.
+exec_line=$(sed -n 's/^Exec=//p' "$SHORTCUT" | head -n1)
 # Exec holds one quoted argument: the program. Undo the quoting of the desktop-entry rules.
 program=$(printf '%s' "$exec_line" | sed -e 's/^"//' -e 's/"$//' -e 's/\\\\/\\/g')
 [ "$program" = "$INSTALL/Kestrovane" ] || fail "the shortcut starts \"$program\""

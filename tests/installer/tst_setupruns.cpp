@@ -241,6 +241,8 @@ private slots:
         QCOMPARE(timer()->interval(), 4000);
 
         checkPayload(path, "new readme");
+        // The wizard's run lists what it installed, as the command line's does.
+        QVERIFY(QFileInfo(path + "/setup-manifest.txt").isFile());
         if (exists)
             QCOMPARE(kit::readFile(path + "/keep.txt"), QByteArray("mine"));
         std::string value;

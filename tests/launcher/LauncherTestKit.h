@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,47 @@ private:
     std::shared_ptr<Calls> calls_;
 };
 
+// What the window asked of the global hotkey, and a press of it.
+struct HotkeyCalls
+{
+    platform::GlobalHotkey::Status answer = platform::GlobalHotkey::Status::Registered;
+    int registrations = 0;
+    unsigned modifiers = 0;
+    int key = 0;
+    std::function<void()> onPress; // empty when nothing is registered
+    std::vector<std::uintptr_t> activated;
+
+    bool press()
+    {
+        if (!onPress)
+            return false;
+        onPress();
+        return true;
+    }
+};
+
+class FakeHotkey : public platform::GlobalHotkey
+{
+public:
+    explicit FakeHotkey(std::shared_ptr<HotkeyCalls> calls) : calls_(std::move(calls)) {}
+    ~FakeHotkey() override { unregisterHotkey(); }
+
+    Status registerHotkey(unsigned modifiers, int key, std::function<void()> onPress) override
+    {
+        ++calls_->registrations;
+        calls_->modifiers = modifiers;
+        calls_->key = key;
+        if (calls_->answer == Status::Registered)
+            calls_->onPress = std::move(onPress);
+        return calls_->answer;
+    }
+    void unregisterHotkey() override { calls_->onPress = nullptr; }
+    void activateWindow(std::uintptr_t window) override { calls_->activated.push_back(window); }
+
+private:
+    std::shared_ptr<HotkeyCalls> calls_;
+};
+
 // Error reports shown since the last take(); tests never block on the modal box.
 inline QStringList& reports()
 {
@@ -114,6 +156,7 @@ public:
     std::shared_ptr<Calls> calls;
     QDateTime clock{QDate(2024, 3, 5), QTime(14, 7, 9)};
     int terminated = 0;
+    std::shared_ptr<HotkeyCalls> hotkey; // set before create(): the window gets a fake hotkey
     std::unique_ptr<TMainForm> form;
 
     QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
@@ -141,6 +184,8 @@ public:
         s.platform = std::make_unique<RecordingPlatform>(calls);
         s.now = [this] { return clock; };
         s.terminate = [this] { ++terminated; };
+        if (hotkey)
+            s.hotkey = std::make_unique<FakeHotkey>(hotkey);
         form = std::make_unique<TMainForm>(std::move(s));
         return form.get();
     }
@@ -169,13 +214,14 @@ public:
     QPlainTextEdit* clipMemo() const { return child<QPlainTextEdit>("ClipMemo"); }
 
     // Types a line at the caret and presses Enter. QTest types Latin-1 only: other text is
-    // inserted at the caret as an input method would.
+    // inserted at the caret as an input method would, and so is a tab character (the Tab key
+    // completes instead).
     void enter(const QString& line, Qt::Key key = Qt::Key_Return)
     {
         QPlainTextEdit* memo = console();
         bool ascii = true;
         for (QChar c : line)
-            ascii = ascii && c.unicode() < 0x80;
+            ascii = ascii && c.unicode() < 0x80 && c != QLatin1Char('\t');
         if (ascii)
             QTest::keyClicks(memo, line);
         else

@@ -125,11 +125,11 @@ private slots:
         // Keys other than Enter reach the memo as usual.
         QTest::keyClicks(l.console(), QStringLiteral("ab"));
         QTest::keyClick(l.console(), Qt::Key_Backspace);
-        QTest::keyClick(l.console(), Qt::Key_Tab);
-        QCOMPARE(afterGreeting(l), QStringLiteral("hi\nHello there!\na\t"));
+        QTest::keyClick(l.console(), Qt::Key_Space);
+        QCOMPARE(afterGreeting(l), QStringLiteral("hi\nHello there!\na "));
         // Shift+Enter is Enter as well: no line break of the memo's own.
         QTest::keyClick(l.console(), Qt::Key_Return, Qt::ShiftModifier);
-        QCOMPARE(afterGreeting(l), QStringLiteral("hi\nHello there!\na\t\nUnknown command: a\n"));
+        QCOMPARE(afterGreeting(l), QStringLiteral("hi\nHello there!\na \nUnknown command: a\n"));
     }
 
     void enterWithTheCaretInOlderText()
@@ -284,6 +284,35 @@ private slots:
         l.enter("s");
         QCOMPARE(afterGreeting(l), QStringLiteral("s\nFailed to open: /no/such/thing\n"));
         QVERIFY(!l.logEntries().contains(QStringLiteral("Info: Failed to open: /no/such/thing")));
+    }
+
+    // The program's output cannot be undone: neither the greeting nor a reply nor a command that
+    // was run. Only the user's typing since then can.
+    void outputCannotBeUndone_data()
+    {
+        QTest::addColumn<QStringList>("commands");
+        QTest::newRow("greeting") << QStringList{};
+        QTest::newRow("reply") << QStringList{"hi"};
+        QTest::newRow("no reply") << QStringList{"panel"};
+        QTest::newRow("list") << QStringList{"list"};
+        QTest::newRow("unknown, then a reply") << QStringList{"nosuch", "hi"};
+        QTest::newRow("cls") << QStringList{"hi", "cls"};
+    }
+    void outputCannotBeUndone()
+    {
+        QFETCH(QStringList, commands);
+        Launcher l;
+        l.start();
+        for (const QString& c : commands)
+            l.enter(c);
+        QPlainTextEdit* memo = l.console();
+        const QString transcript = memo->toPlainText();
+        QTest::keyClicks(memo, "typo");
+        QCOMPARE(memo->toPlainText(), transcript + "typo");
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(memo->toPlainText(), transcript);
+        QVERIFY(!memo->document()->isUndoAvailable());
     }
 
     void lookupLogLines()

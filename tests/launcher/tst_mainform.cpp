@@ -9,6 +9,23 @@
 
 using kit::Launcher;
 
+namespace {
+
+// A text as UTF-16 with its byte-order mark.
+QByteArray utf16(const QString& text, bool littleEndian)
+{
+    QByteArray out(littleEndian ? "\xFF\xFE" : "\xFE\xFF");
+    for (const QChar c : text) {
+        const char hi = static_cast<char>(c.unicode() >> 8);
+        const char lo = static_cast<char>(c.unicode() & 0xFF);
+        out += littleEndian ? lo : hi;
+        out += littleEndian ? hi : lo;
+    }
+    return out;
+}
+
+} // namespace
+
 class TestMainForm : public QObject
 {
     Q_OBJECT
@@ -595,6 +612,29 @@ private slots:
         QVERIFY(kit::takeReports().isEmpty());
     }
 
+    // The side panel follows a drag of the splitter to any width, down to 0.
+    void splitterDraggedToAnyWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wider") << 150;
+        QTest::newRow("narrower") << 40;
+        QTest::newRow("a few pixels") << 3;
+        QTest::newRow("none") << 0;
+    }
+    void splitterDraggedToAnyWidth()
+    {
+        QFETCH(int, width);
+        Launcher l;
+        l.start();
+        QCOMPARE(l.leftPanelWidth(), 80);
+        QSplitterHandle* handle = l.child<QSplitter>("LeftSplitter")->handle(1);
+        const QPoint grip(handle->width() / 2, handle->height() / 2);
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip + QPoint(width - 80, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(width - 80, 0));
+        QCOMPARE(l.leftPanelWidth(), width);
+    }
+
     // ---- Clip editor -----------------------------------------------------------------------
 
     void clipEditorSave_data()
@@ -625,6 +665,18 @@ private slots:
                                                            "b\r\n");
         QTest::newRow("not INI") << QByteArray("") << ""
                                  << "}{ = ;;\n[" << QByteArray("}{ = ;;\r\n[\r\n");
+        const QString words = QStringLiteral("[Commands]\r\nhi=text;ünï ✓\r\n");
+        QTest::newRow("UTF-16 LE kept") << utf16(words, true) << "[Commands]\nhi=text;ünï ✓\n"
+                                        << QString() << utf16(words, true);
+        QTest::newRow("UTF-16 BE, typed")
+            << utf16(words, false) << "[Commands]\nhi=text;ünï ✓\n"
+            << "[Commands]\nho=text;ö" << utf16("[Commands]\r\nho=text;ö\r\n", false);
+        QTest::newRow("empty memo after a mark")
+            << utf16(words, true) << "[Commands]\nhi=text;ünï ✓\n"
+            << "" << QByteArray("");
+        QTest::newRow("not UTF-8 kept")
+            << QByteArray("[Commands]\r\ncaf\xE9=text;x\r\n") << "[Commands]\ncaf\uFFFD=text;x\n"
+            << QString() << QByteArray("[Commands]\r\ncaf\xE9=text;x\r\n");
     }
     void clipEditorSave()
     {
@@ -671,6 +723,44 @@ private slots:
         l.form->SaveClipButtonClick();
         l.enter("fresh");
         QVERIFY(l.console()->toPlainText().endsWith(QStringLiteral("Unknown command: fresh\n")));
+    }
+
+    // A UTF-16 clips file saved as loaded still answers its words.
+    void utf16ClipsSavedUnchanged()
+    {
+        Launcher l;
+        const QByteArray file = utf16(QStringLiteral("[Commands]\r\nwort=text;größer ✓\r\n"), true);
+        l.start(file);
+        l.child<QToolButton>("ClipPanelButton")->click();
+        l.child<QToolButton>("SaveClipButton")->click();
+        QCOMPARE(l.read("Kestrovane.clip"), file);
+        l.enter("wort");
+        QVERIFY(l.console()->toPlainText().endsWith(QStringLiteral("wort\ngrößer ✓\n")));
+        QVERIFY(kit::takeReports().isEmpty());
+    }
+
+    // A changed line that held bytes of no valid text: the save is refused, the file, the memo
+    // and the clips object stay.
+    void saveRefusedForChangedUnreadableLine()
+    {
+        Launcher l;
+        const QByteArray file("[Commands]\r\nold=text;caf\xE9\r\n");
+        l.start(file);
+        QString text = l.clipMemo()->toPlainText();
+        text.replace(QStringLiteral("old="), QStringLiteral("new="));
+        l.clipMemo()->setPlainText(text);
+        l.child<QToolButton>("ClipPanelButton")->click();
+        l.child<QToolButton>("SaveClipButton")->click();
+        const QStringList r = kit::takeReports();
+        QCOMPARE(r.size(), 1);
+        QVERIFY2(r.first().startsWith(QStringLiteral("Unable to save file \"") +
+                                      l.path("Kestrovane.clip") +
+                                      QStringLiteral("\": line 2 was changed")),
+                 qPrintable(r.first()));
+        QCOMPARE(l.read("Kestrovane.clip"), file);
+        QCOMPARE(l.clipMemo()->toPlainText(), text);
+        l.enter("old");
+        QVERIFY(l.console()->toPlainText().endsWith(QStringLiteral("old\ncaf\uFFFD\n")));
     }
 
     void saveOntoUnwritableClipsFile()

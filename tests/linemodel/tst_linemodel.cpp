@@ -179,9 +179,9 @@ void TestLineModel::memoAddStrings()
     QCOMPARE(memo.toPlainText(), QString("list\na\n\nb\n"));
     QCOMPARE(lines.count(), 4);
     QCOMPARE(lines.last(), QString("b"));
-    // The whole list is one undo step.
+    // Output is no edit of the user's: undo cannot take the list back.
     memo.undo();
-    QCOMPARE(memo.toPlainText(), QString("list"));
+    QCOMPARE(memo.toPlainText(), QString("list\na\n\nb\n"));
 }
 
 void TestLineModel::memoClear()

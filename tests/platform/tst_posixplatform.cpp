@@ -97,6 +97,8 @@ private slots:
     void shellOpenDecision();
     void documentUrl_data();
     void documentUrl();
+    void desktopHandlesScheme_data();
+    void desktopHandlesScheme();
     void openDocumentHandsOverTheAddress();
     void shellOpenStartsWithoutArguments();
 
@@ -467,6 +469,61 @@ void TestPosixPlatform::userName()
     QVERIFY(name.find('\0') == std::string::npos);
 }
 
+namespace {
+
+// The schemes the tests' desktop has handlers for, besides the web and mail ones.
+bool testHandled(const QString& scheme)
+{
+    return scheme == "https" || scheme == "mailto" || scheme == "kvknown";
+}
+
+// Files of the open decisions, under root: programs, documents and a folder.
+bool makeOpenFixture(const QString& root)
+{
+    struct File
+    {
+        const char* name;
+        QByteArray bytes;
+        mode_t mode;
+    };
+    const QByteArray elfHead = QByteArray::fromHex("7f454c46020101");
+    const File files[] = {
+        {"bin dir/tool", "#!/bin/sh\n", 0755},
+        {"bin dir/kvtool", "#!/bin/sh\n", 0755},
+        {"notes.txt", "text", 0644},
+        {"report.txt", "text from a FAT disk, where every file has x bits", 0755},
+        {"elf", elfHead, 0755},
+        {"elf without x", elfHead, 0644},
+    };
+    if (!QDir().mkpath(root + "/bin dir"))
+        return false;
+    for (const File& f : files) {
+        const QString path = root + '/' + f.name;
+        if (!writeFile(path, f.bytes) || ::chmod(QFile::encodeName(path).constData(), f.mode) != 0)
+            return false;
+    }
+    return true;
+}
+
+// A stand-in for xdg-mime first on PATH: it knows a handler for "kvtest" and "kvknown" only.
+QString makeXdgMimeStub(const QString& folder)
+{
+    const QString stub = folder + "/xdg-mime";
+    const QByteArray script =
+        "#!/bin/sh\n"
+        "[ \"$1 $2\" = \"query default\" ] || exit 2\n"
+        "case \"$3\" in\n"
+        "x-scheme-handler/kvtest|x-scheme-handler/kvknown) echo kv.desktop;;\n"
+        "*) exit 4;;\n"
+        "esac\n";
+    if (!QDir().mkpath(folder) || !writeFile(stub, script) ||
+        ::chmod(QFile::encodeName(stub).constData(), 0755) != 0)
+        return {};
+    return folder;
+}
+
+} // namespace
+
 void TestPosixPlatform::shellOpenDecision_data()
 {
     QTest::addColumn<QString>("command");
@@ -476,18 +533,30 @@ void TestPosixPlatform::shellOpenDecision_data()
     using A = posix::OpenAction;
     QTest::newRow("empty") << "" << int(A::Nothing) << "";
     QTest::newRow("executable path") << "@/bin dir/tool" << int(A::Start) << "@/bin dir/tool";
+    QTest::newRow("ELF program") << "@/elf" << int(A::Start) << "@/elf";
     QTest::newRow("name on PATH") << "kvtool" << int(A::Start) << "@/bin dir/kvtool";
-    QTest::newRow("name not on PATH")
-        << "kv-no-such-program" << int(A::Open) << "http://kv-no-such-program";
+    QTest::newRow("name not on PATH, no address guessed")
+        << "kv-no-such-program" << int(A::Nothing) << "";
+    QTest::newRow("typo") << "fierfox" << int(A::Nothing) << "";
+    QTest::newRow("host name, no address guessed") << "example.org" << int(A::Nothing) << "";
+    QTest::newRow("www, no address guessed") << "www.example.org" << int(A::Nothing) << "";
     QTest::newRow("a shell line is no program") << "sh -c 'touch x'" << int(A::Nothing) << "";
     QTest::newRow("document") << "@/notes.txt" << int(A::Open) << "file://@/notes.txt";
+    QTest::newRow("document with x bits")
+        << "@/report.txt" << int(A::Open) << "file://@/report.txt";
+    QTest::newRow("program without x bits")
+        << "@/elf without x" << int(A::Open) << "file://@/elf without x";
     QTest::newRow("folder, even with x bits") << "@/bin dir" << int(A::Open) << "file://@/bin dir";
-    QTest::newRow("executable name, given as a path elsewhere")
-        << "@/kvtool" << int(A::Open) << "file://@/kvtool";
+    QTest::newRow("missing path") << "@/kvtool" << int(A::Nothing) << "";
+    QTest::newRow("missing document") << "/no/such/report.txt" << int(A::Nothing) << "";
     QTest::newRow("address") << "https://example.org/a b" << int(A::Open)
                              << "https://example.org/a%20b";
     QTest::newRow("mail") << "mailto:someone@example.org" << int(A::Open)
                           << "mailto:someone@example.org";
+    QTest::newRow("scheme with a handler") << "KVKnown:thing" << int(A::Open) << "kvknown:thing";
+    QTest::newRow("scheme without a handler") << "kvnone:thing" << int(A::Nothing) << "";
+    QTest::newRow("file address") << "file://@/notes.txt" << int(A::Open) << "file://@/notes.txt";
+    QTest::newRow("file address, missing") << "file:///no/such/file" << int(A::Nothing) << "";
 }
 
 void TestPosixPlatform::shellOpenDecision()
@@ -497,15 +566,11 @@ void TestPosixPlatform::shellOpenDecision()
     QFETCH(QString, target);
 
     const QString root = tmp_->path();
-    QVERIFY(QDir().mkpath(root + "/bin dir"));
-    for (const QString& exe : {root + "/bin dir/tool", root + "/bin dir/kvtool"}) {
-        QVERIFY(writeFile(exe, "#!/bin/sh\n"));
-        QVERIFY(::chmod(QFile::encodeName(exe).constData(), 0755) == 0);
-    }
-    QVERIFY(writeFile(root + "/notes.txt", "text"));
+    QVERIFY(makeOpenFixture(root));
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(root + "/bin dir") + ":" + oldPath);
-    const posix::OpenAction action = posix::decideShellOpen(command.replace('@', root));
+    const posix::OpenAction action =
+        posix::decideShellOpen(command.replace('@', root), testHandled);
     qputenv("PATH", oldPath);
 
     target.replace('@', root);
@@ -519,20 +584,42 @@ void TestPosixPlatform::shellOpenDecision()
 void TestPosixPlatform::documentUrl_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("url"); // empty: refused
 
     QTest::newRow("empty") << ""
                            << "";
     QTest::newRow("web address") << "https://example.org/x?y=1"
                                  << "https://example.org/x?y=1";
-    QTest::newRow("bare host") << "example.org"
-                               << "http://example.org";
+    QTest::newRow("www") << "www.example.org/a"
+                         << "http://www.example.org/a";
+    QTest::newRow("WWW in capitals") << "WWW.Example.org"
+                                     << "http://www.example.org";
+    QTest::newRow("bare host is refused") << "example.org"
+                                          << "";
+    QTest::newRow("a word is refused") << "nosuchword"
+                                       << "";
     QTest::newRow("existing file") << "@/doc one.txt"
                                    << "file://@/doc one.txt";
     QTest::newRow("existing folder") << "@"
                                      << "file://@";
     QTest::newRow("non-ASCII file")
         << QString::fromUtf8("@/מסמך.txt") << QString::fromUtf8("file://@/מסמך.txt");
+    QTest::newRow("missing file") << "/no/such/file.txt"
+                                  << "";
+    QTest::newRow("file address") << "file://@/doc%20one.txt"
+                                  << "file://@/doc one.txt";
+    QTest::newRow("file address, missing") << "file:///no/such/file.txt"
+                                           << "";
+    QTest::newRow("file address of another host") << "file://server/@/doc%20one.txt"
+                                                  << "";
+    QTest::newRow("mail") << "mailto:someone@example.org"
+                          << "mailto:someone@example.org";
+    QTest::newRow("scheme with a handler") << "kvknown:a/b"
+                                           << "kvknown:a/b";
+    QTest::newRow("scheme without a handler") << "kvnone:a/b"
+                                              << "";
+    QTest::newRow("host and port is no scheme the desktop knows") << "localhost:8080"
+                                                                  << "";
 }
 
 void TestPosixPlatform::documentUrl()
@@ -541,23 +628,73 @@ void TestPosixPlatform::documentUrl()
     QFETCH(QString, url);
     QVERIFY(writeFile(tmp_->filePath("doc one.txt"), "x"));
     QVERIFY(writeFile(tmp_->filePath(QString::fromUtf8("מסמך.txt")), "x"));
-    const QUrl got = posix::documentUrl(text.replace('@', tmp_->path()));
+    const QUrl got = posix::documentUrl(text.replace('@', tmp_->path()), testHandled);
     if (url.isEmpty())
-        QVERIFY(!got.isValid());
+        QVERIFY2(!got.isValid(), qPrintable(got.toString()));
     else
         QCOMPARE(got, QUrl(url.replace('@', tmp_->path())));
 }
 
+void TestPosixPlatform::desktopHandlesScheme_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<bool>("withRegistry"); // xdg-mime on PATH
+    QTest::addColumn<bool>("handled");
+
+    QTest::newRow("web") << "https" << false << true;
+    QTest::newRow("mail") << "mailto" << false << true;
+    QTest::newRow("registered") << "kvknown" << true << true;
+    QTest::newRow("not registered") << "kvnone" << true << false;
+    QTest::newRow("no registry to ask") << "kvknown" << false << false;
+}
+
+void TestPosixPlatform::desktopHandlesScheme()
+{
+    QFETCH(QString, scheme);
+    QFETCH(bool, withRegistry);
+    QFETCH(bool, handled);
+    const QString stubs = makeXdgMimeStub(tmp_->filePath("stubs"));
+    QVERIFY(!stubs.isEmpty());
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(withRegistry ? stubs : tmp_->filePath("home")));
+    const bool got = posix::desktopHandlesScheme(scheme);
+    qputenv("PATH", oldPath);
+    QCOMPARE(got, handled);
+}
+
+// Accepted texts reach the handler; refused ones never do.
 void TestPosixPlatform::openDocumentHandsOverTheAddress()
 {
+    const QString stubs = makeXdgMimeStub(tmp_->filePath("stubs"));
+    QVERIFY(!stubs.isEmpty());
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(stubs) + ":" + oldPath);
+    QVERIFY(makeOpenFixture(tmp_->path()));
     UrlSink sink;
+    UrlSink refused;
     QDesktopServices::setUrlHandler("kvtest", &sink, "open");
+    QDesktopServices::setUrlHandler("file", &sink, "open");
+    QDesktopServices::setUrlHandler("kvnone", &refused, "open");
+    QDesktopServices::setUrlHandler("http", &refused, "open");
     PosixPlatform p;
     QVERIFY(!p.openDocument(""));
     QVERIFY(p.openDocument("kvtest:some/thing"));
     p.shellOpen("kvtest:other");
+    p.shellOpen(tmp_->filePath("report.txt").toStdString());
+    QVERIFY(!p.openDocument("kvnone:some/thing"));
+    QVERIFY(!p.openDocument("nosuchword"));
+    p.shellOpen("kvnone:other");
+    p.shellOpen("fierfox");
+    // A program that cannot be started is not handed to anything else.
+    p.shellOpen(tmp_->filePath("elf").toStdString());
     QDesktopServices::unsetUrlHandler("kvtest");
-    QCOMPARE(sink.urls, (QList<QUrl>{QUrl("kvtest:some/thing"), QUrl("kvtest:other")}));
+    QDesktopServices::unsetUrlHandler("file");
+    QDesktopServices::unsetUrlHandler("kvnone");
+    QDesktopServices::unsetUrlHandler("http");
+    qputenv("PATH", oldPath);
+    QCOMPARE(sink.urls, (QList<QUrl>{QUrl("kvtest:some/thing"), QUrl("kvtest:other"),
+                                     QUrl::fromLocalFile(tmp_->filePath("report.txt"))}));
+    QCOMPARE(refused.urls, QList<QUrl>());
 }
 
 // The program gets no arguments and no shell reads the command.

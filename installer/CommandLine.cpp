@@ -1,0 +1,90 @@
+#include "CommandLine.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+const QCommandLineOption kSilent(QStringLiteral("silent"));
+const QCommandLineOption kUpdate(QStringLiteral("update"));
+const QCommandLineOption kDir(QStringLiteral("dir"), QString(), QStringLiteral("FOLDER"));
+const QCommandLineOption kNoShortcut(QStringLiteral("no-shortcut"));
+const QCommandLineOption kUninstall(QStringLiteral("uninstall"));
+const QCommandLineOption kHelp(QStringList{QStringLiteral("help"), QStringLiteral("h")});
+
+SetupCommand bad(const QString& error)
+{
+    SetupCommand c;
+    c.mode = SetupCommand::BadArguments;
+    c.error = error;
+    return c;
+}
+
+} // namespace
+
+SetupCommand parseSetupArguments(const QStringList& arguments)
+{
+    if (arguments.size() <= 1)
+        return {};
+    QCommandLineParser parser;
+    // "-silent" reads as "--silent", not as the letters s, i, l, ...
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions({kSilent, kUpdate, kDir, kNoShortcut, kUninstall, kHelp});
+    if (!parser.parse(arguments))
+        return bad(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return bad(QStringLiteral("Unexpected argument '%1'.")
+                       .arg(parser.positionalArguments().constFirst()));
+    for (const QString& name : parser.optionNames()) {
+        if (parser.optionNames().count(name) > 1)
+            return bad(QStringLiteral("Option '%1' is given more than once.").arg(name));
+    }
+
+    SetupCommand c;
+    if (parser.isSet(kHelp)) {
+        if (parser.optionNames().size() > 1)
+            return bad(QStringLiteral("Option '--help' stands alone."));
+        c.mode = SetupCommand::Help;
+        return c;
+    }
+    c.silent = parser.isSet(kSilent);
+    c.noShortcut = parser.isSet(kNoShortcut);
+    if (parser.isSet(kDir)) {
+        c.folder = parser.value(kDir);
+        if (c.folder.isEmpty())
+            return bad(QStringLiteral("Option '--dir' needs a folder."));
+    }
+    if (parser.isSet(kUninstall)) {
+        if (parser.isSet(kUpdate) || c.noShortcut)
+            return bad(QStringLiteral("Option '--uninstall' takes only '--silent' and '--dir'."));
+        c.mode = SetupCommand::Uninstall;
+        return c;
+    }
+    if (!c.silent)
+        return bad(QStringLiteral("Options '--update', '--dir' and '--no-shortcut' need "
+                                  "'--silent'."));
+    c.mode = parser.isSet(kUpdate) ? SetupCommand::Update : SetupCommand::Install;
+    return c;
+}
+
+QString setupUsage(const QString& programName)
+{
+    return QStringLiteral(
+               "Usage: %1                          the install wizard\n"
+               "       %1 --silent [--update] [--dir FOLDER] [--no-shortcut]\n"
+               "       %1 --uninstall [--silent] [--dir FOLDER]\n"
+               "       %1 --help\n"
+               "\n"
+               "  --silent       install (or update) without a window; one line per step\n"
+               "  --update       unpack UpdateFiles.zip into the installed folder\n"
+               "  --dir FOLDER   the install folder. By default: Setup.info's SetupPath; for\n"
+               "                 --update the recorded folder; for --uninstall this setup's own\n"
+               "                 folder when it holds the list of installed files, else the\n"
+               "                 recorded folder\n"
+               "  --no-shortcut  no desktop shortcut\n"
+               "  --uninstall    remove the installed files that are unchanged, the shortcut and\n"
+               "                 the install record; with --silent no window asks first\n"
+               "  --help         this text\n"
+               "\n"
+               "Exit status: 0 done, 1 the run failed, 2 bad arguments.\n")
+        .arg(programName);
+}

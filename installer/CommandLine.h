@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the installer's command line asks for. Without options the wizard opens.
+struct SetupCommand
+{
+    enum Mode { Wizard, Help, Install, Update, Uninstall, BadArguments };
+    Mode mode = Wizard;
+    bool silent = false;
+    bool noShortcut = false;
+    QString folder; // --dir; empty when not given
+    QString error;  // BadArguments: what is wrong
+};
+
+// Reads the arguments (the program's name first, as in argv). Pure: looks at nothing else.
+SetupCommand parseSetupArguments(const QStringList& arguments);
+
+// The usage text printed by --help and after bad arguments.
+QString setupUsage(const QString& programName);
+
+// Exit codes of the command-line modes.
+enum SetupExit { ExitOk = 0, ExitRunError = 1, ExitBadArguments = 2 };

@@ -1,0 +1,192 @@
+#include "Manifest.h"
+
+#include "TextFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+#include <stdexcept>
+#include <zip.h>
+
+namespace manifest {
+
+const char kFileName[] = "setup-manifest.txt";
+
+namespace {
+
+const char kHeading[] = "; Installed by setup: kind, size, SHA-256 and path (relative to this "
+                        "folder), separated by tabs. Uninstall removes these files when unchanged.";
+
+QString manifestFile(const QString& folder)
+{
+    return QDir(folder).filePath(QString::fromLatin1(kFileName));
+}
+
+std::runtime_error refused(const QString& file, const QString& why)
+{
+    return std::runtime_error(QStringLiteral("The list of installed files \"%1\" is damaged: %2")
+                                  .arg(file, why)
+                                  .toStdString());
+}
+
+} // namespace
+
+bool isSafePath(const QString& path)
+{
+    if (path == QLatin1String("."))
+        return true;
+    if (path.isEmpty() || path.startsWith(u'/') || path.startsWith(u'\\'))
+        return false;
+    if (path.size() >= 2 && path.at(1) == u':')
+        return false; // a drive letter
+    for (const QChar c : path) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    }
+    QString slashed = path;
+    slashed.replace(u'\\', u'/');
+    const QStringList parts = slashed.split(u'/');
+    return std::none_of(parts.begin(), parts.end(), [](const QString& part) {
+        return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..");
+    });
+}
+
+QStringList archiveEntries(const QString& archive)
+{
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        throw std::runtime_error("Unable to open file \"" + archive.toStdString() + "\"");
+    QStringList paths;
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        if (!name)
+            continue;
+        QString path = QString::fromUtf8(name);
+        path.replace(u'\\', u'/');
+        QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+        parts.removeAll(QStringLiteral("."));
+        path = parts.join(u'/');
+        // The unpacker refuses such entries; they never reach the list.
+        if (isSafePath(path) && path != QLatin1String("."))
+            paths << path;
+    }
+    zip_discard(zip);
+    return paths;
+}
+
+QByteArray fileHash(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&in))
+        return {};
+    return hash.result().toHex();
+}
+
+Manifest describe(const QString& folder, const QStringList& paths)
+{
+    const QDir dir(folder);
+    Manifest m;
+    QSet<QString> seen;
+    const auto add = [&](const QString& path, bool last) {
+        if (seen.contains(path))
+            return;
+        const QFileInfo info(dir.filePath(path));
+        if (info.isSymbolicLink() || info.isJunction() || !info.exists())
+            return;
+        Entry e;
+        e.path = path;
+        e.folder = info.isDir();
+        if (!e.folder) {
+            if (!last)
+                return; // a file where a folder of the path should be
+            e.size = info.size();
+            e.sha256 = fileHash(info.filePath());
+            if (e.sha256.isEmpty())
+                return;
+        }
+        seen.insert(path);
+        m.entries.push_back(e);
+    };
+    for (const QString& path : paths) {
+        // The list never lists itself: it is rewritten by every run and removed last.
+        if (!isSafePath(path) || path == QLatin1String(".") ||
+            path.compare(QLatin1String(kFileName), Qt::CaseInsensitive) == 0)
+            continue;
+        const QStringList parts = path.split(u'/');
+        for (int i = 1; i < parts.size(); ++i)
+            add(parts.mid(0, i).join(u'/'), false);
+        add(path, true);
+    }
+    return m;
+}
+
+void merge(Manifest& base, const Manifest& update)
+{
+    for (const Entry& e : update.entries) {
+        auto same = std::find_if(base.entries.begin(), base.entries.end(),
+                                 [&e](const Entry& b) { return b.path == e.path; });
+        if (same != base.entries.end())
+            *same = e;
+        else
+            base.entries.push_back(e);
+    }
+}
+
+Manifest read(const QString& folder)
+{
+    const QString file = manifestFile(folder);
+    const textfile::Lines lines = textfile::readLines(file.toStdString());
+    Manifest m;
+    int number = 0;
+    for (const std::string& raw : lines.lines) {
+        ++number;
+        if (raw.empty() || raw[0] == ';')
+            continue;
+        const QStringList fields = QString::fromStdString(raw).split(u'\t');
+        const QString where = QStringLiteral("line %1").arg(number);
+        if (fields.size() != 4)
+            throw refused(file, where + QStringLiteral(" is not an entry"));
+        Entry e;
+        e.path = fields[3];
+        if (!isSafePath(e.path))
+            throw refused(
+                file,
+                where + QStringLiteral(" names \"%1\", outside the install folder").arg(e.path));
+        if (fields[0] == QLatin1String("folder")) {
+            e.folder = true;
+        } else if (fields[0] == QLatin1String("file") && e.path != QLatin1String(".")) {
+            bool ok = false;
+            e.size = fields[1].toLongLong(&ok);
+            e.sha256 = fields[2].toLatin1().toLower();
+            if (!ok || e.size < 0 || e.sha256.size() != 64)
+                throw refused(file, where + QStringLiteral(" is not an entry"));
+        } else {
+            throw refused(file, where + QStringLiteral(" is not an entry"));
+        }
+        m.entries.push_back(e);
+    }
+    return m;
+}
+
+void write(const QString& folder, const Manifest& manifest)
+{
+    std::vector<std::string> lines{kHeading};
+    for (const Entry& e : manifest.entries) {
+        const QString line = e.folder ? QStringLiteral("folder\t-\t-\t") + e.path
+                                      : QStringLiteral("file\t%1\t%2\t%3")
+                                            .arg(e.size)
+                                            .arg(QString::fromLatin1(e.sha256), e.path);
+        lines.push_back(line.toStdString());
+    }
+    textfile::writeLines(manifestFile(folder).toStdString(), lines);
+}
+
+} // namespace manifest

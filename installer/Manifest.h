@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The list of what an install run put into the install folder, kept in that folder so that the
+// uninstall removes exactly that and nothing else. Paths are relative to the install folder, with
+// "/" between parts; "." stands for the install folder itself, listed when a run created it.
+//
+// The file is UTF-8 text, one entry per line: kind ("folder" or "file"), size in bytes, SHA-256 in
+// hex, and the path, separated by tabs; a folder has "-" for size and hash. Lines that begin with
+// ";" are comments.
+namespace manifest {
+
+extern const char kFileName[]; // "setup-manifest.txt"
+
+struct Entry
+{
+    bool folder = false;
+    qint64 size = 0;
+    QByteArray sha256; // hex
+    QString path;
+};
+
+struct Manifest
+{
+    std::vector<Entry> entries; // folders before what they hold
+};
+
+// True for a relative path that stays inside its folder: no empty, "." or ".." part (a "\" counts
+// as a separator too), no leading separator or drive letter, no control character. "." alone is
+// the folder itself.
+bool isSafePath(const QString& path);
+
+// The entries' relative paths of a ZIP archive, separators made "/", folder entries without their
+// trailing "/". Throws std::runtime_error "Unable to open file \"<archive>\"".
+QStringList archiveEntries(const QString& archive);
+
+// Describes the given paths as they now are in the folder, with every folder that leads to them:
+// sizes and hashes of files; a path that is missing or a link is left out.
+Manifest describe(const QString& folder, const QStringList& paths);
+
+// The SHA-256 of a file in hex; empty when it cannot be read.
+QByteArray fileHash(const QString& file);
+
+// Adds the update's entries to the base, replacing entries of the same path.
+void merge(Manifest& base, const Manifest& update);
+
+// Reads the folder's manifest. Throws std::runtime_error for a missing or unreadable file, a line
+// that is not an entry, and an entry whose path leads out of the folder.
+Manifest read(const QString& folder);
+// Replaces the folder's manifest atomically. Throws std::runtime_error "Unable to create file ...".
+void write(const QString& folder, const Manifest& manifest);
+
+} // namespace manifest

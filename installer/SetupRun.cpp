@@ -1,0 +1,248 @@
+#include "SetupRun.h"
+
+#include "Manifest.h"
+#include "Platform.h"
+#include "Unzipper.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <stdexcept>
+
+const char kSetupArchive[] = "SetupFiles.zip";
+const char kUpdateArchive[] = "UpdateFiles.zip";
+
+// On systems other than Windows a folder literally named "c:\" would be created relative to
+// wherever the program was started, so the home folder and a POSIX-style tail stand in there.
+QString defaultSetupPath()
+{
+#ifdef _WIN32
+    return QStringLiteral("c:\\");
+#else
+    return QDir::toNativeSeparators(QDir::homePath());
+#endif
+}
+
+QString defaultLinkName()
+{
+#ifdef _WIN32
+    return QStringLiteral("\\MyApp.exe");
+#else
+    return QStringLiteral("/MyApp");
+#endif
+}
+
+namespace {
+
+// Copies the file whole or not at all, keeping its permission bits (the installer stays
+// executable). Nothing is copied onto itself.
+void copyInto(const QString& source, const QString& target)
+{
+    const QFileInfo from(source);
+    if (!from.isFile())
+        return;
+    const QFileInfo to(target);
+    if (to.exists() && to.canonicalFilePath() == from.canonicalFilePath())
+        return;
+    QFile in(source);
+    QSaveFile out(target);
+    const auto fail = [&target] {
+        throw std::runtime_error("Unable to create file \"" + target.toStdString() + "\"");
+    };
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        fail();
+    out.setPermissions(from.permissions());
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0)
+            fail();
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n)
+            fail();
+    }
+    if (!out.commit())
+        fail();
+}
+
+QString quoted(const QString& path)
+{
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+} // namespace
+
+TSetupRun::TSetupRun(platform::Platform& os, SetupChoices choices, RunReport report)
+    : os_(os), c_(std::move(choices)), report_(std::move(report))
+{
+}
+
+void TSetupRun::status(const QString& text)
+{
+    if (report_.status)
+        report_.status(text);
+}
+
+void TSetupRun::progress(int position)
+{
+    if (report_.progress)
+        report_.progress(position);
+}
+
+QString TSetupRun::recordKey(const QString& company, const QString& app)
+{
+    return QStringLiteral("\\SOFTWARE\\") + company + QStringLiteral("\\") + app;
+}
+
+QString TSetupRun::recordValueName(const QString& app)
+{
+    return app + QStringLiteral("SetupPath");
+}
+
+void TSetupRun::RunSetup()
+{
+    status(QStringLiteral("Starting setup"));
+    progress(30);
+    RegistryCheck();
+    // Taken before the folder check: the uninstall removes the folder only when a run made it.
+    folderExisted_ = QFileInfo(c_.installFolder).isDir();
+    CreateSetupDirectory();
+    UnzipToSetupDirectory(QString::fromLatin1(kSetupArchive));
+    RecordInstalledFiles(QString::fromLatin1(kSetupArchive), false);
+    CreateShortcutWhenWanted();
+    status(QStringLiteral("About to finish the setup"));
+    progress(90);
+}
+
+void TSetupRun::RunUpdate()
+{
+    status(QStringLiteral("Starting update"));
+    progress(30);
+    UnzipToSetupDirectory(QString::fromLatin1(kUpdateArchive));
+    RecordInstalledFiles(QString::fromLatin1(kUpdateArchive), true);
+    CreateShortcutWhenWanted();
+    status(QStringLiteral("About to finish the update"));
+    progress(90);
+}
+
+void TSetupRun::RegistryCheck()
+{
+    status(QStringLiteral("Registry update"));
+    const std::string key = recordKey(c_.companyName, c_.appName).toStdString();
+    const std::string valueName = recordValueName(c_.appName).toStdString();
+    const std::string folder = c_.installFolder.toStdString();
+    std::string recorded;
+    const bool opened = os_.readRecord(key, valueName, recorded);
+    // Written only when it differs, letter case included; a key that can be neither opened nor
+    // created leaves the run without a record, unreported.
+    if (!opened || recorded != folder)
+        os_.writeRecord(key, valueName, folder);
+    progress(50);
+}
+
+void TSetupRun::CreateSetupDirectory()
+{
+    status(QStringLiteral("Creating setup directory"));
+    const QString folder = c_.installFolder;
+    // A link to a folder counts as the folder. Only this one folder is made; the unpacking
+    // creates whatever else is missing.
+    if (!QFileInfo(folder).isDir()) {
+        if (QDir().mkdir(folder)) {
+            status(QStringLiteral("Directory created successfully."));
+        } else {
+            status(QStringLiteral("Cannot create directory. setup failed."));
+            return;
+        }
+    }
+    progress(60);
+}
+
+void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
+{
+    status(QStringLiteral("Copying files."));
+    {
+        // The bar moves on towards 80 entry by entry, so a large archive never looks frozen.
+        const long long start = report_.position ? report_.position() : 0;
+        TUnZipper unzipper;
+        unzipper.setFileName((c_.installerFolder + archiveName).toStdString());
+        unzipper.setOutputPath(c_.installFolder.toStdString());
+        unzipper.setProgress([this, start](std::size_t done, std::size_t count) {
+            if (count > 0 && done <= count)
+                progress(static_cast<int>(start + (80 - start) * static_cast<long long>(done) /
+                                                      static_cast<long long>(count)));
+        });
+        try {
+            unzipper.Examine();
+            unzipper.UnZipAllFiles();
+        } catch (...) {
+            progress(static_cast<int>(start)); // the run was undone: the bar goes back too
+            throw;
+        }
+    }
+    status(QStringLiteral("Copying files completed."));
+    progress(80);
+}
+
+void TSetupRun::RecordInstalledFiles(const QString& archiveName, bool update)
+{
+    const QDir folder(c_.installFolder);
+    QStringList own;
+    if (!c_.programName.isEmpty()) {
+        for (const QString& name : {c_.programName, QStringLiteral("Setup.info")}) {
+            if (!QFileInfo(c_.installerFolder + name).isFile())
+                continue;
+            copyInto(c_.installerFolder + name, folder.filePath(name));
+            own << name;
+        }
+    }
+
+    manifest::Manifest listed = manifest::describe(
+        c_.installFolder, manifest::archiveEntries(c_.installerFolder + archiveName) + own);
+    if (!update && !folderExisted_)
+        listed.entries.insert(listed.entries.begin(), manifest::Entry{true, 0, {}, "."});
+    if (update) {
+        // An update keeps what the install listed and adds or replaces what it brought.
+        manifest::Manifest previous;
+        try {
+            previous = manifest::read(c_.installFolder);
+        } catch (const std::exception&) {
+            // A missing or unreadable list is started afresh with what this run brought.
+        }
+        manifest::merge(previous, listed);
+        listed = std::move(previous);
+    }
+    manifest::write(c_.installFolder, listed);
+
+    // The system's list offers to uninstall only through a copy that is there to run.
+    if (!own.contains(c_.programName))
+        return;
+    const QString program =
+        QDir::toNativeSeparators(QFileInfo(folder.filePath(c_.programName)).absoluteFilePath());
+    platform::ProgramEntry entry;
+    entry.key = (c_.companyName + QLatin1Char(' ') + c_.appName).toStdString();
+    entry.displayName = c_.appName.toStdString();
+    entry.displayVersion = c_.version.toStdString();
+    entry.publisher = c_.companyName.toStdString();
+    entry.installLocation = c_.installFolder.toStdString();
+    entry.uninstallString = (quoted(program) + QStringLiteral(" --uninstall")).toStdString();
+    entry.quietUninstallString =
+        (quoted(program) + QStringLiteral(" --uninstall --silent")).toStdString();
+    os_.writeProgramEntry(entry);
+}
+
+// Both runs end alike: the shortcut to the install folder joined with the link target, named and
+// described by the application name, when wanted; it offers the copied installer's uninstall.
+void TSetupRun::CreateShortcutWhenWanted()
+{
+    if (!c_.shortcut)
+        return;
+    // Only a copied installer can be offered: the distribution's may be gone by then.
+    const QFileInfo copy(QDir(c_.installFolder).filePath(c_.programName));
+    const QString uninstaller = !c_.programName.isEmpty() && copy.isFile()
+                                    ? QDir::toNativeSeparators(copy.absoluteFilePath())
+                                    : QString();
+    os_.createDesktopShortcutWithUninstall((c_.installFolder + c_.linkName).toStdString(),
+                                           c_.appName.toStdString(), c_.appName.toStdString(),
+                                           uninstaller.toStdString());
+}

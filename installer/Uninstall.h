@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace platform {
+class Platform;
+}
+
+// What the uninstall works with: the install folder and the names of Setup.info.
+struct UninstallChoices
+{
+    QString installFolder;
+    QString appName;
+    QString companyName;
+    QString linkName;
+    QString runningProgram; // the uninstaller's own file, which some systems cannot remove now
+};
+
+struct UninstallResult
+{
+    QStringList kept;      // changed since the install (or no longer a plain file): left alone
+    QStringList atRestart; // could not be removed now; the system removes them when it restarts
+    QStringList failed;    // could not be removed
+    QStringList running;   // the running uninstaller, which neither way could remove
+    bool folderRemoved = false;
+};
+
+// Removes what the install listed in its manifest, as far as it is unchanged, then the folders
+// that became empty, the desktop shortcut, the entry in the system's list of programs and the
+// install record. Nothing outside the install folder or not in the manifest is touched.
+// status receives one line per step. Throws std::runtime_error when the manifest is missing or
+// damaged; nothing is removed then.
+UninstallResult uninstall(platform::Platform& os, const UninstallChoices& choices,
+                          const std::function<void(const QString&)>& status);

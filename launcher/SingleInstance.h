@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+
+// One launcher per executable folder (its files live there) and user. The first start holds a
+// lock file and listens on a local socket, both named from the folder; a later start finds the
+// lock held, asks the running one through the socket to come to the front and ends.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Claim {
+        First,      // this process is the launcher of the folder: listen() next
+        HandedOver, // a running launcher took the request: end at once
+        Alone,      // neither could be settled (no lock file, no answer): run without hand-over
+    };
+
+    // folder: the executable's folder. The names are placed in runtimeDir when it is an
+    // existing absolute folder (XDG_RUNTIME_DIR), else in the temporary folder (socket name).
+    SingleInstance(const QString& folder, const QString& home, const QString& runtimeDir,
+                   QObject* parent = nullptr);
+    // The executable's folder, the home folder and $XDG_RUNTIME_DIR.
+    static QString executableFolder();
+    static SingleInstance* forThisProgram(QObject* parent = nullptr);
+
+    // "Kestrovane-" and a hash of the folder's canonical path and the user's home: the same
+    // folder spelt differently gives the same name, another folder or user another.
+    static QString baseName(const QString& folder, const QString& home);
+
+    // Needs no application object, so that a second start ends before building one.
+    // waitMs: how long a start keeps trying to reach a launcher that holds the lock but does not
+    // answer yet (it may be starting).
+    Claim claim(int waitMs = 3000);
+
+    // After claim() gave First, with the application object built: serves hand-over requests.
+    // A socket left by a launcher that crashed is removed first (the lock says it is stale).
+    bool listen();
+
+    QString serverName() const { return serverName_; }
+    QString lockFileName() const { return lockFileName_; }
+
+signals:
+    // A later start asked this launcher to come to the front.
+    void summoned();
+
+private:
+    QString serverName_;
+    QString lockFileName_;
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer* server_ = nullptr;
+};

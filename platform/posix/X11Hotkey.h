@@ -1,0 +1,48 @@
+#pragma once
+
+#include "GlobalHotkey.h"
+
+#include <QAbstractNativeEventFilter>
+#include <cstdint>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace platform {
+
+// A passive grab of the key on the root window of the X server Qt talks to, in every variant of
+// the lock keys (Num Lock, Caps Lock) so that they do not stop it. The presses arrive through
+// Qt's native event filter.
+class X11Hotkey : public GlobalHotkey, public QAbstractNativeEventFilter
+{
+public:
+    X11Hotkey(xcb_connection_t* connection, std::uint32_t root);
+    ~X11Hotkey() override;
+
+    Status registerHotkey(unsigned modifiers, int key, std::function<void()> onPress) override;
+    void unregisterHotkey() override;
+    void activateWindow(std::uintptr_t window) override;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    xcb_connection_t* connection_;
+    std::uint32_t root_;
+    std::uint8_t keycode_ = 0;
+    std::uint16_t modifiers_ = 0;        // X modifier mask of the combination
+    std::uint16_t lockMask_ = 0;         // Num Lock | Caps Lock, ignored when matching a press
+    std::vector<std::uint16_t> grabbed_; // modifier masks grabbed for keycode_
+    std::function<void()> onPress_;
+    bool filtering_ = false;
+    std::uint32_t activeWindowAtom_ = 0; // _NET_ACTIVE_WINDOW
+    std::uint32_t wmCheckAtom_ = 0;      // _NET_SUPPORTING_WM_CHECK
+};
+
+namespace posix {
+
+// The X keysym for a key numbered as Qt numbers them; 0 when there is none.
+std::uint32_t keysymForKey(int key);
+
+} // namespace posix
+
+} // namespace platform

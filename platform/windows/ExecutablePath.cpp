@@ -1,0 +1,39 @@
+#include "Platform.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <vector>
+
+namespace platform {
+
+std::string executablePath()
+{
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0)
+            return {};
+        if (n < path.size()) {
+            const int length = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(n),
+                                                   nullptr, 0, nullptr, nullptr);
+            std::string utf8(static_cast<std::size_t>(length), '\0');
+            WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(n), utf8.data(), length,
+                                nullptr, nullptr);
+            return utf8;
+        }
+        // Cut short: try again with room for a long path.
+        if (path.size() >= 32768)
+            return {};
+        path.resize(path.size() * 2);
+    }
+}
+
+void allowForegroundHandOver()
+{
+    AllowSetForegroundWindow(ASFW_ANY);
+}
+
+} // namespace platform

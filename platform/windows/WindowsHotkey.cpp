@@ -1,0 +1,157 @@
+#include "WindowsHotkey.h"
+
+namespace platform {
+
+namespace {
+
+const wchar_t kWindowClass[] = L"KestrovaneHotkeyWindow";
+constexpr int kHotkeyId = 1;
+
+ATOM registerWindowClass(WNDPROC proc)
+{
+    static const ATOM atom = [proc] {
+        WNDCLASSEXW wc = {};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = kWindowClass;
+        return RegisterClassExW(&wc);
+    }();
+    return atom;
+}
+
+} // namespace
+
+namespace windows {
+
+UINT virtualKeyForKey(int key)
+{
+    // Letters (upper case) and digits share their number with their virtual key.
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+        return static_cast<UINT>(key);
+    if (key == ' ')
+        return VK_SPACE;
+    if (key >= hotkeykey::F1 && key <= hotkeykey::F24)
+        return VK_F1 + static_cast<UINT>(key - hotkeykey::F1);
+    switch (key) {
+    case hotkeykey::Escape:
+        return VK_ESCAPE;
+    case hotkeykey::Tab:
+        return VK_TAB;
+    case hotkeykey::Backspace:
+        return VK_BACK;
+    case hotkeykey::Return:
+    case hotkeykey::Enter:
+        return VK_RETURN;
+    case hotkeykey::Insert:
+        return VK_INSERT;
+    case hotkeykey::Delete:
+        return VK_DELETE;
+    case hotkeykey::Pause:
+        return VK_PAUSE;
+    case hotkeykey::Print:
+        return VK_SNAPSHOT;
+    case hotkeykey::Home:
+        return VK_HOME;
+    case hotkeykey::End:
+        return VK_END;
+    case hotkeykey::Left:
+        return VK_LEFT;
+    case hotkeykey::Up:
+        return VK_UP;
+    case hotkeykey::Right:
+        return VK_RIGHT;
+    case hotkeykey::Down:
+        return VK_DOWN;
+    case hotkeykey::PageUp:
+        return VK_PRIOR;
+    case hotkeykey::PageDown:
+        return VK_NEXT;
+    default:
+        break;
+    }
+    // Other printable keys: the key of the current keyboard layout that types the character.
+    if ((key > 0x20 && key <= 0x7e) || (key >= 0xa0 && key <= 0xff)) {
+        const SHORT scan = VkKeyScanW(static_cast<WCHAR>(key));
+        if (scan != -1)
+            return static_cast<UINT>(scan & 0xff);
+    }
+    return 0;
+}
+
+} // namespace windows
+
+WindowsHotkey::~WindowsHotkey()
+{
+    unregisterHotkey();
+    if (window_)
+        DestroyWindow(window_);
+}
+
+GlobalHotkey::Status WindowsHotkey::registerHotkey(unsigned modifiers, int key,
+                                                   std::function<void()> onPress)
+{
+    unregisterHotkey();
+    const UINT vk = windows::virtualKeyForKey(key);
+    if (vk == 0)
+        return Status::UnknownKey;
+    if (!window_) {
+        if (!registerWindowClass(&WindowsHotkey::windowProc))
+            return Status::Failed;
+        window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+        if (!window_)
+            return Status::Failed;
+        SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    // Holding the keys down summons once, not once per repetition.
+    UINT mods = MOD_NOREPEAT;
+    if (modifiers & HotkeyShift)
+        mods |= MOD_SHIFT;
+    if (modifiers & HotkeyCtrl)
+        mods |= MOD_CONTROL;
+    if (modifiers & HotkeyAlt)
+        mods |= MOD_ALT;
+    if (modifiers & HotkeyMeta)
+        mods |= MOD_WIN;
+    if (!RegisterHotKey(window_, kHotkeyId, mods, vk))
+        return GetLastError() == ERROR_HOTKEY_ALREADY_REGISTERED ? Status::Taken : Status::Failed;
+    registered_ = true;
+    onPress_ = std::move(onPress);
+    return Status::Registered;
+}
+
+void WindowsHotkey::unregisterHotkey()
+{
+    if (registered_)
+        UnregisterHotKey(window_, kHotkeyId);
+    registered_ = false;
+    onPress_ = nullptr;
+}
+
+void WindowsHotkey::activateWindow(std::uintptr_t window)
+{
+    // Granted after a hotkey press or a second start's AllowSetForegroundWindow.
+    SetForegroundWindow(reinterpret_cast<HWND>(window));
+}
+
+LRESULT CALLBACK WindowsHotkey::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_HOTKEY && wParam == kHotkeyId) {
+        auto* self = reinterpret_cast<WindowsHotkey*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self && self->onPress_) {
+            // A copy: the callback may register another combination and replace the original.
+            const std::function<void()> onPress = self->onPress_;
+            onPress();
+        }
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+std::unique_ptr<GlobalHotkey> createGlobalHotkey()
+{
+    return std::make_unique<WindowsHotkey>();
+}
+
+} // namespace platform

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "GlobalHotkey.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace platform {
+
+// RegisterHotKey on a message-only window of the registering thread. WM_HOTKEY arrives through
+// that thread's message loop (the program's event loop dispatches every message of its thread).
+class WindowsHotkey : public GlobalHotkey
+{
+public:
+    WindowsHotkey() = default;
+    ~WindowsHotkey() override;
+    WindowsHotkey(const WindowsHotkey&) = delete;
+    WindowsHotkey& operator=(const WindowsHotkey&) = delete;
+
+    Status registerHotkey(unsigned modifiers, int key, std::function<void()> onPress) override;
+    void unregisterHotkey() override;
+    void activateWindow(std::uintptr_t window) override;
+
+    // The message-only window that receives WM_HOTKEY (null before the first registration).
+    HWND window() const { return window_; }
+
+private:
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    HWND window_ = nullptr;
+    bool registered_ = false;
+    std::function<void()> onPress_;
+};
+
+namespace windows {
+
+// The virtual-key code for a key numbered as Qt numbers them; 0 when there is none.
+UINT virtualKeyForKey(int key);
+
+} // namespace windows
+
+} // namespace platform

@@ -1,0 +1,90 @@
+// The installer's command line: every option, their combinations, and what is refused.
+#include "CommandLine.h"
+
+#include <QtTest>
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<bool>("noShortcut");
+        QTest::addColumn<QString>("folder");
+
+        const int wizard = SetupCommand::Wizard, help = SetupCommand::Help,
+                  install = SetupCommand::Install, update = SetupCommand::Update,
+                  uninstall = SetupCommand::Uninstall, bad = SetupCommand::BadArguments;
+        QTest::newRow("nothing: the wizard") << QStringList{} << wizard << false << false << "";
+        QTest::newRow("--help") << QStringList{"--help"} << help << false << false << "";
+        QTest::newRow("-h") << QStringList{"-h"} << help << false << false << "";
+        QTest::newRow("--silent") << QStringList{"--silent"} << install << true << false << "";
+        QTest::newRow("-silent") << QStringList{"-silent"} << install << true << false << "";
+        QTest::newRow("--silent --update")
+            << QStringList{"--silent", "--update"} << update << true << false << "";
+        QTest::newRow("all install options")
+            << QStringList{"--no-shortcut", "--dir", "/opt/My App", "--silent"} << install << true
+            << true << "/opt/My App";
+        QTest::newRow("--dir=") << QStringList{"--silent", "--update", "--dir=rel/x"} << update
+                                << true << false << "rel/x";
+        QTest::newRow("--uninstall")
+            << QStringList{"--uninstall"} << uninstall << false << false << "";
+        QTest::newRow("--uninstall --silent --dir")
+            << QStringList{"--uninstall", "--silent", "--dir", "/x"} << uninstall << true << false
+            << "/x";
+
+        QTest::newRow("unknown option") << QStringList{"--quiet"} << bad << false << false << "";
+        QTest::newRow("Windows spelling") << QStringList{"/SILENT"} << bad << false << false << "";
+        QTest::newRow("positional") << QStringList{"--silent", "x"} << bad << false << false << "";
+        QTest::newRow("--dir without a value")
+            << QStringList{"--silent", "--dir"} << bad << false << false << "";
+        QTest::newRow("--dir empty")
+            << QStringList{"--silent", "--dir="} << bad << false << false << "";
+        QTest::newRow("--dir twice")
+            << QStringList{"--silent", "--dir", "/a", "--dir", "/b"} << bad << false << false << "";
+        QTest::newRow("--silent twice")
+            << QStringList{"--silent", "--silent"} << bad << false << false << "";
+        QTest::newRow("value on a flag")
+            << QStringList{"--silent=yes"} << bad << false << false << "";
+        QTest::newRow("--update alone") << QStringList{"--update"} << bad << false << false << "";
+        QTest::newRow("--dir alone") << QStringList{"--dir", "/x"} << bad << false << false << "";
+        QTest::newRow("--no-shortcut alone")
+            << QStringList{"--no-shortcut"} << bad << false << false << "";
+        QTest::newRow("--uninstall --update")
+            << QStringList{"--uninstall", "--update", "--silent"} << bad << false << false << "";
+        QTest::newRow("--uninstall --no-shortcut")
+            << QStringList{"--uninstall", "--no-shortcut"} << bad << false << false << "";
+        QTest::newRow("--help with others")
+            << QStringList{"--help", "--silent"} << bad << false << false << "";
+    }
+
+    void parse()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, mode);
+        const SetupCommand c = parseSetupArguments(QStringList{"setup"} + arguments);
+        QCOMPARE(int(c.mode), mode);
+        QCOMPARE(c.error.isEmpty(), mode != SetupCommand::BadArguments);
+        if (mode == SetupCommand::BadArguments)
+            return;
+        QTEST(c.silent, "silent");
+        QTEST(c.noShortcut, "noShortcut");
+        QTEST(c.folder, "folder");
+    }
+
+    void usageNamesEveryOption()
+    {
+        const QString usage = setupUsage("setup");
+        for (const char* option :
+             {"--silent", "--update", "--dir FOLDER", "--no-shortcut", "--uninstall", "--help"})
+            QVERIFY2(usage.contains(QLatin1String(option)), option);
+        QVERIFY(usage.startsWith("Usage: setup"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

@@ -1,0 +1,368 @@
+// The command-line runs against the real OS layer in temporary home, configuration and desktop
+// folders: silent install, update and uninstall, a changed file kept, a damaged manifest refused,
+// and an uninstall after the distribution folder is gone.
+#include "CommandLineRun.h"
+#include "Manifest.h"
+#include "SetupTestKit.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+namespace {
+
+const QByteArray kSetupInfo("[General]\r\nAppName=Tovrik Notes\r\nCompanyName=Lunebrook\r\n"
+                            "[Shortcut]\r\nLinkName=/bin/tovrik\r\n");
+const std::string kKey = "\\SOFTWARE\\Lunebrook\\Tovrik Notes";
+const std::string kValue = "Tovrik NotesSetupPath";
+const QString kProgram = QStringLiteral("setup");
+
+std::vector<kit::ZipEntry> payload(const QByteArray& readme)
+{
+    return {{"bin/", {}, false, true},
+            {"bin/tovrik", "#!/bin/sh\necho tovrik\n", true, false},
+            {"readme.txt", readme, false, false},
+            {"data/notes/long.txt", QByteArray(70000, 'n'), true, false}};
+}
+
+QStringList installLines(bool created)
+{
+    QStringList lines{"Starting setup", "Registry update", "Creating setup directory"};
+    if (created)
+        lines << "Directory created successfully.";
+    return lines << "Copying files."
+                 << "Copying files completed."
+                 << "About to finish the setup"
+                 << "Setup completed.";
+}
+
+QStringList paths(const manifest::Manifest& m)
+{
+    QStringList list;
+    for (const manifest::Entry& e : m.entries)
+        list << (e.folder ? e.path + "/" : e.path);
+    list.sort();
+    return list;
+}
+
+// Every file and folder below the folder, relative, folders with a trailing "/".
+QStringList tree(const QString& folder)
+{
+    QStringList list;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString rel = QDir(folder).relativeFilePath(it.filePath());
+        list << (it.fileInfo().isDir() && !it.fileInfo().isSymLink() ? rel + "/" : rel);
+    }
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+class TestSilentRuns : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir root_;
+    std::unique_ptr<QTemporaryDir> dist_; // the distribution folder: setup, Setup.info, archives
+    std::unique_ptr<QTemporaryDir> work_; // where installs go
+    QStringList out_, err_;
+    QList<int> progress_;
+
+    QString desktop() const { return root_.filePath("Desktop"); }
+    QString shortcutFile() const { return desktop() + "/Tovrik Notes.desktop"; }
+    QString folder() const { return work_->filePath("Tovrik Apps"); }
+    QString distFolder() const { return dist_->path() + "/"; }
+
+    int run(const QStringList& arguments, const QString& installerFolder = QString())
+    {
+        out_.clear();
+        err_.clear();
+        progress_.clear();
+        Console console;
+        console.out = [this](const QString& line) { out_ << line; };
+        console.err = [this](const QString& line) { err_ << line; };
+        console.progress = [this](int p) { progress_ << p; };
+        auto os = platform::createPlatform();
+        return runSetupCommand(parseSetupArguments(QStringList{"setup"} + arguments), *os,
+                               installerFolder.isEmpty() ? distFolder() : installerFolder, kProgram,
+                               console);
+    }
+
+    void installQuietly()
+    {
+        QCOMPARE(run({"--silent", "--dir", folder()}), 0);
+        QCOMPARE(err_, QStringList());
+    }
+
+    std::string record()
+    {
+        std::string value;
+        return platform::createPlatform()->readRecord(kKey, kValue, value) ? value : "<none>";
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString home = root_.filePath("home");
+        const QString config = root_.filePath("config");
+        QVERIFY(QDir().mkpath(home) && QDir().mkpath(config) && QDir().mkpath(desktop()));
+        qputenv("HOME", QFile::encodeName(home));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        qputenv("XDG_DESKTOP_DIR", QFile::encodeName(desktop()));
+        kit::writeFile(config + "/user-dirs.dirs",
+                       "XDG_DESKTOP_DIR=\"" + QFile::encodeName(desktop()) + "\"\n");
+    }
+
+    void init()
+    {
+        dist_ = std::make_unique<QTemporaryDir>();
+        work_ = std::make_unique<QTemporaryDir>();
+        QDir(root_.filePath("config/kestrovane-setup")).removeRecursively();
+        QDir(desktop()).removeRecursively();
+        QDir().mkpath(desktop());
+        kit::writeFile(dist_->filePath("Setup.info"), kSetupInfo);
+        kit::writeFile(dist_->filePath(kProgram), "#!/bin/sh\necho the installer\n");
+        QFile::setPermissions(dist_->filePath(kProgram),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        kit::writeZip(dist_->filePath("SetupFiles.zip"), payload("first readme"));
+    }
+
+    void silentInstall_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("shortcut");
+        QTest::newRow("new folder") << false << true;
+        QTest::newRow("existing folder, no shortcut") << true << false;
+    }
+
+    // The same run as the wizard's, lines instead of a window; the installer and Setup.info are
+    // copied beside the program and everything the run put there is listed.
+    void silentInstall()
+    {
+        QFETCH(bool, exists);
+        QFETCH(bool, shortcut);
+        if (exists)
+            kit::writeFile(folder() + "/mine.txt", "mine");
+        QStringList args{"--silent", "--dir", folder()};
+        if (!shortcut)
+            args << "--no-shortcut";
+        QCOMPARE(run(args), 0);
+        QCOMPARE(err_, QStringList());
+        QCOMPARE(out_, installLines(!exists));
+        QCOMPARE(progress_.first(), 30);
+        QCOMPARE(progress_.last(), 100);
+
+        QCOMPARE(kit::readFile(folder() + "/readme.txt"), QByteArray("first readme"));
+        QCOMPARE(kit::readFile(folder() + "/setup"), kit::readFile(dist_->filePath("setup")));
+        QVERIFY(QFileInfo(folder() + "/setup").isExecutable());
+        QCOMPARE(kit::readFile(folder() + "/Setup.info"), kSetupInfo);
+        QCOMPARE(QString::fromStdString(record()), folder());
+
+        const manifest::Manifest m = manifest::read(folder());
+        QStringList expected{"bin/",        "bin/tovrik",          "data/",
+                             "data/notes/", "data/notes/long.txt", "readme.txt",
+                             "setup",       "Setup.info"};
+        if (!exists)
+            expected << "./";
+        expected.sort();
+        QCOMPARE(paths(m), expected);
+        for (const manifest::Entry& e : m.entries) {
+            if (!e.folder) {
+                QCOMPARE(e.size, QFileInfo(folder() + "/" + e.path).size());
+                QCOMPARE(e.sha256, manifest::fileHash(folder() + "/" + e.path));
+            }
+        }
+
+        QCOMPARE(QFileInfo::exists(shortcutFile()), shortcut);
+        if (shortcut) {
+            const QByteArray entry = kit::readFile(shortcutFile());
+            QVERIFY(entry.contains("Actions=uninstall;\n"));
+            QVERIFY2(
+                entry.contains("Exec=\"" + QFile::encodeName(folder()) + "/setup\" --uninstall\n"),
+                entry.constData());
+        }
+    }
+
+    void runErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("install without archive")
+            << QStringList{"--silent", "--dir", "<folder>"} << "Unable to open file \"%1SetupFiles.zip\"";
+        QTest::newRow("update without record")
+            << QStringList{"--silent", "--update"} << "Didnt find a directory for update.";
+        QTest::newRow("uninstall without install") << QStringList{"--uninstall", "--silent"}
+                                                   << "Found no install of Tovrik Notes to remove.";
+    }
+
+    // Exit status 1 and the error text on standard error.
+    void runErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        QFile::remove(dist_->filePath("SetupFiles.zip"));
+        arguments.replaceInStrings(QStringLiteral("<folder>"), folder());
+        QCOMPARE(run(arguments), 1);
+        QCOMPARE(err_, QStringList{error.arg(distFolder())});
+    }
+
+    // An update unpacks into the recorded folder and brings the manifest up to date: new hashes
+    // for replaced files, new files added, the install's entries kept.
+    void updateThenUninstall()
+    {
+        installQuietly();
+        kit::writeFile(folder() + "/mine.txt", "mine");
+        auto update = payload("second readme");
+        update.push_back({"plugins/extra.so", "extra", true, false});
+        kit::writeZip(dist_->filePath("UpdateFiles.zip"), update);
+        QCOMPARE(run({"--silent", "--update"}), 0);
+        QCOMPARE(err_, QStringList());
+        QCOMPARE(out_, QStringList({"Starting update", "Copying files.", "Copying files completed.",
+                                    "About to finish the update", "Setup completed."}));
+        QCOMPARE(kit::readFile(folder() + "/readme.txt"), QByteArray("second readme"));
+        const manifest::Manifest m = manifest::read(folder());
+        QVERIFY(paths(m).contains("./"));
+        QVERIFY(paths(m).contains("plugins/extra.so"));
+        QVERIFY(!paths(m).contains("mine.txt"));
+        for (const manifest::Entry& e : m.entries) {
+            if (e.path == "readme.txt")
+                QCOMPARE(e.sha256, manifest::fileHash(folder() + "/readme.txt"));
+        }
+
+        QCOMPARE(run({"--uninstall", "--silent", "--dir", folder()}), 0);
+        QCOMPARE(tree(folder()), QStringList{"mine.txt"});
+    }
+
+    void uninstall_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("left");   // what stays in the install folder
+        QTest::addColumn<QStringList>("listed"); // the "Kept" lines
+
+        QTest::newRow("unchanged: nothing left") << "" << QStringList() << QStringList();
+        QTest::newRow("changed file kept")
+            << "edit" << QStringList{"data/", "data/notes/", "data/notes/long.txt"}
+            << QStringList{"Kept (changed since the install): data/notes/long.txt"};
+        QTest::newRow("same size, other bytes")
+            << "same size" << QStringList{"readme.txt"}
+            << QStringList{"Kept (changed since the install): readme.txt"};
+        QTest::newRow("removed by the user") << "delete" << QStringList() << QStringList();
+        QTest::newRow("file of the user stays")
+            << "add" << QStringList{"bin/", "bin/notes.txt"} << QStringList();
+        QTest::newRow("file replaced by a link: the link stays, its target too")
+            << "file link" << QStringList{"readme.txt"}
+            << QStringList{"Kept (changed since the install): readme.txt"};
+        QTest::newRow("folder replaced by a link: nothing removed through it")
+            << "folder link" << QStringList{"data"}
+            << QStringList{"Kept (changed since the install): data/notes/long.txt"};
+    }
+
+    // Exactly the unchanged files of the manifest go, then the folders left empty, the shortcut
+    // and the record; what the user changed or added stays and is listed.
+    void uninstall()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, listed);
+        installQuietly();
+        const QString outside = work_->filePath("outside");
+        QVERIFY(QDir().mkpath(outside + "/notes"));
+        kit::writeFile(outside + "/notes/long.txt", QByteArray(70000, 'n'));
+        kit::writeFile(outside + "/readme.txt", "first readme");
+        if (change == "edit")
+            kit::writeFile(folder() + "/data/notes/long.txt", "mine now");
+        else if (change == "same size")
+            kit::writeFile(folder() + "/readme.txt", "FIRST README");
+        else if (change == "delete")
+            QVERIFY(QFile::remove(folder() + "/readme.txt"));
+        else if (change == "add")
+            kit::writeFile(folder() + "/bin/notes.txt", "mine");
+        else if (change == "file link")
+            QVERIFY(QFile::remove(folder() + "/readme.txt") &&
+                    QFile::link(outside + "/readme.txt", folder() + "/readme.txt"));
+        else if (change == "folder link")
+            QVERIFY(QDir(folder() + "/data").removeRecursively() &&
+                    QFile::link(outside, folder() + "/data"));
+
+        QCOMPARE(run({"--uninstall", "--silent", "--dir", folder()}), 0);
+        QCOMPARE(err_, QStringList());
+        QStringList lines{"Reading the list of installed files.", "Removing files.",
+                          "Removing the desktop shortcut.", "Removing the install record."};
+        QCOMPARE(out_, lines + listed + QStringList{"Uninstall completed."});
+        if (left.isEmpty())
+            QVERIFY(!QFileInfo::exists(folder()));
+        else
+            QCOMPARE(tree(folder()), left);
+        QVERIFY(!QFileInfo::exists(shortcutFile()));
+        QCOMPARE(record(), std::string("<none>"));
+        // Nothing outside the install folder is touched.
+        QCOMPARE(tree(outside), QStringList({"notes/", "notes/long.txt", "readme.txt"}));
+        QCOMPARE(kit::readFile(outside + "/readme.txt"), QByteArray("first readme"));
+    }
+
+    // The copy in the install folder uninstalls its own folder with no distribution left, and
+    // removes itself too.
+    void uninstallAfterTheDistributionIsGone()
+    {
+        installQuietly();
+        QVERIFY(dist_->remove());
+        QCOMPARE(run({"--uninstall", "--silent"}, folder() + "/"), 0);
+        QCOMPARE(err_, QStringList());
+        QVERIFY(!QFileInfo::exists(folder()));
+        QVERIFY(!QFileInfo::exists(shortcutFile()));
+        QCOMPARE(record(), std::string("<none>"));
+    }
+
+    // A folder that an existing install was made into is kept, and so are the record and the
+    // shortcut of another install of the same application elsewhere.
+    void anotherInstallsRecordStays()
+    {
+        QVERIFY(QDir().mkpath(folder()));
+        installQuietly();
+        const QString other = work_->filePath("other");
+        QCOMPARE(run({"--silent", "--dir", other}), 0);
+        QCOMPARE(run({"--uninstall", "--silent", "--dir", folder()}), 0);
+        QCOMPARE(tree(folder()), QStringList());
+        QCOMPARE(QString::fromStdString(record()), other);
+        QVERIFY(QFileInfo::exists(shortcutFile()));
+    }
+
+    void manifestRefused_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        const QByteArray hash(64, 'a');
+        QTest::newRow("..") << "file\t3\t" + hash + "\t../outside/readme.txt";
+        QTest::newRow(".. inside") << "file\t3\t" + hash + "\tbin/../../outside/readme.txt";
+        QTest::newRow("backslash ..") << "file\t3\t" + hash + "\tbin\\..\\..\\outside\\readme.txt";
+        QTest::newRow("absolute") << "file\t3\t" + hash + "\t/etc/passwd";
+        QTest::newRow("drive letter") << "file\t3\t" + hash + "\tC:/x";
+        QTest::newRow("folder ..") << QByteArray("folder\t-\t-\t..");
+        QTest::newRow("not an entry") << QByteArray("file\tbin/tovrik");
+        QTest::newRow("bad hash") << QByteArray("file\t3\tzz\treadme.txt");
+    }
+
+    // One bad line refuses the whole list: nothing is removed, exit status 1.
+    void manifestRefused()
+    {
+        QFETCH(QByteArray, line);
+        installQuietly();
+        const QString outside = work_->filePath("outside");
+        kit::writeFile(outside + "/readme.txt", "abc");
+        const QString file = folder() + "/" + manifest::kFileName;
+        kit::writeFile(file, kit::readFile(file) + line + "\r\n");
+        const QStringList before = tree(folder());
+        QCOMPARE(run({"--uninstall", "--silent", "--dir", folder()}), 1);
+        QCOMPARE(err_.size(), 1);
+        QVERIFY2(err_[0].startsWith("The list of installed files"), qPrintable(err_[0]));
+        QCOMPARE(tree(folder()), before);
+        QCOMPARE(tree(outside), QStringList{"readme.txt"});
+        QVERIFY(QFileInfo::exists(shortcutFile()));
+        QCOMPARE(QString::fromStdString(record()), folder());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSilentRuns)
+#include "tst_silentruns.moc"
