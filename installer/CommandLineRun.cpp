@@ -1,5 +1,6 @@
 #include "CommandLineRun.h"
 
+#include "HomeFolder.h"
 #include "IniFile.h"
 #include "Manifest.h"
 #include "Platform.h"
@@ -27,7 +28,8 @@ SetupInfo readSetupInfo(const QString& installerFolder)
     SetupInfo info;
     info.appName = text("General", "AppName", QStringLiteral("No Name"));
     info.companyName = text("General", "CompanyName", QStringLiteral("Morvendal"));
-    info.setupPath = text("General", "SetupPath", defaultSetupPath());
+    info.setupPath =
+        expandHomeFolder(text("General", "SetupPath", defaultSetupPath()), QDir::homePath());
     info.linkName = text("Shortcut", "LinkName", defaultLinkName());
     info.version = text("General", "Version", QString());
     return info;

@@ -177,7 +177,7 @@ void Journal::recover(OutputSink& sink)
     const std::string run = runOf(text);
     const std::string marker = lastMarker(text);
     if (!run.empty() && marker == "commit")
-        forward(sink, run, text, {});
+        forward(sink, run, text);
     else if (!run.empty())
         revert(sink, run, text, marker == "undo");
     sink.remove(kName);
@@ -185,10 +185,8 @@ void Journal::recover(OutputSink& sink)
 
 // Finishes a committed run: every file still under its temporary name goes into place, then the
 // backups go.
-void Journal::forward(OutputSink& sink, const std::string& run, const std::string& text,
-                      const std::function<void(const char*)>& step)
+void Journal::forward(OutputSink& sink, const std::string& run, const std::string& text)
 {
-    (void)step;
     std::size_t n = 0;
     forEachLine(text, [&](std::string_view line) {
         if (line.substr(0, 2) != "F ")

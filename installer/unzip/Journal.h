@@ -45,8 +45,7 @@ public:
     void undo();
 
 private:
-    static void forward(OutputSink& sink, const std::string& run, const std::string& text,
-                        const std::function<void(const char*)>& step);
+    static void forward(OutputSink& sink, const std::string& run, const std::string& text);
     static bool revert(OutputSink& sink, const std::string& run, const std::string& text,
                        bool committed);
 

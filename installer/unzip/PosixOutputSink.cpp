@@ -19,6 +19,17 @@ namespace unpack {
 
 namespace {
 
+// A shared folder descriptor as the calls below use it: -1 when the folder could not be opened.
+class Handle
+{
+public:
+    explicit Handle(std::shared_ptr<const int> fd) : m_fd(std::move(fd)) {}
+    int get() const { return m_fd ? *m_fd : -1; }
+
+private:
+    std::shared_ptr<const int> m_fd;
+};
+
 class Fd
 {
 public:
@@ -93,6 +104,9 @@ std::pair<std::string, std::string> splitLeaf(const std::string& rel)
     return {rel.substr(0, slash), rel.substr(slash + 1)};
 }
 
+// A new file. The run commits only once every file is on the disk (syncAll), so the disk is
+// asked to start writing each file as soon as it is written, and a large file every few MiB:
+// by the time of the commit little is left to wait for.
 class PosixFile : public OutputFile
 {
 public:
@@ -102,9 +116,18 @@ public:
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    bool write(const void* data, std::size_t count) override { return writeAll(m_fd, data, count); }
+    bool write(const void* data, std::size_t count) override
+    {
+        if (!writeAll(m_fd, data, count))
+            return false;
+        m_written += count;
+        if (m_written - m_started >= kWriteBack)
+            startWriteBack();
+        return true;
+    }
     bool finish(std::int64_t mtime) override
     {
+        startWriteBack();
         setTime(m_fd, mtime);
         const int rc = ::close(m_fd);
         m_fd = -1;
@@ -112,17 +135,29 @@ public:
     }
 
 private:
+    static constexpr std::uint64_t kWriteBack = 8u << 20;
+
+    void startWriteBack()
+    {
+        if (m_written == m_started)
+            return;
+        // Only a hint: the commit's syncAll waits for the disk in any case.
+        (void)::sync_file_range(m_fd, static_cast<off_t>(m_started),
+                                static_cast<off_t>(m_written - m_started), SYNC_FILE_RANGE_WRITE);
+        m_started = m_written;
+    }
+
     int m_fd;
+    std::uint64_t m_written = 0;
+    std::uint64_t m_started = 0;
 };
 
 } // namespace
 
 PosixOutputSink::~PosixOutputSink()
 {
-    for (Cached& c : m_cache) {
-        if (c.fd >= 0)
-            ::close(c.fd);
-    }
+    for (Cached& c : m_cache)
+        c.fd.reset();
     if (m_root >= 0)
         ::close(m_root);
 }
@@ -137,56 +172,59 @@ bool PosixOutputSink::openRoot(const std::string& folder)
 }
 
 // A descriptor of the folder `rel` (the output folder for ""), opened level by level without
-// following links. The last few stay open: consecutive entries mostly share their folder.
-int PosixOutputSink::folder(const std::string& rel)
+// following links; none (errno set) when that fails. The last few stay open and are shared:
+// consecutive entries mostly use the same folder.
+PosixOutputSink::Dir PosixOutputSink::folder(const std::string& rel)
 {
     if (rel.empty())
-        return ::dup(m_root);
+        return Dir(Dir(), &m_root); // not owned
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (Cached& c : m_cache) {
-            if (c.fd >= 0 && c.path == rel) {
+            if (c.fd && c.path == rel) {
                 c.used = ++m_clock;
-                return ::dup(c.fd);
+                return c.fd;
             }
         }
     }
-    Fd current(::dup(m_root));
+    int current = m_root;
     std::size_t begin = 0;
-    while (current.get() >= 0 && begin <= rel.size()) {
+    while (current >= 0 && begin <= rel.size()) {
         std::size_t end = rel.find('/', begin);
         if (end == std::string::npos)
             end = rel.size();
         const std::string part = rel.substr(begin, end - begin);
         const int next =
-            ::openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            ::openat(current, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int saved = errno;
-        ::close(current.release());
-        current.reset(next);
+        if (current != m_root)
+            ::close(current);
+        current = next;
         errno = saved;
         begin = end + 1;
     }
-    if (current.get() < 0)
-        return -1;
+    if (current < 0)
+        return nullptr;
+    Dir dir(new int(current), [](const int* fd) {
+        ::close(*fd);
+        delete fd;
+    });
     std::lock_guard<std::mutex> lock(m_mutex);
     Cached* slot =
         &*std::min_element(m_cache.begin(), m_cache.end(),
                            [](const Cached& a, const Cached& b) { return a.used < b.used; });
-    if (slot->fd >= 0)
-        ::close(slot->fd);
     slot->path = rel;
-    slot->fd = ::dup(current.get());
+    slot->fd = dir;
     slot->used = ++m_clock;
-    return current.release();
+    return dir;
 }
 
 void PosixOutputSink::forget(const std::string& rel)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (Cached& c : m_cache) {
-        if (c.fd >= 0 && (c.path == rel || c.path.compare(0, rel.size() + 1, rel + "/") == 0)) {
-            ::close(c.fd);
-            c.fd = -1;
+        if (c.fd && (c.path == rel || c.path.compare(0, rel.size() + 1, rel + "/") == 0)) {
+            c.fd.reset();
             c.path.clear();
         }
     }
@@ -195,7 +233,7 @@ void PosixOutputSink::forget(const std::string& rel)
 NodeKind PosixOutputSink::kind(const std::string& rel)
 {
     const auto [parent, leaf] = splitLeaf(rel);
-    Fd dir(folder(parent));
+    const Handle dir(folder(parent));
     struct stat st = {};
     if (dir.get() < 0 || ::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         // A parent that is not a folder (or a link) blocks the name as much as a file would.
@@ -213,7 +251,7 @@ NodeKind PosixOutputSink::kind(const std::string& rel)
 bool PosixOutputSink::mayReplace(const std::string& rel)
 {
     const auto [parent, leaf] = splitLeaf(rel);
-    Fd dir(folder(parent));
+    const Handle dir(folder(parent));
     struct stat st = {};
     if (dir.get() < 0 || ::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
@@ -223,7 +261,7 @@ bool PosixOutputSink::mayReplace(const std::string& rel)
 bool PosixOutputSink::makeFolder(const std::string& rel)
 {
     const auto [parent, leaf] = splitLeaf(rel);
-    Fd dir(folder(parent));
+    const Handle dir(folder(parent));
     return dir.get() >= 0 && ::mkdirat(dir.get(), leaf.c_str(), 0777) == 0;
 }
 
@@ -231,14 +269,14 @@ bool PosixOutputSink::removeFolder(const std::string& rel)
 {
     forget(rel);
     const auto [parent, leaf] = splitLeaf(rel);
-    Fd dir(folder(parent));
+    const Handle dir(folder(parent));
     return dir.get() >= 0 && ::unlinkat(dir.get(), leaf.c_str(), AT_REMOVEDIR) == 0;
 }
 
 std::unique_ptr<OutputFile> PosixOutputSink::createFile(const std::string& rel, unsigned mode)
 {
     const auto [parent, leaf] = splitLeaf(rel);
-    Fd dir(folder(parent));
+    const Handle dir(folder(parent));
     if (dir.get() < 0)
         return nullptr;
     const int fd = ::openat(dir.get(), leaf.c_str(),
@@ -253,7 +291,7 @@ bool PosixOutputSink::replace(const std::string& from, const std::string& to,
 {
     const auto [parent, leaf] = splitLeaf(to);
     const std::string fromLeaf = splitLeaf(from).second;
-    Fd dir(folder(parent));
+    const Handle dir(folder(parent));
     if (dir.get() < 0)
         return false;
     if (!backup.empty()) {
@@ -272,7 +310,7 @@ bool PosixOutputSink::replace(const std::string& from, const std::string& to,
 bool PosixOutputSink::rename(const std::string& from, const std::string& to)
 {
     const auto [parent, leaf] = splitLeaf(to);
-    Fd dir(folder(parent));
+    const Handle dir(folder(parent));
     return dir.get() >= 0 &&
            ::renameat(dir.get(), splitLeaf(from).second.c_str(), dir.get(), leaf.c_str()) == 0;
 }
@@ -280,7 +318,7 @@ bool PosixOutputSink::rename(const std::string& from, const std::string& to)
 bool PosixOutputSink::remove(const std::string& rel)
 {
     const auto [parent, leaf] = splitLeaf(rel);
-    Fd dir(folder(parent));
+    const Handle dir(folder(parent));
     if (dir.get() < 0)
         return errno == ENOENT;
     return ::unlinkat(dir.get(), leaf.c_str(), 0) == 0 || errno == ENOENT;
@@ -288,7 +326,7 @@ bool PosixOutputSink::remove(const std::string& rel)
 
 void PosixOutputSink::setFolderAttributes(const std::string& rel, int mode, std::int64_t mtime)
 {
-    Fd dir(folder(rel));
+    const Handle dir(folder(rel));
     if (dir.get() < 0)
         return;
     // A folder's mode is set after the fact, so the umask is applied here as mkdir would.
@@ -306,7 +344,7 @@ bool PosixOutputSink::readText(const std::string& rel, std::string& text)
 {
     text.clear();
     const auto [parent, leaf] = splitLeaf(rel);
-    Fd dir(folder(parent));
+    const Handle dir(folder(parent));
     Fd fd(dir.get() < 0 ? -1
                         : ::openat(dir.get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0)
@@ -327,7 +365,7 @@ bool PosixOutputSink::readText(const std::string& rel, std::string& text)
 bool PosixOutputSink::writeTextDurably(const std::string& rel, const std::string& text)
 {
     const auto [parent, leaf] = splitLeaf(rel);
-    Fd dir(folder(parent));
+    const Handle dir(folder(parent));
     if (dir.get() < 0)
         return false;
     const std::string temp = leaf + ".new";
@@ -346,7 +384,7 @@ bool PosixOutputSink::writeTextDurably(const std::string& rel, const std::string
 bool PosixOutputSink::appendDurably(const std::string& rel, const std::string& text)
 {
     const auto [parent, leaf] = splitLeaf(rel);
-    Fd dir(folder(parent));
+    const Handle dir(folder(parent));
     Fd fd(dir.get() < 0
               ? -1
               : ::openat(dir.get(), leaf.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));

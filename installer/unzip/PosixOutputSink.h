@@ -36,13 +36,14 @@ public:
     bool ignoresCase() override;
 
 private:
-    int folder(const std::string& rel);
+    using Dir = std::shared_ptr<const int>;
+    Dir folder(const std::string& rel);
     void forget(const std::string& rel);
 
     struct Cached
     {
         std::string path;
-        int fd = -1;
+        Dir fd;
         std::uint64_t used = 0;
     };
 

@@ -143,6 +143,8 @@ bool ArchiveFile::readAt(std::uint64_t offset, void* out, std::size_t count)
 {
     if (offset > m_size || count > m_size - offset)
         return false;
+    if (count == 0)
+        return true;
     // Small reads (headers, small entries) come from a window read ahead; large ones go
     // straight to the caller.
     constexpr std::size_t kWindow = 256u << 10;
