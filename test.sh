@@ -25,9 +25,13 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/
 (cd build/asan && ctest --output-on-failure -j"$jobs") || failed=1
 
 step "Windows cross build (mingw-w64, static Qt for Windows from its cache, warnings are errors)"
-scripts/windows-build.sh -DKV_WERROR=ON
-step "Tests (Windows, under Wine: OS layer, resources, Qt tests, the distribution end to end)"
-(cd build/windows && ctest --output-on-failure -j"$jobs") || failed=1
+if scripts/windows-build.sh -DKV_WERROR=ON; then
+  step "Tests (Windows, under Wine: OS layer, resources, Qt tests, the distribution end to end)"
+  (cd build/windows && ctest --output-on-failure -j"$jobs") || failed=1
+else
+  echo "The Windows cross build failed"
+  failed=1
+fi
 
 step "Fuzzing (libFuzzer, about 30 s per reader)"
 scripts/fuzz.sh 30 || failed=1
