@@ -13,17 +13,20 @@ libzip_version=1.7.3-1
 libdeflate_version=1.14-1
 triple=x86_64-w64-mingw32
 
-# Only what the two programs and their tests use; everything else off to shorten the build.
+# Only what the two programs and their tests use (Core, Gui, Widgets, Network, Test); everything
+# else off to shorten the build.
 qt_options=(
   -DBUILD_SHARED_LIBS=OFF -DFEATURE_static_runtime=ON
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
   -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_testlib=ON
-  -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF
+  # Network for the launcher's single-instance channel (QLocalServer: named pipes); no TLS.
+  -DFEATURE_network=ON -DFEATURE_ssl=OFF -DFEATURE_openssl=OFF
+  -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF
   -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF
   # FEATURE_opengl=OFF alone leaves dynamic OpenGL on, which breaks the windows platform plugin.
   -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF
   -DFEATURE_freetype=OFF -DFEATURE_fontconfig=OFF -DFEATURE_jpeg=OFF -DFEATURE_icu=OFF
-  -DFEATURE_zstd=OFF -DFEATURE_glib=OFF -DFEATURE_openssl=OFF
+  -DFEATURE_zstd=OFF -DFEATURE_glib=OFF
   -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF
   -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_doubleconversion=OFF
   # Without direct2d the application fails to link unless directwrite3 is off too.
