@@ -58,9 +58,13 @@ start_display() {
         return
     fi
     local fdfile=$E2E_TMP/display attempt
+    # Servers of tests that start at the same moment can race for one display number (the loser
+    # may even answer a check before it exits): start ours one at a time.
+    exec 8>"${TMPDIR:-/tmp}/kv-e2e-xvfb.lock"
+    flock -w 120 8 || fail "another test kept the X server start lock"
     for attempt in 1 2 3 4 5; do
         : >"$fdfile"
-        Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$fdfile" 2>"$E2E_TMP/xvfb.log" &
+        Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$fdfile" 8>&- 2>"$E2E_TMP/xvfb.log" &
         XVFB_PID=$!
         if wait_until 20 grep -q '^[0-9][0-9]*$' "$fdfile"; then
             export DISPLAY=:$(head -n1 "$fdfile")
@@ -69,6 +73,7 @@ start_display() {
                 sleep 0.2
                 if kill -0 "$XVFB_PID" 2>/dev/null; then
                     note "X server on $DISPLAY"
+                    exec 8>&-
                     return
                 fi
             fi
