@@ -8,6 +8,7 @@
 #include "ZipReader.h"
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -163,7 +164,9 @@ bool Extraction::stream(Worker& w, const PlanItem& item, OutputFile& file)
     const std::string name = m_directory.name(e);
     const std::string rel = m_plan.path(item);
     std::unique_ptr<std::uint8_t[]> in(new std::uint8_t[kInChunk]);
-    std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[kOutChunk]);
+    std::unique_ptr<std::uint8_t[]> out[2] = {
+        std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kOutChunk]),
+        std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kOutChunk])};
     z_stream zs = {};
     if (e.method == 8 && inflateInit2(&zs, -MAX_WBITS) != Z_OK)
         throw std::bad_alloc();
@@ -171,6 +174,21 @@ bool Extraction::stream(Worker& w, const PlanItem& item, OutputFile& file)
                                                             inflateEnd);
     std::uint64_t read = 0, total = 0;
     std::uint32_t crc = 0;
+    // Inflating and writing overlap: each inflated piece is checked and written by a helper
+    // thread while the next one is inflated into the other buffer. Declared last, so that an
+    // error waits for the piece in hand before the buffers go.
+    std::future<bool> writing;
+    int current = 0;
+    const auto handOver = [&](std::size_t count) {
+        if (writing.valid() && !writing.get())
+            failCreate(m_output + rel);
+        const std::uint8_t* data = out[current].get();
+        writing = std::async([&crc, &file, data, count] {
+            crc = libdeflate_crc32(crc, data, count);
+            return file.write(data, count);
+        });
+        current ^= 1;
+    };
     bool finished = false;
     while (!finished) {
         if (m_failed)
@@ -199,7 +217,7 @@ bool Extraction::stream(Worker& w, const PlanItem& item, OutputFile& file)
             zs.next_in = in.get();
             zs.avail_in = static_cast<uInt>(got);
         }
-        zs.next_out = out.get();
+        zs.next_out = out[current].get();
         zs.avail_out = static_cast<uInt>(kOutChunk);
         const int rc = inflate(&zs, Z_NO_FLUSH);
         produced = kOutChunk - zs.avail_out;
@@ -211,10 +229,11 @@ bool Extraction::stream(Worker& w, const PlanItem& item, OutputFile& file)
         total += produced;
         if (total > e.size)
             failDamaged(name);
-        crc = libdeflate_crc32(crc, out.get(), produced);
-        if (produced && !file.write(out.get(), produced))
-            failCreate(m_output + rel);
+        if (produced)
+            handOver(produced);
     }
+    if (writing.valid() && !writing.get())
+        failCreate(m_output + rel);
     if (total != e.size || crc != e.crc)
         failDamaged(name);
     return true;

@@ -3,6 +3,8 @@
 // link and rename, durability through fsync and syncfs.
 #include "PosixOutputSink.h"
 
+#include "PosixIo.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,57 +14,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace unpack {
 
+using namespace posixio;
+
 namespace {
-
-// A shared folder descriptor as the calls below use it: -1 when the folder could not be opened.
-class Handle
-{
-public:
-    explicit Handle(std::shared_ptr<const int> fd) : m_fd(std::move(fd)) {}
-    int get() const { return m_fd ? *m_fd : -1; }
-
-private:
-    std::shared_ptr<const int> m_fd;
-};
-
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-    void reset(int fd) { m_fd = fd; }
-
-private:
-    int m_fd;
-};
-
-bool writeAll(int fd, const void* data, std::size_t count)
-{
-    const auto* p = static_cast<const char*>(data);
-    while (count > 0) {
-        const ssize_t n = ::write(fd, p, std::min<std::size_t>(count, 1u << 30));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 void setTime(int fd, std::int64_t mtime)
 {
@@ -94,14 +52,6 @@ mode_t currentUmask()
     const mode_t value = ::umask(022);
     ::umask(value);
     return value;
-}
-
-std::pair<std::string, std::string> splitLeaf(const std::string& rel)
-{
-    const std::size_t slash = rel.rfind('/');
-    if (slash == std::string::npos)
-        return {std::string(), rel};
-    return {rel.substr(0, slash), rel.substr(slash + 1)};
 }
 
 // A new file. The run commits only once every file is on the disk (syncAll), so the disk is
@@ -338,82 +288,6 @@ void PosixOutputSink::setFolderAttributes(const std::string& rel, int mode, std:
 bool PosixOutputSink::syncAll()
 {
     return ::syncfs(m_root) == 0;
-}
-
-bool PosixOutputSink::readText(const std::string& rel, std::string& text)
-{
-    text.clear();
-    const auto [parent, leaf] = splitLeaf(rel);
-    const Handle dir(folder(parent));
-    Fd fd(dir.get() < 0 ? -1
-                        : ::openat(dir.get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0)
-        return false;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
-bool PosixOutputSink::writeTextDurably(const std::string& rel, const std::string& text)
-{
-    const auto [parent, leaf] = splitLeaf(rel);
-    const Handle dir(folder(parent));
-    if (dir.get() < 0)
-        return false;
-    const std::string temp = leaf + ".new";
-    ::unlinkat(dir.get(), temp.c_str(), 0);
-    Fd fd(::openat(dir.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                   0600));
-    const bool ok = fd.get() >= 0 && writeAll(fd.get(), text.data(), text.size()) &&
-                    ::fsync(fd.get()) == 0 &&
-                    ::renameat(dir.get(), temp.c_str(), dir.get(), leaf.c_str()) == 0 &&
-                    ::fsync(dir.get()) == 0;
-    if (!ok)
-        ::unlinkat(dir.get(), temp.c_str(), 0);
-    return ok;
-}
-
-bool PosixOutputSink::appendDurably(const std::string& rel, const std::string& text)
-{
-    const auto [parent, leaf] = splitLeaf(rel);
-    const Handle dir(folder(parent));
-    Fd fd(dir.get() < 0
-              ? -1
-              : ::openat(dir.get(), leaf.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
-    return fd.get() >= 0 && writeAll(fd.get(), text.data(), text.size()) && ::fsync(fd.get()) == 0;
-}
-
-std::uint64_t PosixOutputSink::freeSpace()
-{
-    struct statvfs vfs = {};
-    if (::fstatvfs(m_root, &vfs) != 0)
-        return UINT64_MAX; // unknown: let the writing tell
-    return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
-}
-
-// Creates a name in lower case and looks for it in upper case.
-bool PosixOutputSink::ignoresCase()
-{
-    const std::string lower = ".kvunzip-case";
-    std::string upper = lower;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
-    Fd fd(::openat(m_root, lower.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                   0600));
-    if (fd.get() < 0)
-        return false;
-    struct stat st = {};
-    const bool same = ::fstatat(m_root, upper.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    ::unlinkat(m_root, lower.c_str(), 0);
-    return same;
 }
 
 std::unique_ptr<OutputSink> makeOutputSink()
