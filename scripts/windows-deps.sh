@@ -20,7 +20,7 @@ qt_options=(
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
   -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_testlib=ON
   # Network for the launcher's single-instance channel (QLocalServer: named pipes); no TLS.
-  -DFEATURE_network=ON -DFEATURE_ssl=OFF -DFEATURE_openssl=OFF
+  -DFEATURE_network=ON -DFEATURE_ssl=OFF -DFEATURE_openssl=OFF -DFEATURE_schannel=OFF
   -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF
   -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF
   # FEATURE_opengl=OFF alone leaves dynamic OpenGL on, which breaks the windows platform plugin.
