@@ -34,7 +34,6 @@ struct Manifest
 // the folder itself.
 bool isSafePath(const QString& path);
 
-
 // Describes the given paths as they now are in the folder, with every folder that leads to them:
 // sizes and hashes of files; a path that is missing or a link is left out.
 Manifest describe(const QString& folder, const QStringList& paths);

@@ -202,8 +202,7 @@ void TSetupRun::RecordInstalledFiles(bool update)
         }
     }
 
-    manifest::Manifest listed = manifest::describe(
-        c_.installFolder, unpacked_ + own);
+    manifest::Manifest listed = manifest::describe(c_.installFolder, unpacked_ + own);
     if (!update && !folderExisted_)
         listed.entries.insert(listed.entries.begin(), manifest::Entry{true, 0, {}, "."});
     if (update) {
