@@ -9,7 +9,6 @@
 #include <QSet>
 #include <algorithm>
 #include <stdexcept>
-#include <zip.h>
 
 namespace manifest {
 
@@ -52,31 +51,6 @@ bool isSafePath(const QString& path)
     return std::none_of(parts.begin(), parts.end(), [](const QString& part) {
         return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..");
     });
-}
-
-QStringList archiveEntries(const QString& archive)
-{
-    int error = 0;
-    zip_t* zip = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
-    if (!zip)
-        throw std::runtime_error("Unable to open file \"" + archive.toStdString() + "\"");
-    QStringList paths;
-    const zip_int64_t count = zip_get_num_entries(zip, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-        if (!name)
-            continue;
-        QString path = QString::fromUtf8(name);
-        path.replace(u'\\', u'/');
-        QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
-        parts.removeAll(QStringLiteral("."));
-        path = parts.join(u'/');
-        // The unpacker refuses such entries; they never reach the list.
-        if (isSafePath(path) && path != QLatin1String("."))
-            paths << path;
-    }
-    zip_discard(zip);
-    return paths;
 }
 
 QByteArray fileHash(const QString& file)

@@ -34,10 +34,6 @@ struct Manifest
 // the folder itself.
 bool isSafePath(const QString& path);
 
-// The entries' relative paths of a ZIP archive, separators made "/", folder entries without their
-// trailing "/". Throws std::runtime_error "Unable to open file \"<archive>\"".
-QStringList archiveEntries(const QString& archive);
-
 // Describes the given paths as they now are in the folder, with every folder that leads to them:
 // sizes and hashes of files; a path that is missing or a link is left out.
 Manifest describe(const QString& folder, const QStringList& paths);

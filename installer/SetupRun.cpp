@@ -109,7 +109,7 @@ void TSetupRun::RunSetup()
     folderExisted_ = QFileInfo(c_.installFolder).isDir();
     CreateSetupDirectory();
     UnzipToSetupDirectory(QString::fromLatin1(kSetupArchive));
-    RecordInstalledFiles(QString::fromLatin1(kSetupArchive), false);
+    RecordInstalledFiles(false);
     CreateShortcutWhenWanted();
     status(QStringLiteral("About to finish the setup"));
     progress(90);
@@ -120,7 +120,7 @@ void TSetupRun::RunUpdate()
     status(QStringLiteral("Starting update"));
     progress(30);
     UnzipToSetupDirectory(QString::fromLatin1(kUpdateArchive));
-    RecordInstalledFiles(QString::fromLatin1(kUpdateArchive), true);
+    RecordInstalledFiles(true);
     CreateShortcutWhenWanted();
     status(QStringLiteral("About to finish the update"));
     progress(90);
@@ -175,6 +175,11 @@ void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
         try {
             unzipper.Examine();
             unzipper.UnZipAllFiles();
+            // The names as the unpacker read and placed them: a second reader of the archive
+            // could disagree with it.
+            unpacked_.clear();
+            for (const std::string& path : unzipper.unpackedPaths())
+                unpacked_ << QString::fromStdString(path);
         } catch (...) {
             progress(static_cast<int>(start)); // the run was undone: the bar goes back too
             throw;
@@ -184,7 +189,7 @@ void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
     progress(80);
 }
 
-void TSetupRun::RecordInstalledFiles(const QString& archiveName, bool update)
+void TSetupRun::RecordInstalledFiles(bool update)
 {
     const QDir folder(c_.installFolder);
     QStringList own;
@@ -197,8 +202,7 @@ void TSetupRun::RecordInstalledFiles(const QString& archiveName, bool update)
         }
     }
 
-    manifest::Manifest listed = manifest::describe(
-        c_.installFolder, manifest::archiveEntries(c_.installerFolder + archiveName) + own);
+    manifest::Manifest listed = manifest::describe(c_.installFolder, unpacked_ + own);
     if (!update && !folderExisted_)
         listed.entries.insert(listed.entries.begin(), manifest::Entry{true, 0, {}, "."});
     if (update) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace platform {
@@ -45,9 +46,10 @@ public:
     void RegistryCheck();
     void CreateSetupDirectory();
     void UnzipToSetupDirectory(const QString& archiveName);
-    // Copies the installer beside the installed program, lists what the run installed in the
-    // manifest and, where the system keeps one, the entry in its list of installed programs.
-    void RecordInstalledFiles(const QString& archiveName, bool update);
+    // Copies the installer beside the installed program, lists what this run's unpacking placed
+    // in the manifest and, where the system keeps one, the entry in its list of installed
+    // programs.
+    void RecordInstalledFiles(bool update);
     void CreateShortcutWhenWanted();
 
     // The install record's key and value name.
@@ -62,6 +64,7 @@ private:
     SetupChoices c_;
     RunReport report_;
     bool folderExisted_ = true;
+    QStringList unpacked_; // what this run's unpacking placed, for the manifest
 };
 
 // The two archives.

@@ -42,6 +42,7 @@ struct TUnZipper::Impl
 
     bool examined = false;
     unpack::ZipDirectory directory;
+    std::vector<std::string> unpacked;
 };
 
 TUnZipper::TUnZipper() : d(new Impl) {}
@@ -93,6 +94,7 @@ void TUnZipper::Examine()
 void TUnZipper::UnZipAllFiles()
 {
     using namespace unpack;
+    d->unpacked.clear();
     if (!d->examined)
         Examine();
     std::unique_ptr<OutputSink> sink = d->sink ? std::move(d->sink) : makeOutputSink();
@@ -162,8 +164,16 @@ void TUnZipper::UnZipAllFiles()
     for (const PlanItem* item : named)
         sink->setFolderAttributes(plan.path(*item), item->mode,
                                   d->directory.entries()[item->entry].mtime);
+    d->unpacked.reserve(items.size());
+    for (const PlanItem& item : items)
+        d->unpacked.push_back(plan.path(item));
     if (step)
         step("done");
+}
+
+const std::vector<std::string>& TUnZipper::unpackedPaths() const
+{
+    return d->unpacked;
 }
 
 std::size_t TUnZipper::entryCount() const

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace unpack {
 class OutputSink;
@@ -34,6 +35,9 @@ public:
     void UnZipAllFiles();
 
     std::size_t entryCount() const;
+    // The relative paths ("/"-separated, folders without a trailing "/") of every entry the last
+    // UnZipAllFiles placed; empty until a run has succeeded.
+    const std::vector<std::string>& unpackedPaths() const;
 
     // Entries whose compressed and inflated bytes together exceed this many bytes are inflated
     // through a bounded stream instead of whole in memory. Tests lower it to reach that path.

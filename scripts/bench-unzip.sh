@@ -112,6 +112,9 @@ with open(sys.argv[1], "wb") as f:
         f.write(block)
 EOF
   (cd "$work" && zip -q -1 big.zip big.bin && rm big.bin)
+  # Writing it left about 2 GB for the disk to write: let that finish first, so that no tool's
+  # run (kv_unzip waits for the disk before it commits) pays for it.
+  sync
   for t in kv_unzip bsdtar unzip; do
     rm -rf "$out" && mkdir "$out"
     case $t in
@@ -144,6 +147,7 @@ with zipfile.ZipFile(sys.argv[1] + ".tmp", "w", zipfile.ZIP_STORED) as z:
 EOF
     mv "$data/$kind.zip.tmp" "$data/$kind.zip"
   done
+  sync
   for kind in files folders; do
     for t in kv_unzip bsdtar unzip; do
       rm -rf "$out" && mkdir "$out"
