@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "Manifest.h"
 #include "Platform.h"
+#include "SetupDefaults.h"
 #include "SetupRun.h"
 #include "Uninstall.h"
 
@@ -28,9 +29,12 @@ SetupInfo readSetupInfo(const QString& installerFolder)
     SetupInfo info;
     info.appName = text("General", "AppName", QStringLiteral("No Name"));
     info.companyName = text("General", "CompanyName", QStringLiteral("Morvendal"));
+    // The folder the wizard would propose.
     info.setupPath =
-        expandHomeFolder(text("General", "SetupPath", defaultSetupPath()), QDir::homePath());
-    info.linkName = text("Shortcut", "LinkName", defaultLinkName());
+        expandHomeFolder(setupdefaults::setupPathFromInfo(
+                             text("General", "SetupPath", setupdefaults::defaultSetupPath())),
+                         QDir::homePath());
+    info.linkName = text("Shortcut", "LinkName", setupdefaults::defaultLinkName());
     info.version = text("General", "Version", QString());
     return info;
 }

@@ -12,26 +12,6 @@
 const char kSetupArchive[] = "SetupFiles.zip";
 const char kUpdateArchive[] = "UpdateFiles.zip";
 
-// On systems other than Windows a folder literally named "c:\" would be created relative to
-// wherever the program was started, so the home folder and a POSIX-style tail stand in there.
-QString defaultSetupPath()
-{
-#ifdef _WIN32
-    return QStringLiteral("c:\\");
-#else
-    return QDir::toNativeSeparators(QDir::homePath());
-#endif
-}
-
-QString defaultLinkName()
-{
-#ifdef _WIN32
-    return QStringLiteral("\\MyApp.exe");
-#else
-    return QStringLiteral("/MyApp");
-#endif
-}
-
 namespace {
 
 // Copies the file whole or not at all, keeping its permission bits (the installer stays

@@ -70,7 +70,3 @@ private:
 // The two archives.
 extern const char kSetupArchive[];  // "SetupFiles.zip"
 extern const char kUpdateArchive[]; // "UpdateFiles.zip"
-
-// Built-in values for a Setup.info that lacks them.
-QString defaultSetupPath();
-QString defaultLinkName();
