@@ -86,7 +86,7 @@ void Plan::readNames(const ZipDirectory& directory)
     }
 }
 
-void Plan::findDuplicatesAndFolders(const ZipDirectory& directory, OutputSink&)
+void Plan::findDuplicatesAndFolders(const ZipDirectory& directory, OutputSink& sink)
 {
     const auto view = [this](std::uint32_t offset, std::size_t length) {
         return std::string_view(m_pool).substr(offset, length);
@@ -149,8 +149,9 @@ void Plan::findDuplicatesAndFolders(const ZipDirectory& directory, OutputSink&)
         }
     }
 
-    // Names that differ in letter case only are refused on every disk: where the disk ignores case
-    // they are one name, and an archive should install the same everywhere (Windows, macOS).
+    // Names that differ in letter case only are one name where the disk ignores case (Windows,
+    // macOS, vfat); elsewhere they are two files, as in many real trees (terminfo's "m" and "M").
+    // The disk is asked only when such names occur: its probe touches the folder.
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
         return pathLess(itemPath(a), itemPath(b), true);
     });
@@ -170,7 +171,7 @@ void Plan::findDuplicatesAndFolders(const ZipDirectory& directory, OutputSink&)
         if (pathEqual(folderPath(folders[k - 1]), folderPath(folders[k]), true))
             folderClash = std::string(folderPath(std::max(folders[k - 1], folders[k]))) + "/";
     }
-    if (caseClash == kNone && folderClash.empty())
+    if ((caseClash == kNone && folderClash.empty()) || !sink.ignoresCase())
         return;
     if (caseClash != kNone)
         refuseItem(caseClash);

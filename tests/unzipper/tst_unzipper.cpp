@@ -531,9 +531,6 @@ void TestUnzipper::refusesAndReportsDamage_data()
     QTest::newRow("duplicate file and folder")
         << archiveOf({good, {"x", "one"}, {"x/", "", Kind::Folder}})
         << "Cannot unzip item \"x/\" : duplicate name." << nothing;
-    QTest::newRow("file and folder by letter case")
-        << archiveOf({good, {"bin", "one"}, {"BIN/tool", "two"}})
-        << "Cannot unzip item \"BIN/tool\" : duplicate name." << nothing;
     // Names Windows cannot hold are refused on every system, before anything is written.
     const QString windows = "Cannot unzip item \"%1\" : not a valid file name on Windows.";
     for (const char* name : {"CON",       "con.txt",  "dir/NUL.tar.gz", "Aux",
@@ -1068,8 +1065,8 @@ void TestUnzipper::checksFreeSpaceFirst()
     QCOMPARE(readAll(s.out() + "/big.bin").size(), error.isEmpty() ? 3 << 20 : 3);
 }
 
-// Names that differ only in letter case are one file where the disk ignores case; they are
-// refused on a disk that does not too, so that an archive installs the same everywhere.
+// Names that differ only in letter case are one file where the disk ignores case, and refused
+// there; a disk that tells them apart takes both.
 void TestUnzipper::caseOnlyDuplicates_data()
 {
     QTest::addColumn<bool>("blind");
@@ -1077,14 +1074,16 @@ void TestUnzipper::caseOnlyDuplicates_data()
     QTest::addColumn<QString>("error");
     const Items files{{"Readme.txt", "one"}, {"README.TXT", "two"}};
     const Items folders{{"Docs/a.txt", "a"}, {"docs/b.txt", "b"}};
+    const Items fileAndFolder{{"bin", "one"}, {"BIN/tool", "two"}};
     QTest::newRow("files, case-blind disk")
         << true << files << "Cannot unzip item \"README.TXT\" : duplicate name.";
     QTest::newRow("folders, case-blind disk")
         << true << folders << "Cannot unzip item \"docs/\" : duplicate name.";
-    QTest::newRow("files, case-aware disk")
-        << false << files << "Cannot unzip item \"README.TXT\" : duplicate name.";
-    QTest::newRow("folders, case-aware disk")
-        << false << folders << "Cannot unzip item \"docs/\" : duplicate name.";
+    QTest::newRow("file and folder, case-blind disk")
+        << true << fileAndFolder << "Cannot unzip item \"BIN/tool\" : duplicate name.";
+    QTest::newRow("files, case-aware disk") << false << files << QString();
+    QTest::newRow("folders, case-aware disk") << false << folders << QString();
+    QTest::newRow("file and folder, case-aware disk") << false << fileAndFolder << QString();
 }
 
 void TestUnzipper::caseOnlyDuplicates()
@@ -1093,6 +1092,14 @@ void TestUnzipper::caseOnlyDuplicates()
     QFETCH(Items, items);
     QFETCH(QString, error);
     Sandbox s;
+    if (!blind) {
+        QVERIFY(QDir().mkpath(s.out()));
+        QVERIFY(QFile(s.out() + "/probe").open(QIODevice::WriteOnly));
+        const bool systemBlind = QFileInfo::exists(s.out() + "/PROBE");
+        QVERIFY(QFile::remove(s.out() + "/probe"));
+        if (systemBlind)
+            QSKIP("this system's disk ignores letter case");
+    }
     writeZip(s.archive(), items);
     auto disk = std::make_unique<FakeDisk>();
     disk->blind = blind;
