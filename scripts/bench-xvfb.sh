@@ -26,12 +26,13 @@ wait_until() {
 
 # A private X server on a free display number (the server picks it with -displayfd), named in
 # $display. Servers that start at the same moment can race for one number; the loser exits, so it
-# is started again.
+# is started again. -noreset: a server that resets when its last client leaves refuses the next
+# one for a moment.
 start_xvfb() {
   local attempt
   for attempt in 1 2 3 4 5; do
     : >"$tmp/display"
-    Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$tmp/display" 2>"$tmp/xvfb.log" &
+    Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset 9>"$tmp/display" 2>"$tmp/xvfb.log" &
     xvfb_pid=$!
     if wait_until 20 grep -q '^[0-9][0-9]*$' "$tmp/display"; then
       sleep 0.3

@@ -50,8 +50,9 @@ wait_until() {
     done
 }
 
-# A private X server on a free display number (the server picks it: -displayfd). Servers that
-# start at the same moment can race for one number; the loser exits, so it is started again.
+# A private X server on a free display number (the server picks it: -displayfd). -noreset: a
+# server that resets when its last client leaves refuses whoever connects during the reset, and
+# a test starts and ends many clients (the program, xdotool, xclip) one after another.
 start_display() {
     if [ -n "${KV_E2E_DISPLAY:-}" ]; then
         export DISPLAY=$KV_E2E_DISPLAY
@@ -64,7 +65,7 @@ start_display() {
     flock -w 120 8 || fail "another test kept the X server start lock"
     for attempt in 1 2 3 4 5; do
         : >"$fdfile"
-        Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$fdfile" 8>&- 2>"$E2E_TMP/xvfb.log" &
+        Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset 9>"$fdfile" 8>&- 2>"$E2E_TMP/xvfb.log" &
         XVFB_PID=$!
         if wait_until 20 grep -q '^[0-9][0-9]*$' "$fdfile"; then
             export DISPLAY=:$(head -n1 "$fdfile")
