@@ -59,8 +59,14 @@ shot() {
     note "screenshot: $OUT/$2"
 }
 
-# finish_run: after Enter on the summary the run goes on inside the click and the finish page
-# comes 4 s after it; Enter on Finish then ends the program. RUN_SECS: the seconds it took.
+# start_run: Enter on the summary; the run goes on inside the click and the finish page comes 4 s
+# after it. The clock starts before the key, so that no rounding can make the wait look shorter.
+start_run() {
+    RUN_START=${EPOCHREALTIME//[!0-9]/}
+    key Return
+}
+
+# finish_run: Enter on Finish until the program ends. RUN_MS: milliseconds since start_run.
 # (Not in a subshell: only this shell can collect the program's exit status.)
 finish_run() {
     local start=$SECONDS
@@ -71,7 +77,7 @@ finish_run() {
     done
     wait_app_exit 5
     [ "$APP_RC" -eq 0 ] || fail "setup ended with status $APP_RC"
-    RUN_SECS=$((SECONDS - start))
+    RUN_MS=$(((${EPOCHREALTIME//[!0-9]/} - RUN_START) / 1000))
 }
 
 check_payload() {
@@ -98,10 +104,10 @@ key Return # -> shortcut (checked)
 key Return # -> summary
 shot "$win" setup-summary.png
 [ ! -e "$INSTALL" ] || fail "the install folder exists before the run"
-key Return # Setup: the run
+start_run # Setup: the run
 finish_run
-note "install finished after ${RUN_SECS}s"
-[ "$RUN_SECS" -ge 4 ] || fail "the finish page came before the 4 s timer"
+note "install finished after ${RUN_MS} ms"
+[ "$RUN_MS" -ge 4000 ] || fail "the finish page came before the 4 s timer"
 
 check_payload "first readme"
 [ -f "$RECORDS" ] || fail "no install record store at $RECORDS"
@@ -130,9 +136,9 @@ key Return          # the record fills in the folder -> install folder page
 key Return          # -> shortcut
 key Return          # -> summary
 shot "$win" setup-update-summary.png
-key Return          # Setup: the update run
+start_run           # Setup: the update run
 finish_run
-note "update finished after ${RUN_SECS}s"
+note "update finished after ${RUN_MS} ms"
 
 check_payload "updated readme"
 [ "$(cat "$INSTALL/keep.txt")" = mine ] || fail "the update removed a file of the install folder"
