@@ -100,7 +100,7 @@ void TUnZipper::UnZipAllFiles()
     std::unique_ptr<OutputSink> sink = d->sink ? std::move(d->sink) : makeOutputSink();
     if (!sink->openRoot(d->output))
         failCreate(d->output);
-    Journal::recover(*sink);
+    Journal::recover(*sink, d->output);
 
     Plan plan;
     plan.build(d->directory, *sink, d->output);
@@ -149,10 +149,12 @@ void TUnZipper::UnZipAllFiles()
     }
     journal.finish(step);
 
-    // Folder modes and times last, deepest first: writing into a folder changes its time.
+    // Folder modes and times last, deepest first: writing into a folder changes its time. Only
+    // folders this run created: one that was there is the user's, with the user's rights.
     std::vector<const PlanItem*> named;
     for (const PlanItem& item : items) {
-        if (item.isFolder && item.folder != kNone)
+        if (item.isFolder && item.folder != kNone &&
+            folders[item.folder].state == PlanFolder::Missing)
             named.push_back(&item);
     }
     const auto depth = [&](const PlanItem* item) {

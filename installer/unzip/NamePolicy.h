@@ -15,8 +15,8 @@ enum class Refusal {
     Encrypted,          // encrypted data
     TooDeep,            // more folder levels than kMaxDepth
     Overlapping,        // data shared with another entry: a "zip bomb"
-    InconsistentHeader, // the local header names another file than the central directory
-    Reserved,           // a name of the unpacker's own files (journal, temporary files)
+    InconsistentHeader, // the local header tells of another file than the central directory
+    Reserved,           // a name of setup's or the unpacker's own files (see isReservedPath)
     WindowsName,        // a name Windows cannot hold (see isWindowsSafePath)
 };
 
@@ -36,6 +36,9 @@ constexpr std::size_t kMaxDepth = 128;
 [[noreturn]] void failDamaged(const std::string& name);
 [[noreturn]] void failMethod(unsigned method);
 [[noreturn]] void failSpace(const std::string& folder, std::uint64_t need, std::uint64_t free);
+[[noreturn]] void failEntries(const std::string& folder, std::uint64_t need, std::uint64_t free);
+// A journal of an earlier run that cannot be followed (`why`: "it is damaged", ...).
+[[noreturn]] void failJournal(const std::string& journal, const std::string& why);
 
 // The name as shown in messages: control characters as "?".
 std::string displayName(const std::string& name);
@@ -45,7 +48,9 @@ bool hasControlCharacter(const std::string& name);
 // as a separator too; empty and "." parts are dropped) and joins them with "/". Refuses, by
 // returning false, names that could leave the folder or confuse a file system.
 bool normalizeName(const std::string& name, std::string& path, bool& isFolder);
-// Whether a part of the relative path is one of the unpacker's own names.
+// Whether the relative path names one of setup's own files (its first part "setup",
+// "setup.exe", "setup.com", "Setup.info" or "setup-manifest.txt") or has a part that is one of the
+// unpacker's own names (".kvunzip-..."), in any letter case.
 bool isReservedPath(const std::string& path);
 
 // The mode an entry gets (before the umask): no set-user-id, set-group-id or sticky, and a

@@ -179,8 +179,9 @@ void Plan::findDuplicatesAndFolders(const ZipDirectory& directory, OutputSink& s
 }
 
 // Every entry's data must lie in its own byte range before the central directory, behind a local
-// header that names the same file: entries that share data are the trick of the "better zip
-// bomb", and a name that differs is a parser confusion attack.
+// header that tells of the same file: entries that share data are the trick of the "better zip
+// bomb", and a header that differs is a parser confusion attack (a streaming reader would
+// unpack other bytes).
 void Plan::checkLocalHeaders(const ZipDirectory& directory)
 {
     const auto& entries = directory.entries();
@@ -196,11 +197,11 @@ void Plan::checkLocalHeaders(const ZipDirectory& directory)
     for (const std::uint32_t k : order) {
         const ZipEntry& e = entries[m_items[k].entry];
         const std::string name = directory.name(e);
-        bool nameMatches = false;
+        bool matches = false;
         std::uint64_t data = 0;
-        if (!readLocalHeader(file, e, directory.rawName(e), data, nameMatches))
+        if (!readLocalHeader(file, e, directory.rawName(e), data, matches))
             failDamaged(name);
-        if (!nameMatches)
+        if (!matches)
             refuse(Refusal::InconsistentHeader, name);
         if (e.localOffset < end)
             refuse(Refusal::Overlapping, name);
