@@ -11,6 +11,7 @@
 #include "NamePolicy.h"
 #include "OutputSink.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -221,15 +222,16 @@ std::string Journal::untrusted(OutputSink& sink, const std::string& text)
     const bool windows = sink.windowsNames();
     std::string why;
     std::unordered_set<std::string> checked; // folders found to be folders (or missing)
-    const auto reached = [&](const std::string& rel) {
+    // Every folder of `rel` up to `length` characters.
+    const auto reached = [&](const std::string& rel, std::size_t length) {
         for (std::size_t slash = rel.find('/'); why.empty(); slash = rel.find('/', slash + 1)) {
-            const std::string folder = rel.substr(0, slash);
+            const std::string folder = rel.substr(0, std::min(slash, length));
             if (checked.insert(folder).second) {
                 const NodeKind kind = sink.kind(folder);
                 if (kind != NodeKind::Folder && kind != NodeKind::Missing)
                     why = "it names \"" + displayName(rel) + "\" through a link";
             }
-            if (slash == std::string::npos)
+            if (slash >= length)
                 break;
         }
     };
@@ -253,9 +255,9 @@ std::string Journal::untrusted(OutputSink& sink, const std::string& text)
         // A file's own name may be a link (it is replaced, never followed); its folders not.
         const std::size_t slash = rel.rfind('/');
         if (folder)
-            reached(rel);
+            reached(rel, rel.size());
         else if (slash != std::string::npos)
-            reached(rel.substr(0, slash));
+            reached(rel, slash);
     });
     return why;
 }

@@ -11,7 +11,7 @@ namespace unpack {
 enum class Refusal {
     UnsafePath,         // "..", absolute, drive letter, control character or NUL in the name
     SymbolicLink,       // an entry stored as a link
-    Duplicate,          // a name twice (also through "\" or letter case, on every disk)
+    Duplicate,          // a name twice (also through "\", or letter case on a case-blind disk)
     Encrypted,          // encrypted data
     TooDeep,            // more folder levels than kMaxDepth
     Overlapping,        // data shared with another entry: a "zip bomb"
@@ -53,14 +53,15 @@ bool normalizeName(const std::string& name, std::string& path, bool& isFolder);
 // unpacker's own names (".kvunzip-..."), in any letter case.
 bool isReservedPath(const std::string& path);
 
-// The mode an entry gets (before the umask): no set-user-id, set-group-id or sticky, and a
-// folder always readable, writable and searchable by its owner. -1 when nothing is stored.
-// Whether every part of a normalized path is a name Windows can hold. Refused everywhere, so that
-// an archive installs the same on every system: reserved device names (CON, PRN, AUX, NUL,
-// COM1-COM9, LPT1-LPT9, in any letter case, also with an extension), a part ending in '.' or a
-// blank, and the characters : < > " | ? * (':' would name an alternate data stream).
+// Whether every part of a normalized path is a name Windows can hold: no reserved device names
+// (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, in any letter case, also with an extension), no part
+// ending in '.' or a blank, none of the characters : < > " | ? * (':' would name an alternate
+// data stream). Refused where the output folder's disk or the system is Windows; elsewhere such
+// names are plain names.
 bool isWindowsSafePath(const std::string& path);
 
+// The mode an entry gets (before the umask): no set-user-id, set-group-id or sticky, and a
+// folder always readable, writable and searchable by its owner. -1 when nothing is stored.
 int entryMode(bool hasUnixMode, std::uint16_t unixMode, bool isFolder);
 bool isSymbolicLink(bool hasUnixMode, std::uint16_t unixMode);
 

@@ -42,14 +42,14 @@ bool pathEqual(std::string_view a, std::string_view b, bool fold)
 
 void Plan::build(const ZipDirectory& directory, OutputSink& sink, const std::string& output)
 {
-    readNames(directory);
+    readNames(directory, sink.windowsNames());
     findDuplicatesAndFolders(directory, sink);
     checkLocalHeaders(directory);
     checkOutput(directory, sink, output);
     checkSpace(directory, sink, output);
 }
 
-void Plan::readNames(const ZipDirectory& directory)
+void Plan::readNames(const ZipDirectory& directory, bool windowsNames)
 {
     const auto& entries = directory.entries();
     m_items.clear();
@@ -67,7 +67,8 @@ void Plan::readNames(const ZipDirectory& directory)
             refuse(Refusal::UnsafePath, name);
         if (isReservedPath(path))
             refuse(Refusal::Reserved, name);
-        if (!isWindowsSafePath(path))
+        // ':' and device names are plain names on a POSIX disk (man pages use ':' a lot).
+        if (windowsNames && !isWindowsSafePath(path))
             refuse(Refusal::WindowsName, name);
         if (isSymbolicLink(e.hasUnixMode, e.unixMode))
             refuse(Refusal::SymbolicLink, name);
@@ -253,7 +254,8 @@ void Plan::checkOutput(const ZipDirectory& directory, OutputSink& sink, const st
 }
 
 // The declared sizes are what may be written (more is refused while inflating): they must fit,
-// with a block per entry and a margin, while the files they replace still exist.
+// with a block per entry and a margin, while the files they replace still exist. So must the
+// number of new files and folders where the disk counts them.
 void Plan::checkSpace(const ZipDirectory& directory, OutputSink& sink, const std::string& output)
 {
     constexpr std::uint64_t kBlock = 4096;
@@ -267,6 +269,16 @@ void Plan::checkSpace(const ZipDirectory& directory, OutputSink& sink, const std
     const std::uint64_t free = sink.freeSpace();
     if (need > free)
         failSpace(output, need, free);
+    // Every new file and folder takes an entry (an inode) of its own while the old files still
+    // hold theirs; the journal and its temporary name take two more.
+    std::uint64_t entries = 2;
+    for (const PlanItem& item : m_items)
+        entries += item.isFolder ? 0 : 1;
+    for (const PlanFolder& f : m_folders)
+        entries += f.state == PlanFolder::Missing ? 1 : 0;
+    const std::uint64_t freeEntries = sink.freeEntries();
+    if (entries > freeEntries)
+        failEntries(output, entries, freeEntries);
 }
 
 } // namespace unpack

@@ -177,17 +177,6 @@ void TestUnzipper::refusesAndReportsDamage_data()
     QTest::newRow("duplicate file and folder")
         << archiveOf({good, {"x", "one"}, {"x/", "", Kind::Folder}})
         << "Cannot unzip item \"x/\" : duplicate name." << nothing;
-    // Names Windows cannot hold are refused on every system, before anything is written.
-    const QString windows = "Cannot unzip item \"%1\" : not a valid file name on Windows.";
-    for (const char* name : {"CON",       "con.txt",  "dir/NUL.tar.gz", "Aux",
-                             "prn.log",   "COM1",     "com9.txt",       "LPT1",
-                             "lpt5.dat",  "CON .txt", "COM\u00b9.txt",  "dir./x.txt",
-                             "trailing.", "blank ",   "dir /x.txt",     "stream.txt:hidden",
-                             "a<b",       "a>b",      "say\"hi\"",      "pipe|x",
-                             "what?",     "star*.txt"}) {
-        QTest::newRow(qPrintable(QString("Windows name ") + name))
-            << archiveOf({good, {name, "bad"}}) << windows.arg(QString::fromUtf8(name)) << nothing;
-    }
     QTest::newRow("encrypted") << archiveOf(
                                       {good, {"enc.txt", "secret"}}, "enc.txt",
                                       setField16(Flags, [](quint16 v) { return quint16(v | 1); }))
