@@ -34,11 +34,16 @@ std::string megabytes(std::uint64_t bytes)
 
 } // namespace
 
-void refuse(Refusal rule, const std::string& name)
+std::string refusal(Refusal rule, const std::string& name)
 {
     const auto* r = std::find_if(std::begin(kRules), std::end(kRules),
                                  [rule](const Rule& x) { return x.rule == rule; });
-    throw std::runtime_error("Cannot unzip item \"" + displayName(name) + "\" : " + r->why);
+    return "Cannot unzip item \"" + displayName(name) + "\" : " + r->why;
+}
+
+void refuse(Refusal rule, const std::string& name)
+{
+    throw std::runtime_error(refusal(rule, name));
 }
 
 void failOpen(const std::string& archive)

@@ -29,6 +29,7 @@ constexpr std::size_t kMaxDepth = 128;
 
 // The user-facing error for a refused entry: "Cannot unzip item "<name>" : <why>".
 [[noreturn]] void refuse(Refusal rule, const std::string& name);
+std::string refusal(Refusal rule, const std::string& name);
 
 // Other errors, with the texts the installer reports.
 [[noreturn]] void failOpen(const std::string& archive);

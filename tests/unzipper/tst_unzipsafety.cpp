@@ -3,6 +3,7 @@
 // same output side.
 #include "UnzipFixtures.h"
 
+#include "unzip/ArchiveCheck.h"
 #include "unzip/OwnFiles.h"
 
 #include <QCryptographicHash>
@@ -58,6 +59,7 @@ private slots:
     void countsFreeEntries();
     void windowsNamesWhereTheDiskIsWindows_data();
     void windowsNamesWhereTheDiskIsWindows();
+    void checkListsEveryRefusedEntry();
     void writesOwnFilesWithoutFollowingLinks();
     void ownFileFailureKeepsTheOldFile();
 };
@@ -226,6 +228,35 @@ void TestUnzipSafety::windowsNamesWhereTheDiskIsWindows()
         return;
     QCOMPARE(unzip(s.archive(), s.out()), std::string());
     QCOMPARE(readAll(s.out() + "/" + name), QByteArray("data"));
+}
+
+// The author's check names every entry refused on Windows or here, not just the first; a clean
+// archive has none.
+void TestUnzipSafety::checkListsEveryRefusedEntry()
+{
+    Sandbox s;
+    writeZip(s.archive(), {{"man3/File::Spec.3pm", "a"},
+                           {"readme", "b"},
+                           {"ok/CON.txt", "c"},
+                           {"README", "d"},
+                           {"Setup.info", "e"},
+                           {"../up.txt", "f"},
+                           {"fine.txt", "g"}});
+    patchEntry(s.archive(), "fine.txt",
+               localOnly(setField32(Crc, [](quint32 v) { return v ^ 1u; })));
+    const std::string archive = QFile::encodeName(s.archive()).toStdString();
+    const std::vector<std::string> expected = {
+        "Cannot unzip item \"man3/File::Spec.3pm\" : not a valid file name on Windows.",
+        "Cannot unzip item \"ok/CON.txt\" : not a valid file name on Windows.",
+        "Cannot unzip item \"README\" : duplicate name.",
+        "Cannot unzip item \"Setup.info\" : the name is reserved for the installer.",
+        "Cannot unzip item \"../up.txt\" : unsafe path.",
+        "Cannot unzip item \"fine.txt\" : local header does not match the central directory."};
+    QCOMPARE(unpack::checkArchive(archive), expected);
+
+    writeZip(s.archive(), {{"a.txt", "a"}, {"d/", "", Kind::Folder}, {"d/b.txt", "b"}});
+    QCOMPARE(unpack::checkArchive(archive), std::vector<std::string>());
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, unpack::checkArchive(archive + ".missing"));
 }
 
 // Setup's own files go through the output side: a link at the name is replaced, a link on the
