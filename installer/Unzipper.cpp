@@ -40,9 +40,13 @@ struct TUnZipper::Impl
     std::uint64_t streamThreshold = kDefaultStreamThreshold;
     std::unique_ptr<unpack::OutputSink> sink;
 
+    bool hashing = false;
     bool examined = false;
     unpack::ZipDirectory directory;
     std::vector<std::string> unpacked;
+    // Per unpacked path: the file's digest and size (folders: size UINT64_MAX).
+    std::vector<unpack::Digest> digests;
+    std::vector<std::uint64_t> sizes;
 };
 
 TUnZipper::TUnZipper() : d(new Impl) {}
@@ -78,6 +82,11 @@ void TUnZipper::setOutputSink(std::unique_ptr<unpack::OutputSink> sink)
     d->sink = std::move(sink);
 }
 
+void TUnZipper::setHashing(bool on)
+{
+    d->hashing = on;
+}
+
 void TUnZipper::setStepHook(std::function<void(const char*)> step)
 {
     d->step = std::move(step);
@@ -95,6 +104,8 @@ void TUnZipper::UnZipAllFiles()
 {
     using namespace unpack;
     d->unpacked.clear();
+    d->digests.clear();
+    d->sizes.clear();
     if (!d->examined)
         Examine();
     std::unique_ptr<OutputSink> sink = d->sink ? std::move(d->sink) : makeOutputSink();
@@ -109,6 +120,7 @@ void TUnZipper::UnZipAllFiles()
     const auto& step = d->step;
 
     Journal journal(*sink, newRunId());
+    std::vector<Digest> fileDigests; // in the order of the file items
     for (const PlanFolder& f : folders) {
         if (f.state == PlanFolder::Missing)
             journal.addFolder(plan.path(f));
@@ -140,8 +152,14 @@ void TUnZipper::UnZipAllFiles()
             if (item.isFolder)
                 advance();
         }
-        Extraction(d->directory, plan, *sink, journal, d->output, d->streamThreshold)
-            .run(advance, step);
+        Extraction extraction(d->directory, plan, *sink, journal, d->output, d->streamThreshold);
+        if (d->hashing) {
+            const auto files = static_cast<std::size_t>(std::count_if(
+                items.begin(), items.end(), [](const PlanItem& i) { return !i.isFolder; }));
+            fileDigests.resize(files);
+            extraction.setDigests(&fileDigests);
+        }
+        extraction.run(advance, step);
         journal.commit(d->output, step);
     } catch (...) {
         journal.undo();
@@ -169,6 +187,17 @@ void TUnZipper::UnZipAllFiles()
     d->unpacked.reserve(items.size());
     for (const PlanItem& item : items)
         d->unpacked.push_back(plan.path(item));
+    if (d->hashing) {
+        d->digests.resize(items.size());
+        d->sizes.resize(items.size(), UINT64_MAX);
+        std::size_t n = 0;
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            if (items[k].isFolder)
+                continue;
+            d->digests[k] = fileDigests[n++];
+            d->sizes[k] = d->directory.entries()[items[k].entry].size;
+        }
+    }
     if (step)
         step("done");
 }
@@ -176,6 +205,18 @@ void TUnZipper::UnZipAllFiles()
 const std::vector<std::string>& TUnZipper::unpackedPaths() const
 {
     return d->unpacked;
+}
+
+std::string TUnZipper::unpackedSha256(std::size_t i) const
+{
+    if (i >= d->sizes.size() || d->sizes[i] == UINT64_MAX)
+        return {};
+    return std::string(d->digests[i].begin(), d->digests[i].end());
+}
+
+std::uint64_t TUnZipper::unpackedSize(std::size_t i) const
+{
+    return i < d->sizes.size() && d->sizes[i] != UINT64_MAX ? d->sizes[i] : 0;
 }
 
 std::size_t TUnZipper::entryCount() const

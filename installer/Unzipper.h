@@ -34,10 +34,18 @@ public:
     // Extracts every entry; Examine() is run first when it has not been.
     void UnZipAllFiles();
 
+    // Also computes each file's SHA-256 while writing it, for the list of installed files
+    // (which then reads no file again). Off by default.
+    void setHashing(bool on);
+
     std::size_t entryCount() const;
     // The relative paths ("/"-separated, folders without a trailing "/") of every entry the last
     // UnZipAllFiles placed; empty until a run has succeeded.
     const std::vector<std::string>& unpackedPaths() const;
+    // With hashing, for unpackedPaths()[i]: the file's SHA-256 (32 bytes) and size; an empty
+    // digest for a folder or without hashing.
+    std::string unpackedSha256(std::size_t i) const;
+    std::uint64_t unpackedSize(std::size_t i) const;
 
     // Entries whose compressed and inflated bytes together exceed this many bytes are inflated
     // through a bounded stream instead of whole in memory. Tests lower it to reach that path.

@@ -6,7 +6,6 @@
 #include "Sha256.h"
 
 #include <fstream>
-#include <functional>
 #include <memory>
 
 namespace unpack {
@@ -93,6 +92,15 @@ OwnFile writeOwnFile(const std::string& folder, const std::string& name, const s
     if (!sink->openRoot(folder))
         failCreate(shown(folder, name));
     return writeOwnFile(*sink, folder, name, content, mode);
+}
+
+OwnFile writeOwnFileFrom(const std::string& folder, const std::string& name,
+                         const std::function<bool(const OwnFileOut& out)>& fill, unsigned mode)
+{
+    const std::unique_ptr<OutputSink> sink = makeOutputSink();
+    if (!sink->openRoot(folder))
+        failCreate(shown(folder, name));
+    return write(*sink, folder, name, mode, fill);
 }
 
 OwnFile copyOwnFile(const std::string& folder, const std::string& name, const std::string& source,

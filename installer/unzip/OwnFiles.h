@@ -11,7 +11,9 @@
 //   0755); unpack::writeOwnFile(installFolder, "setup-manifest.txt", text);
 //
 // Every error is a std::runtime_error "Unable to create file "<folder>/<name>"".
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace unpack {
@@ -37,6 +39,13 @@ OwnFile writeOwnFile(const std::string& folder, const std::string& name, const s
 // The same with the bytes of the file `source`, read in pieces.
 OwnFile copyOwnFile(const std::string& folder, const std::string& name, const std::string& source,
                     unsigned mode = 0644);
+
+// The same with content made in pieces: `fill` calls `out` with each piece and returns false
+// when it could not make the content (`out` returns false when the write failed).
+using OwnFileOut = std::function<bool(const char* data, std::size_t count)>;
+OwnFile writeOwnFileFrom(const std::string& folder, const std::string& name,
+                         const std::function<bool(const OwnFileOut& out)>& fill,
+                         unsigned mode = 0644);
 
 // The same through an output side whose root is open already (tests stand in their own).
 OwnFile writeOwnFile(OutputSink& sink, const std::string& folder, const std::string& name,

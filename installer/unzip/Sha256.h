@@ -18,7 +18,7 @@ public:
     Sha256& operator=(const Sha256&) = delete;
 
     void add(const void* data, std::size_t count);
-    // The digest, 32 bytes; the hash cannot take more data afterwards.
+    // The digest, 32 bytes; the hash starts afresh for the next data.
     std::string finish();
 
     // Lower-case hex digits of a digest.

@@ -37,6 +37,7 @@ std::string Sha256::finish()
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_DigestFinal_ex(d->ctx, digest, &length);
+    EVP_DigestInit_ex(d->ctx, EVP_sha256(), nullptr);
     return std::string(reinterpret_cast<const char*>(digest), length);
 }
 

@@ -34,12 +34,15 @@ Sha256::Sha256() : d(new State)
 
 Sha256::~Sha256()
 {
-    ::BCryptDestroyHash(d->hash);
+    if (d->hash)
+        ::BCryptDestroyHash(d->hash);
     ::BCryptCloseAlgorithmProvider(d->algorithm, 0);
 }
 
 void Sha256::add(const void* data, std::size_t count)
 {
+    if (!d->hash)
+        throw std::bad_alloc();
     const auto* p = static_cast<const unsigned char*>(data);
     while (count > 0) {
         const ULONG chunk = static_cast<ULONG>(count > (1u << 30) ? (1u << 30) : count);
@@ -53,6 +56,11 @@ std::string Sha256::finish()
 {
     unsigned char digest[32] = {};
     ::BCryptFinishHash(d->hash, digest, sizeof digest, 0);
+    // A finished hash takes no more data: a new one for the next file.
+    ::BCryptDestroyHash(d->hash);
+    d->hash = nullptr;
+    if (!BCRYPT_SUCCESS(::BCryptCreateHash(d->algorithm, &d->hash, nullptr, 0, nullptr, 0, 0)))
+        d->hash = nullptr;
     return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
 }
 
