@@ -72,7 +72,17 @@ Manifest describe(const QString& folder, const QStringList& paths, const std::ve
 {
     const QDir dir(folder);
     Manifest m;
-    m.entries.reserve(static_cast<std::size_t>(paths.size()));
+    // Room for every path and every folder that leads to one, so that the list never grows by
+    // copying (at 200,000 entries a copy would be the run's largest use of memory).
+    {
+        QSet<QStringView> leading;
+        for (const QString& path : paths) {
+            for (int slash = path.indexOf(u'/'); slash >= 0; slash = path.indexOf(u'/', slash + 1))
+                leading.insert(QStringView(path).left(slash));
+        }
+        // One more for the install folder itself, which a first install puts in front.
+        m.entries.reserve(static_cast<std::size_t>(paths.size() + leading.size()) + 1);
+    }
     QSet<QString> folders; // those listed already
     const auto add = [&](const QString& path, bool last, const Known* k) {
         if (!last && folders.contains(path))

@@ -160,11 +160,11 @@ void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
             // could disagree with it.
             unpacked_.clear();
             known_.clear();
-            const std::vector<std::string>& paths = unzipper.unpackedPaths();
-            unpacked_.reserve(static_cast<qsizetype>(paths.size()));
-            known_.resize(paths.size());
-            for (std::size_t i = 0; i < paths.size(); ++i) {
-                unpacked_ << QString::fromStdString(paths[i]);
+            const std::size_t count = unzipper.unpackedCount();
+            unpacked_.reserve(static_cast<qsizetype>(count) + 2); // and setup's own two
+            known_.resize(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                unpacked_ << QString::fromStdString(unzipper.unpackedPath(i));
                 const std::string digest = unzipper.unpackedSha256(i);
                 if (digest.size() == known_[i].sha256.size()) {
                     known_[i].size = static_cast<qint64>(unzipper.unpackedSize(i));
@@ -193,7 +193,10 @@ void TSetupRun::RecordInstalledFiles(bool update)
         }
     }
 
-    manifest::Manifest listed = manifest::describe(c_.installFolder, unpacked_ + own, known_);
+    unpacked_ << own; // after the unpacked paths: known_ stays in step with them
+    manifest::Manifest listed = manifest::describe(c_.installFolder, unpacked_, known_);
+    unpacked_.clear();
+    known_.clear();
     if (!update && !folderExisted_)
         listed.entries.insert(listed.entries.begin(), manifest::Entry{true, 0, {}, "."});
     if (update) {

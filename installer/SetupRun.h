@@ -67,7 +67,7 @@ private:
     SetupChoices c_;
     RunReport report_;
     bool folderExisted_ = true;
-    QStringList unpacked_; // what this run's unpacking placed, for the manifest
+    QStringList unpacked_;               // what this run's unpacking placed, for the manifest
     std::vector<manifest::Known> known_; // their sizes and hashes, as the unpacking wrote them
 };
 

@@ -43,7 +43,10 @@ struct TUnZipper::Impl
     bool hashing = false;
     bool examined = false;
     unpack::ZipDirectory directory;
-    std::vector<std::string> unpacked;
+    // The unpacked paths one after another, and where each ends: 200,000 of them in a few MiB.
+    std::string unpacked;
+    std::vector<std::uint32_t> unpackedEnds;
+    std::size_t entries = 0;
     // Per unpacked path: the file's digest and size (folders: size UINT64_MAX).
     std::vector<unpack::Digest> digests;
     std::vector<std::uint64_t> sizes;
@@ -97,6 +100,7 @@ void TUnZipper::Examine()
     d->examined = false;
     if (!d->directory.read(d->archive))
         unpack::failOpen(d->archive);
+    d->entries = d->directory.entries().size();
     d->examined = true;
 }
 
@@ -104,6 +108,7 @@ void TUnZipper::UnZipAllFiles()
 {
     using namespace unpack;
     d->unpacked.clear();
+    d->unpackedEnds.clear();
     d->digests.clear();
     d->sizes.clear();
     if (!d->examined)
@@ -184,9 +189,11 @@ void TUnZipper::UnZipAllFiles()
     for (const PlanItem* item : named)
         sink->setFolderAttributes(plan.path(*item), item->mode,
                                   d->directory.entries()[item->entry].mtime);
-    d->unpacked.reserve(items.size());
-    for (const PlanItem& item : items)
-        d->unpacked.push_back(plan.path(item));
+    d->unpackedEnds.reserve(items.size());
+    for (const PlanItem& item : items) {
+        d->unpacked += plan.path(item);
+        d->unpackedEnds.push_back(static_cast<std::uint32_t>(d->unpacked.size()));
+    }
     if (d->hashing) {
         d->digests.resize(items.size());
         d->sizes.resize(items.size(), UINT64_MAX);
@@ -198,13 +205,21 @@ void TUnZipper::UnZipAllFiles()
             d->sizes[k] = d->directory.entries()[items[k].entry].size;
         }
     }
+    d->directory = ZipDirectory();
+    d->examined = false;
     if (step)
         step("done");
 }
 
-const std::vector<std::string>& TUnZipper::unpackedPaths() const
+std::size_t TUnZipper::unpackedCount() const
 {
-    return d->unpacked;
+    return d->unpackedEnds.size();
+}
+
+std::string TUnZipper::unpackedPath(std::size_t i) const
+{
+    const std::uint32_t begin = i == 0 ? 0 : d->unpackedEnds[i - 1];
+    return d->unpacked.substr(begin, d->unpackedEnds[i] - begin);
 }
 
 std::string TUnZipper::unpackedSha256(std::size_t i) const
@@ -221,5 +236,5 @@ std::uint64_t TUnZipper::unpackedSize(std::size_t i) const
 
 std::size_t TUnZipper::entryCount() const
 {
-    return d->examined ? d->directory.entries().size() : 0;
+    return d->examined ? d->entries : 0;
 }

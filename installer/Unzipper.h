@@ -28,7 +28,8 @@ public:
     // Called after each entry: (entries done, entry count).
     void setProgress(std::function<void(std::size_t, std::size_t)> progress);
 
-    // Opens the archive and reads its central directory.
+    // Opens the archive and reads its central directory (dropped again once a run is done: the
+    // central directory of 200,000 entries takes memory the installer needs afterwards).
     // Throws "Unable to open file \"<archive>\"" for a missing or unreadable archive.
     void Examine();
     // Extracts every entry; Examine() is run first when it has not been.
@@ -40,9 +41,10 @@ public:
 
     std::size_t entryCount() const;
     // The relative paths ("/"-separated, folders without a trailing "/") of every entry the last
-    // UnZipAllFiles placed; empty until a run has succeeded.
-    const std::vector<std::string>& unpackedPaths() const;
-    // With hashing, for unpackedPaths()[i]: the file's SHA-256 (32 bytes) and size; an empty
+    // UnzipAllFiles placed; none until a run has succeeded.
+    std::size_t unpackedCount() const;
+    std::string unpackedPath(std::size_t i) const;
+    // With hashing, for unpackedPath(i): the file's SHA-256 (32 bytes) and size; an empty
     // digest for a folder or without hashing.
     std::string unpackedSha256(std::size_t i) const;
     std::uint64_t unpackedSize(std::size_t i) const;
