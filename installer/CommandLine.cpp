@@ -10,6 +10,7 @@ const QCommandLineOption kDir(QStringLiteral("dir"), QString(), QStringLiteral("
 const QCommandLineOption kNoShortcut(QStringLiteral("no-shortcut"));
 const QCommandLineOption kUninstall(QStringLiteral("uninstall"));
 const QCommandLineOption kHelp(QStringList{QStringLiteral("help"), QStringLiteral("h")});
+const QCommandLineOption kCheck(QStringLiteral("check"));
 
 SetupCommand bad(const QString& error)
 {
@@ -28,9 +29,19 @@ SetupCommand parseSetupArguments(const QStringList& arguments)
     QCommandLineParser parser;
     // "-silent" reads as "--silent", not as the letters s, i, l, ...
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({kSilent, kUpdate, kDir, kNoShortcut, kUninstall, kHelp});
+    parser.addOptions({kSilent, kUpdate, kDir, kNoShortcut, kUninstall, kHelp, kCheck});
     if (!parser.parse(arguments))
         return bad(parser.errorText());
+    // --check alone, with the archive to check as its only argument.
+    if (parser.isSet(kCheck) && parser.optionNames().size() == 1 &&
+        parser.positionalArguments().size() <= 1) {
+        SetupCommand c;
+        c.mode = SetupCommand::Check;
+        c.archive = parser.positionalArguments().value(0);
+        return c;
+    }
+    if (parser.isSet(kCheck))
+        return bad(QStringLiteral("Option '--check' takes only the archive to check."));
     if (!parser.positionalArguments().isEmpty())
         return bad(QStringLiteral("Unexpected argument '%1'.")
                        .arg(parser.positionalArguments().constFirst()));
@@ -72,6 +83,7 @@ QString setupUsage(const QString& programName)
                "Usage: %1                          the install wizard\n"
                "       %1 --silent [--update] [--dir FOLDER] [--no-shortcut]\n"
                "       %1 --uninstall [--silent] [--dir FOLDER]\n"
+               "       %1 --check [ARCHIVE]\n"
                "       %1 --help\n"
                "\n"
                "  --silent       install (or update) without a window; one line per step\n"
@@ -83,8 +95,11 @@ QString setupUsage(const QString& programName)
                "  --no-shortcut  no desktop shortcut\n"
                "  --uninstall    remove the installed files that are unchanged, the shortcut and\n"
                "                 the install record; with --silent no window asks first\n"
+               "  --check        list every entry of ARCHIVE (by default SetupFiles.zip beside\n"
+               "                 setup) that would be refused on Windows or on this system\n"
                "  --help         this text\n"
                "\n"
-               "Exit status: 0 done, 1 the run failed, 2 bad arguments.\n")
+               "Exit status: 0 done, 1 the run failed (--check: an entry would be refused),\n"
+               "2 bad arguments.\n")
         .arg(programName);
 }

@@ -6,12 +6,13 @@
 // What the installer's command line asks for. Without options the wizard opens.
 struct SetupCommand
 {
-    enum Mode { Wizard, Help, Install, Update, Uninstall, BadArguments };
+    enum Mode { Wizard, Help, Install, Update, Uninstall, Check, BadArguments };
     Mode mode = Wizard;
     bool silent = false;
     bool noShortcut = false;
-    QString folder; // --dir; empty when not given
-    QString error;  // BadArguments: what is wrong
+    QString folder;  // --dir; empty when not given
+    QString archive; // --check ARCHIVE; empty: SetupFiles.zip beside setup
+    QString error;   // BadArguments: what is wrong
 };
 
 // Reads the arguments (the program's name first, as in argv). Pure: looks at nothing else.

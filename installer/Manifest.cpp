@@ -1,14 +1,18 @@
 #include "Manifest.h"
 
 #include "TextFile.h"
+#include "unzip/OwnFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace manifest {
 
@@ -64,13 +68,24 @@ QByteArray fileHash(const QString& file)
     return hash.result().toHex();
 }
 
-Manifest describe(const QString& folder, const QStringList& paths)
+Manifest describe(const QString& folder, const QStringList& paths, const std::vector<Known>& known)
 {
     const QDir dir(folder);
     Manifest m;
-    QSet<QString> seen;
-    const auto add = [&](const QString& path, bool last) {
-        if (seen.contains(path))
+    // Room for every path and every folder that leads to one, so that the list never grows by
+    // copying (at 200,000 entries a copy would be the run's largest use of memory).
+    {
+        QSet<QStringView> leading;
+        for (const QString& path : paths) {
+            for (int slash = path.indexOf(u'/'); slash >= 0; slash = path.indexOf(u'/', slash + 1))
+                leading.insert(QStringView(path).left(slash));
+        }
+        // One more for the install folder itself, which a first install puts in front.
+        m.entries.reserve(static_cast<std::size_t>(paths.size() + leading.size()) + 1);
+    }
+    QSet<QString> folders; // those listed already
+    const auto add = [&](const QString& path, bool last, const Known* k) {
+        if (!last && folders.contains(path))
             return;
         const QFileInfo info(dir.filePath(path));
         if (info.isSymbolicLink() || info.isJunction() || !info.exists())
@@ -82,49 +97,70 @@ Manifest describe(const QString& folder, const QStringList& paths)
             if (!last)
                 return; // a file where a folder of the path should be
             e.size = info.size();
-            e.sha256 = fileHash(info.filePath());
+            if (k && k->size == e.size)
+                e.sha256 = QByteArray(k->sha256.data(), int(k->sha256.size())).toHex();
+            else
+                e.sha256 = fileHash(info.filePath());
             if (e.sha256.isEmpty())
                 return;
+        } else if (!folders.contains(path)) {
+            folders.insert(path);
+        } else {
+            return;
         }
-        seen.insert(path);
-        m.entries.push_back(e);
+        m.entries.push_back(std::move(e));
     };
-    for (const QString& path : paths) {
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString& path = paths[i];
         // The list never lists itself: it is rewritten by every run and removed last.
         if (!isSafePath(path) || path == QLatin1String(".") ||
             path.compare(QLatin1String(kFileName), Qt::CaseInsensitive) == 0)
             continue;
-        const QStringList parts = path.split(u'/');
-        for (int i = 1; i < parts.size(); ++i)
-            add(parts.mid(0, i).join(u'/'), false);
-        add(path, true);
+        for (int slash = path.indexOf(u'/'); slash >= 0; slash = path.indexOf(u'/', slash + 1))
+            add(path.left(slash), false, nullptr);
+        const std::size_t at = static_cast<std::size_t>(i);
+        add(path, true, at < known.size() && known[at].size >= 0 ? &known[at] : nullptr);
     }
     return m;
 }
 
 void merge(Manifest& base, const Manifest& update)
 {
+    QHash<QString, std::size_t> where;
+    where.reserve(static_cast<qsizetype>(base.entries.size()));
+    for (std::size_t i = 0; i < base.entries.size(); ++i)
+        where.insert(base.entries[i].path, i);
     for (const Entry& e : update.entries) {
-        auto same = std::find_if(base.entries.begin(), base.entries.end(),
-                                 [&e](const Entry& b) { return b.path == e.path; });
-        if (same != base.entries.end())
-            *same = e;
-        else
+        const auto same = where.constFind(e.path);
+        if (same != where.constEnd()) {
+            base.entries[*same] = e;
+        } else {
+            where.insert(e.path, base.entries.size());
             base.entries.push_back(e);
+        }
     }
 }
 
 Manifest read(const QString& folder)
 {
     const QString file = manifestFile(folder);
-    const textfile::Lines lines = textfile::readLines(file.toStdString());
+    // Line by line from the bytes: a list of 200,000 files stays one copy in memory.
+    const std::string bytes = textfile::readBytes(file.toStdString());
     Manifest m;
     int number = 0;
-    for (const std::string& raw : lines.lines) {
+    std::size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (start < bytes.size()) {
+        std::size_t end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        const std::string_view raw(bytes.data() + start, end - start);
+        start =
+            end + (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n' ? 2 : 1);
         ++number;
         if (raw.empty() || raw[0] == ';')
             continue;
-        const QStringList fields = QString::fromStdString(raw).split(u'\t');
+        const QStringList fields =
+            QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())).split(u'\t');
         const QString where = QStringLiteral("line %1").arg(number);
         if (fields.size() != 4)
             throw refused(file, where + QStringLiteral(" is not an entry"));
@@ -145,22 +181,41 @@ Manifest read(const QString& folder)
         } else {
             throw refused(file, where + QStringLiteral(" is not an entry"));
         }
-        m.entries.push_back(e);
+        m.entries.push_back(std::move(e));
     }
     return m;
 }
 
 void write(const QString& folder, const Manifest& manifest)
 {
-    std::vector<std::string> lines{kHeading};
-    for (const Entry& e : manifest.entries) {
-        const QString line = e.folder ? QStringLiteral("folder\t-\t-\t") + e.path
-                                      : QStringLiteral("file\t%1\t%2\t%3")
-                                            .arg(e.size)
-                                            .arg(QString::fromLatin1(e.sha256), e.path);
-        lines.push_back(line.toStdString());
-    }
-    textfile::writeLines(manifestFile(folder).toStdString(), lines);
+    // Written in pieces: the text of 200,000 entries is never whole in memory.
+    std::size_t next = 0;
+    const auto fill = [&](const unpack::OwnFileOut& out) {
+        std::string piece = std::string(kHeading) + "\r\n";
+        for (;;) {
+            if (next < manifest.entries.size()) {
+                const Entry& e = manifest.entries[next++];
+                if (e.folder) {
+                    piece += "folder\t-\t-\t";
+                } else {
+                    piece += "file\t" + std::to_string(e.size) + "\t";
+                    piece.append(e.sha256.constData(), static_cast<std::size_t>(e.sha256.size()));
+                    piece += '\t';
+                }
+                const QByteArray path = e.path.toUtf8();
+                piece.append(path.constData(), static_cast<std::size_t>(path.size()));
+                piece += "\r\n";
+                if (piece.size() < (1u << 20))
+                    continue;
+            }
+            if (!piece.empty() && !out(piece.data(), piece.size()))
+                return false;
+            piece.clear();
+            if (next >= manifest.entries.size())
+                return true;
+        }
+    };
+    unpack::writeOwnFileFrom(folder.toStdString(), kFileName, fill);
 }
 
 } // namespace manifest

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <vector>
 
 // The list of what an install run put into the install folder, kept in that folder so that the
@@ -34,20 +35,31 @@ struct Manifest
 // the folder itself.
 bool isSafePath(const QString& path);
 
-// Describes the given paths as they now are in the folder, with every folder that leads to them:
-// sizes and hashes of files; a path that is missing or a link is left out.
-Manifest describe(const QString& folder, const QStringList& paths);
+// A file's size and SHA-256 (32 bytes) as the run that wrote it computed them.
+struct Known
+{
+    qint64 size = -1; // negative: not known
+    std::array<char, 32> sha256{};
+};
+
+// Describes the given paths (each once) as they now are in the folder, with every folder that
+// leads to them: sizes and hashes of files; a path that is missing or a link is left out.
+// known[i], where given, is what the writer of paths[i] computed: that file is not read again.
+Manifest describe(const QString& folder, const QStringList& paths,
+                  const std::vector<Known>& known = {});
 
 // The SHA-256 of a file in hex; empty when it cannot be read.
 QByteArray fileHash(const QString& file);
 
-// Adds the update's entries to the base, replacing entries of the same path.
+// Adds the update's entries to the base, replacing entries of the same path (time linear in the
+// entries of both).
 void merge(Manifest& base, const Manifest& update);
 
 // Reads the folder's manifest. Throws std::runtime_error for a missing or unreadable file, a line
 // that is not an entry, and an entry whose path leads out of the folder.
 Manifest read(const QString& folder);
-// Replaces the folder's manifest atomically. Throws std::runtime_error "Unable to create file ...".
+// Replaces the folder's manifest atomically, through the unpacker's output side (a link at its
+// name is replaced, never written through). Throws std::runtime_error "Unable to create file ...".
 void write(const QString& folder, const Manifest& manifest);
 
 } // namespace manifest

@@ -147,6 +147,7 @@ void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
         TUnZipper unzipper;
         unzipper.setFileName((c_.installerFolder + archiveName).toStdString());
         unzipper.setOutputPath(c_.installFolder.toStdString());
+        unzipper.setHashing(true); // the manifest's hashes, computed while writing
         unzipper.setProgress([this, start](std::size_t done, std::size_t count) {
             if (count > 0 && done <= count)
                 progress(static_cast<int>(start + (80 - start) * static_cast<long long>(done) /
@@ -158,8 +159,18 @@ void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
             // The names as the unpacker read and placed them: a second reader of the archive
             // could disagree with it.
             unpacked_.clear();
-            for (const std::string& path : unzipper.unpackedPaths())
-                unpacked_ << QString::fromStdString(path);
+            known_.clear();
+            const std::size_t count = unzipper.unpackedCount();
+            unpacked_.reserve(static_cast<qsizetype>(count) + 2); // and setup's own two
+            known_.resize(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                unpacked_ << QString::fromStdString(unzipper.unpackedPath(i));
+                const std::string digest = unzipper.unpackedSha256(i);
+                if (digest.size() == known_[i].sha256.size()) {
+                    known_[i].size = static_cast<qint64>(unzipper.unpackedSize(i));
+                    std::copy(digest.begin(), digest.end(), known_[i].sha256.begin());
+                }
+            }
         } catch (...) {
             progress(static_cast<int>(start)); // the run was undone: the bar goes back too
             throw;
@@ -182,7 +193,10 @@ void TSetupRun::RecordInstalledFiles(bool update)
         }
     }
 
-    manifest::Manifest listed = manifest::describe(c_.installFolder, unpacked_ + own);
+    unpacked_ << own; // after the unpacked paths: known_ stays in step with them
+    manifest::Manifest listed = manifest::describe(c_.installFolder, unpacked_, known_);
+    unpacked_.clear();
+    known_.clear();
     if (!update && !folderExisted_)
         listed.entries.insert(listed.entries.begin(), manifest::Entry{true, 0, {}, "."});
     if (update) {

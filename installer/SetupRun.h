@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Manifest.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace platform {
 class Platform;
@@ -64,7 +67,8 @@ private:
     SetupChoices c_;
     RunReport report_;
     bool folderExisted_ = true;
-    QStringList unpacked_; // what this run's unpacking placed, for the manifest
+    QStringList unpacked_;               // what this run's unpacking placed, for the manifest
+    std::vector<manifest::Known> known_; // their sizes and hashes, as the unpacking wrote them
 };
 
 // The two archives.

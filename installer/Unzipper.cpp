@@ -40,9 +40,16 @@ struct TUnZipper::Impl
     std::uint64_t streamThreshold = kDefaultStreamThreshold;
     std::unique_ptr<unpack::OutputSink> sink;
 
+    bool hashing = false;
     bool examined = false;
     unpack::ZipDirectory directory;
-    std::vector<std::string> unpacked;
+    // The unpacked paths one after another, and where each ends: 200,000 of them in a few MiB.
+    std::string unpacked;
+    std::vector<std::uint32_t> unpackedEnds;
+    std::size_t entries = 0;
+    // Per unpacked path: the file's digest and size (folders: size UINT64_MAX).
+    std::vector<unpack::Digest> digests;
+    std::vector<std::uint64_t> sizes;
 };
 
 TUnZipper::TUnZipper() : d(new Impl) {}
@@ -78,6 +85,11 @@ void TUnZipper::setOutputSink(std::unique_ptr<unpack::OutputSink> sink)
     d->sink = std::move(sink);
 }
 
+void TUnZipper::setHashing(bool on)
+{
+    d->hashing = on;
+}
+
 void TUnZipper::setStepHook(std::function<void(const char*)> step)
 {
     d->step = std::move(step);
@@ -88,6 +100,7 @@ void TUnZipper::Examine()
     d->examined = false;
     if (!d->directory.read(d->archive))
         unpack::failOpen(d->archive);
+    d->entries = d->directory.entries().size();
     d->examined = true;
 }
 
@@ -95,12 +108,15 @@ void TUnZipper::UnZipAllFiles()
 {
     using namespace unpack;
     d->unpacked.clear();
+    d->unpackedEnds.clear();
+    d->digests.clear();
+    d->sizes.clear();
     if (!d->examined)
         Examine();
     std::unique_ptr<OutputSink> sink = d->sink ? std::move(d->sink) : makeOutputSink();
     if (!sink->openRoot(d->output))
         failCreate(d->output);
-    Journal::recover(*sink);
+    Journal::recover(*sink, d->output);
 
     Plan plan;
     plan.build(d->directory, *sink, d->output);
@@ -109,6 +125,7 @@ void TUnZipper::UnZipAllFiles()
     const auto& step = d->step;
 
     Journal journal(*sink, newRunId());
+    std::vector<Digest> fileDigests; // in the order of the file items
     for (const PlanFolder& f : folders) {
         if (f.state == PlanFolder::Missing)
             journal.addFolder(plan.path(f));
@@ -140,8 +157,14 @@ void TUnZipper::UnZipAllFiles()
             if (item.isFolder)
                 advance();
         }
-        Extraction(d->directory, plan, *sink, journal, d->output, d->streamThreshold)
-            .run(advance, step);
+        Extraction extraction(d->directory, plan, *sink, journal, d->output, d->streamThreshold);
+        if (d->hashing) {
+            const auto files = static_cast<std::size_t>(std::count_if(
+                items.begin(), items.end(), [](const PlanItem& i) { return !i.isFolder; }));
+            fileDigests.resize(files);
+            extraction.setDigests(&fileDigests);
+        }
+        extraction.run(advance, step);
         journal.commit(d->output, step);
     } catch (...) {
         journal.undo();
@@ -149,10 +172,12 @@ void TUnZipper::UnZipAllFiles()
     }
     journal.finish(step);
 
-    // Folder modes and times last, deepest first: writing into a folder changes its time.
+    // Folder modes and times last, deepest first: writing into a folder changes its time. Only
+    // folders this run created: one that was there is the user's, with the user's rights.
     std::vector<const PlanItem*> named;
     for (const PlanItem& item : items) {
-        if (item.isFolder && item.folder != kNone)
+        if (item.isFolder && item.folder != kNone &&
+            folders[item.folder].state == PlanFolder::Missing)
             named.push_back(&item);
     }
     const auto depth = [&](const PlanItem* item) {
@@ -164,19 +189,52 @@ void TUnZipper::UnZipAllFiles()
     for (const PlanItem* item : named)
         sink->setFolderAttributes(plan.path(*item), item->mode,
                                   d->directory.entries()[item->entry].mtime);
-    d->unpacked.reserve(items.size());
-    for (const PlanItem& item : items)
-        d->unpacked.push_back(plan.path(item));
+    d->unpackedEnds.reserve(items.size());
+    for (const PlanItem& item : items) {
+        d->unpacked += plan.path(item);
+        d->unpackedEnds.push_back(static_cast<std::uint32_t>(d->unpacked.size()));
+    }
+    if (d->hashing) {
+        d->digests.resize(items.size());
+        d->sizes.resize(items.size(), UINT64_MAX);
+        std::size_t n = 0;
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            if (items[k].isFolder)
+                continue;
+            d->digests[k] = fileDigests[n++];
+            d->sizes[k] = d->directory.entries()[items[k].entry].size;
+        }
+    }
+    d->directory = ZipDirectory();
+    d->examined = false;
     if (step)
         step("done");
 }
 
-const std::vector<std::string>& TUnZipper::unpackedPaths() const
+std::size_t TUnZipper::unpackedCount() const
 {
-    return d->unpacked;
+    return d->unpackedEnds.size();
+}
+
+std::string TUnZipper::unpackedPath(std::size_t i) const
+{
+    const std::uint32_t begin = i == 0 ? 0 : d->unpackedEnds[i - 1];
+    return d->unpacked.substr(begin, d->unpackedEnds[i] - begin);
+}
+
+std::string TUnZipper::unpackedSha256(std::size_t i) const
+{
+    if (i >= d->sizes.size() || d->sizes[i] == UINT64_MAX)
+        return {};
+    return std::string(d->digests[i].begin(), d->digests[i].end());
+}
+
+std::uint64_t TUnZipper::unpackedSize(std::size_t i) const
+{
+    return i < d->sizes.size() && d->sizes[i] != UINT64_MAX ? d->sizes[i] : 0;
 }
 
 std::size_t TUnZipper::entryCount() const
 {
-    return d->examined ? d->directory.entries().size() : 0;
+    return d->examined ? d->entries : 0;
 }

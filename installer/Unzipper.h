@@ -28,16 +28,26 @@ public:
     // Called after each entry: (entries done, entry count).
     void setProgress(std::function<void(std::size_t, std::size_t)> progress);
 
-    // Opens the archive and reads its central directory.
+    // Opens the archive and reads its central directory (dropped again once a run is done: the
+    // central directory of 200,000 entries takes memory the installer needs afterwards).
     // Throws "Unable to open file \"<archive>\"" for a missing or unreadable archive.
     void Examine();
     // Extracts every entry; Examine() is run first when it has not been.
     void UnZipAllFiles();
 
+    // Also computes each file's SHA-256 while writing it, for the list of installed files
+    // (which then reads no file again). Off by default.
+    void setHashing(bool on);
+
     std::size_t entryCount() const;
     // The relative paths ("/"-separated, folders without a trailing "/") of every entry the last
-    // UnZipAllFiles placed; empty until a run has succeeded.
-    const std::vector<std::string>& unpackedPaths() const;
+    // UnzipAllFiles placed; none until a run has succeeded.
+    std::size_t unpackedCount() const;
+    std::string unpackedPath(std::size_t i) const;
+    // With hashing, for unpackedPath(i): the file's SHA-256 (32 bytes) and size; an empty
+    // digest for a folder or without hashing.
+    std::string unpackedSha256(std::size_t i) const;
+    std::uint64_t unpackedSize(std::size_t i) const;
 
     // Entries whose compressed and inflated bytes together exceed this many bytes are inflated
     // through a bounded stream instead of whole in memory. Tests lower it to reach that path.

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "CheckRun.h"
 #include "CommandLine.h"
 #include "CommandLineRun.h"
 #include "Platform.h"
@@ -92,6 +93,19 @@ int runUninstallWithWindow(int argc, char* argv[])
     return rc;
 }
 
+// setup --check: lines on the console, no window.
+int runCheck(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const SetupCommand command = parseSetupArguments(QCoreApplication::arguments());
+    auto os = platform::createPlatform();
+    os->useParentConsole();
+    Console console;
+    console.out = [](const QString& line) { print(stdout, line + QLatin1Char('\n')); };
+    console.err = [](const QString& line) { print(stderr, line + QLatin1Char('\n')); };
+    return runArchiveCheck(command.archive, installerFolder(), console);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -116,6 +130,8 @@ int main(int argc, char* argv[])
         return runSilent(argc, argv);
     case SetupCommand::Uninstall:
         return command.silent ? runSilent(argc, argv) : runUninstallWithWindow(argc, argv);
+    case SetupCommand::Check:
+        return runCheck(argc, argv);
     case SetupCommand::Wizard:
         break;
     }

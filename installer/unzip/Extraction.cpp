@@ -5,6 +5,7 @@
 #include "NamePolicy.h"
 #include "OutputSink.h"
 #include "Plan.h"
+#include "Sha256.h"
 #include "ZipReader.h"
 
 #include <algorithm>
@@ -35,6 +36,7 @@ struct Extraction::Worker
     std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater;
     std::unique_ptr<std::uint8_t[]> buffer;
     std::size_t capacity = 0;
+    std::unique_ptr<Sha256> hash; // made on the first file when hashing
 };
 
 Extraction::Extraction(const ZipDirectory& directory, const Plan& plan, OutputSink& sink,
@@ -121,9 +123,15 @@ bool Extraction::writeOne(Worker& w, std::size_t n)
         failCreate(m_output + rel);
     if (e.method == 0 && e.compSize != e.size)
         failDamaged(m_directory.name(e));
+    Sha256* hash = nullptr;
+    if (m_digests) {
+        if (!w.hash)
+            w.hash = std::make_unique<Sha256>();
+        hash = w.hash.get();
+    }
     const bool small = e.compSize <= m_threshold && e.size <= m_threshold - e.compSize;
     if (!small) {
-        if (!stream(w, item, *file))
+        if (!stream(w, item, *file, hash))
             return false;
     } else {
         // The inflated bytes, followed by the compressed ones for a deflated entry.
@@ -149,16 +157,22 @@ bool Extraction::writeOne(Worker& w, std::size_t n)
         }
         if (libdeflate_crc32(0, out, size) != e.crc)
             failDamaged(m_directory.name(e));
+        if (hash)
+            hash->add(out, size);
         if (!file->write(out, size))
             failCreate(m_output + rel);
     }
     if (!file->finish(e.mtime))
         failCreate(m_output + rel);
+    if (hash) {
+        const std::string digest = hash->finish();
+        std::copy(digest.begin(), digest.end(), (*m_digests)[n].begin());
+    }
     return true;
 }
 
 // A large entry in pieces: zlib's inflater (or a plain copy), counted and checked as it goes.
-bool Extraction::stream(Worker& w, const PlanItem& item, OutputFile& file)
+bool Extraction::stream(Worker& w, const PlanItem& item, OutputFile& file, Sha256* hash)
 {
     const ZipEntry& e = m_directory.entries()[item.entry];
     const std::string name = m_directory.name(e);
@@ -183,8 +197,10 @@ bool Extraction::stream(Worker& w, const PlanItem& item, OutputFile& file)
         if (writing.valid() && !writing.get())
             failCreate(m_output + rel);
         const std::uint8_t* data = out[current].get();
-        writing = std::async([&crc, &file, data, count] {
+        writing = std::async([&crc, &file, hash, data, count] {
             crc = libdeflate_crc32(crc, data, count);
+            if (hash)
+                hash->add(data, count);
             return file.write(data, count);
         });
         current ^= 1;
@@ -206,6 +222,8 @@ bool Extraction::stream(Worker& w, const PlanItem& item, OutputFile& file)
                 break;
             produced = got;
             crc = libdeflate_crc32(crc, in.get(), produced);
+            if (hash)
+                hash->add(in.get(), produced);
             if (!file.write(in.get(), produced))
                 failCreate(m_output + rel);
             total += produced;

@@ -4,7 +4,9 @@
 // thread and one more when there is a second processor). Each worker reads the archive through
 // its own handle; an entry is inflated whole in memory with libdeflate when it is small, or
 // streamed through zlib in pieces otherwise. Sizes and CRC-32 are checked; data that runs past
-// the declared size stops at once.
+// the declared size stops at once. On request each file's SHA-256 is computed on the way, so the
+// list of installed files needs no second read of them.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -17,9 +19,12 @@ namespace unpack {
 
 class Journal;
 class OutputSink;
+class Sha256;
 class Plan;
 class ZipDirectory;
 struct PlanItem;
+
+using Digest = std::array<std::uint8_t, 32>;
 
 class Extraction
 {
@@ -27,6 +32,10 @@ public:
     // `threshold`: entries whose compressed and inflated bytes together exceed it stream.
     Extraction(const ZipDirectory& directory, const Plan& plan, OutputSink& sink,
                const Journal& journal, const std::string& output, std::uint64_t threshold);
+
+    // Also hashes every file while writing it: the SHA-256 of the `n`th file (32 bytes) goes to
+    // digests[n], which must hold one per file item.
+    void setDigests(std::vector<Digest>* digests) { m_digests = digests; }
 
     // Writes every file item (the `n`th in archive order under the journal's `n`th temporary
     // name). `done` is called on the calling thread after each file; `step` too ("file").
@@ -38,7 +47,7 @@ private:
     void work(Worker& w, bool caller, const std::function<void()>& done,
               const std::function<void(const char*)>& step);
     bool writeOne(Worker& w, std::size_t n);
-    bool stream(Worker& w, const PlanItem& item, class OutputFile& file);
+    bool stream(Worker& w, const PlanItem& item, class OutputFile& file, Sha256* hash);
     void report(const std::function<void()>& done);
 
     const ZipDirectory& m_directory;
@@ -48,6 +57,7 @@ private:
     const std::string& m_output;
     std::uint64_t m_threshold;
     std::vector<std::uint32_t> m_files; // file items in archive order
+    std::vector<Digest>* m_digests = nullptr;
 
     std::atomic<std::size_t> m_next{0};
     std::atomic<std::size_t> m_completed{0};

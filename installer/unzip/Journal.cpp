@@ -11,7 +11,9 @@
 #include "NamePolicy.h"
 #include "OutputSink.h"
 
+#include <algorithm>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace unpack {
@@ -167,20 +169,97 @@ void Journal::undo()
         m_sink.remove(kName);
 }
 
-void Journal::recover(OutputSink& sink)
+void Journal::recover(OutputSink& sink, const std::string& output)
 {
+    std::string text;
+    const TextRead read = sink.readText(kName, text);
+    if (read == TextRead::Foreign)
+        failJournal(output + kName, "it is not a plain file of this user's");
+    if (read == TextRead::Read) {
+        const std::string why = untrusted(sink, text);
+        if (!why.empty())
+            failJournal(output + kName, why);
+    }
     sink.remove(std::string(kName) + ".new");
     sink.remove(".kvunzip-case");
-    std::string text;
-    if (!sink.readText(kName, text))
+    if (read != TextRead::Read)
         return;
     const std::string run = runOf(text);
     const std::string marker = lastMarker(text);
-    if (!run.empty() && marker == "commit")
+    if (marker == "commit")
         forward(sink, run, text);
-    else if (!run.empty())
+    else
         revert(sink, run, text, marker == "undo");
     sink.remove(kName);
+}
+
+// Why a journal found in the folder cannot be followed, or nothing. Every name it holds must be
+// one the unpacker could have written: relative, normalized, inside the folder and reached
+// through folders only (a link on the way could lead anywhere).
+std::string Journal::untrusted(OutputSink& sink, const std::string& text)
+{
+    const std::string run = runOf(text);
+    const std::string start = std::string(kHeader) + "run " + run + "\n";
+    if (run.empty() || run.size() > 32 ||
+        run.find_first_not_of("0123456789abcdef") != std::string::npos ||
+        text.compare(0, start.size(), start) != 0)
+        return "it is damaged";
+    const std::size_t end = text.find("\nend\n");
+    if (end == std::string::npos)
+        return "it is damaged";
+    // After the list only markers, the last one possibly written in part.
+    for (std::size_t at = end + 5; at < text.size();) {
+        const std::size_t next = text.find('\n', at);
+        const std::string marker = text.substr(at, next == std::string::npos ? next : next - at);
+        const bool whole = marker == "commit" || marker == "undo";
+        const bool partial = next == std::string::npos &&
+                             (std::string("commit").compare(0, marker.size(), marker) == 0 ||
+                              std::string("undo").compare(0, marker.size(), marker) == 0);
+        if (!whole && !partial)
+            return "it is damaged";
+        at = next == std::string::npos ? text.size() : next + 1;
+    }
+    const bool windows = sink.windowsNames();
+    std::string why;
+    std::unordered_set<std::string> checked; // folders found to be folders (or missing)
+    // Every folder of `rel` up to `length` characters.
+    const auto reached = [&](const std::string& rel, std::size_t length) {
+        for (std::size_t slash = rel.find('/'); why.empty(); slash = rel.find('/', slash + 1)) {
+            const std::string folder = rel.substr(0, std::min(slash, length));
+            if (checked.insert(folder).second) {
+                const NodeKind kind = sink.kind(folder);
+                if (kind != NodeKind::Folder && kind != NodeKind::Missing)
+                    why = "it names \"" + displayName(rel) + "\" through a link";
+            }
+            if (slash >= length)
+                break;
+        }
+    };
+    forEachLine(text, [&](std::string_view line) {
+        if (!why.empty())
+            return;
+        const bool folder = line.substr(0, 2) == "D ";
+        const bool file = line.substr(0, 4) == "F 0 " || line.substr(0, 4) == "F 1 ";
+        if (!folder && !file) {
+            why = "it is damaged";
+            return;
+        }
+        const std::string rel(line.substr(folder ? 2 : 4));
+        std::string normal;
+        bool isFolder = false;
+        if (!normalizeName(rel, normal, isFolder) || normal != rel || isFolder ||
+            (windows && !isWindowsSafePath(rel))) {
+            why = "it names \"" + displayName(rel) + "\" outside the folder";
+            return;
+        }
+        // A file's own name may be a link (it is replaced, never followed); its folders not.
+        const std::size_t slash = rel.rfind('/');
+        if (folder)
+            reached(rel, rel.size());
+        else if (slash != std::string::npos)
+            reached(rel, slash);
+    });
+    return why;
 }
 
 // Finishes a committed run: every file still under its temporary name goes into place, then the

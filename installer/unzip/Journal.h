@@ -23,8 +23,11 @@ public:
     Journal(OutputSink& sink, std::string run);
 
     // Finishes or undoes the run an earlier journal in the output folder tells of, and removes
-    // every file it left. Best effort: what cannot be undone stays as it is.
-    static void recover(OutputSink& sink);
+    // every file it left. Best effort: what cannot be undone stays as it is. A journal that is
+    // not a plain file of this user's (or the administrator's), or that names anything outside
+    // the folder or through a link, is refused before anything is changed: the error names it.
+    // `output` is the output folder as the user gave it, ending in a separator, for messages.
+    static void recover(OutputSink& sink, const std::string& output);
 
     // Lists what the run does; call before writing.
     void addFolder(const std::string& rel);
@@ -45,6 +48,7 @@ public:
     void undo();
 
 private:
+    static std::string untrusted(OutputSink& sink, const std::string& text);
     static void forward(OutputSink& sink, const std::string& run, const std::string& text);
     static bool revert(OutputSink& sink, const std::string& run, const std::string& text,
                        bool committed);

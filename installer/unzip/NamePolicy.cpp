@@ -2,6 +2,7 @@
 #include "NamePolicy.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace unpack {
@@ -33,11 +34,16 @@ std::string megabytes(std::uint64_t bytes)
 
 } // namespace
 
-void refuse(Refusal rule, const std::string& name)
+std::string refusal(Refusal rule, const std::string& name)
 {
     const auto* r = std::find_if(std::begin(kRules), std::end(kRules),
                                  [rule](const Rule& x) { return x.rule == rule; });
-    throw std::runtime_error("Cannot unzip item \"" + displayName(name) + "\" : " + r->why);
+    return "Cannot unzip item \"" + displayName(name) + "\" : " + r->why;
+}
+
+void refuse(Refusal rule, const std::string& name)
+{
+    throw std::runtime_error(refusal(rule, name));
 }
 
 void failOpen(const std::string& archive)
@@ -66,6 +72,19 @@ void failSpace(const std::string& folder, std::uint64_t need, std::uint64_t free
 {
     throw std::runtime_error("Not enough disk space in \"" + folder + "\": the files need " +
                              megabytes(need) + ", " + megabytes(free) + " are free.");
+}
+
+void failEntries(const std::string& folder, std::uint64_t need, std::uint64_t free)
+{
+    throw std::runtime_error("Not enough room for new files in \"" + folder +
+                             "\": the files need " + std::to_string(need) +
+                             " entries on the disk, " + std::to_string(free) + " are free.");
+}
+
+void failJournal(const std::string& journal, const std::string& why)
+{
+    throw std::runtime_error("The journal of an earlier run \"" + journal +
+                             "\" cannot be trusted: " + why + ". Nothing was changed.");
 }
 
 std::string displayName(const std::string& name)
@@ -115,11 +134,26 @@ bool normalizeName(const std::string& name, std::string& path, bool& isFolder)
 
 bool isReservedPath(const std::string& path)
 {
+    // Setup's own files at the top of the install folder: its copy, the copy of its settings and
+    // the list of installed files. An entry of that name would replace them.
+    static const char* const kSetupFiles[] = {"setup", "setup.exe", "setup.com", "setup.info",
+                                              "setup-manifest.txt"};
+    const auto lower = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+        return s;
+    };
+    const std::string first = lower(path.substr(0, path.find('/')));
+    if (std::find(std::begin(kSetupFiles), std::end(kSetupFiles), first) != std::end(kSetupFiles))
+        return true;
+    // The unpacker's own names, in any folder and any letter case (a case-blind disk takes
+    // ".KVUNZIP-journal" for the journal).
+    const std::string folded = lower(path);
     const std::string prefix = kReservedPrefix;
-    for (std::size_t begin = 0; begin < path.size();) {
-        if (path.compare(begin, prefix.size(), prefix) == 0)
+    for (std::size_t begin = 0; begin < folded.size();) {
+        if (folded.compare(begin, prefix.size(), prefix) == 0)
             return true;
-        const std::size_t slash = path.find('/', begin);
+        const std::size_t slash = folded.find('/', begin);
         if (slash == std::string::npos)
             break;
         begin = slash + 1;

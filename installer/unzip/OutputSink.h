@@ -23,7 +23,8 @@
 // - `freeSpace` is what the current user may still write on the output folder's file system;
 //   `ignoresCase` tells whether that file system takes "A" and "a" for the same name there; it
 //   may probe with a file ".kvunzip-case" in the output folder (removed again; the recovery of
-//   a killed run removes one left behind). Archive entries never use names beginning with
+//   a killed run removes one left behind). `freeEntries` and `windowsNames` say what else the
+//   disk allows (see below). Archive entries never use names beginning with
 //   ".kvunzip-": they are the unpacker's own (journal, temporary files, backups).
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,8 @@ namespace unpack {
 constexpr std::int64_t kNoTime = INT64_MIN;
 
 enum class NodeKind { Missing, File, Folder, Other };
+
+enum class TextRead { Read, Missing, Foreign };
 
 // A file being written. Destroying it without finish() closes it and leaves it for the caller to
 // remove.
@@ -81,13 +84,21 @@ public:
     virtual bool syncAll() = 0;
 
     // Small text files of the journal: read whole; written to a temporary name, made durable and
-    // renamed into place; appended to durably.
-    virtual bool readText(const std::string& rel, std::string& text) = 0;
+    // renamed into place; appended to durably. A file is read only when it is a plain file (not
+    // a link) owned by the current user or the system's administrator: anything else may have
+    // been planted by someone else and reads as Foreign.
+    virtual TextRead readText(const std::string& rel, std::string& text) = 0;
     virtual bool writeTextDurably(const std::string& rel, const std::string& text) = 0;
     virtual bool appendDurably(const std::string& rel, const std::string& text) = 0;
 
     virtual std::uint64_t freeSpace() = 0;
+    // How many more files and folders the output folder's file system takes (POSIX: free
+    // inodes); UINT64_MAX where it does not count them.
+    virtual std::uint64_t freeEntries() = 0;
     virtual bool ignoresCase() = 0;
+    // Whether names there follow Windows' rules: on Windows, and on a disk of Windows' kinds
+    // (FAT, exFAT, NTFS, SMB shares) elsewhere.
+    virtual bool windowsNames() = 0;
 };
 
 // The sink of the system the program was built for.

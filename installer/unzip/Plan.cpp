@@ -42,14 +42,14 @@ bool pathEqual(std::string_view a, std::string_view b, bool fold)
 
 void Plan::build(const ZipDirectory& directory, OutputSink& sink, const std::string& output)
 {
-    readNames(directory);
+    readNames(directory, sink.windowsNames());
     findDuplicatesAndFolders(directory, sink);
     checkLocalHeaders(directory);
     checkOutput(directory, sink, output);
     checkSpace(directory, sink, output);
 }
 
-void Plan::readNames(const ZipDirectory& directory)
+void Plan::readNames(const ZipDirectory& directory, bool windowsNames)
 {
     const auto& entries = directory.entries();
     m_items.clear();
@@ -67,7 +67,8 @@ void Plan::readNames(const ZipDirectory& directory)
             refuse(Refusal::UnsafePath, name);
         if (isReservedPath(path))
             refuse(Refusal::Reserved, name);
-        if (!isWindowsSafePath(path))
+        // ':' and device names are plain names on a POSIX disk (man pages use ':' a lot).
+        if (windowsNames && !isWindowsSafePath(path))
             refuse(Refusal::WindowsName, name);
         if (isSymbolicLink(e.hasUnixMode, e.unixMode))
             refuse(Refusal::SymbolicLink, name);
@@ -179,8 +180,9 @@ void Plan::findDuplicatesAndFolders(const ZipDirectory& directory, OutputSink& s
 }
 
 // Every entry's data must lie in its own byte range before the central directory, behind a local
-// header that names the same file: entries that share data are the trick of the "better zip
-// bomb", and a name that differs is a parser confusion attack.
+// header that tells of the same file: entries that share data are the trick of the "better zip
+// bomb", and a header that differs is a parser confusion attack (a streaming reader would
+// unpack other bytes).
 void Plan::checkLocalHeaders(const ZipDirectory& directory)
 {
     const auto& entries = directory.entries();
@@ -196,11 +198,11 @@ void Plan::checkLocalHeaders(const ZipDirectory& directory)
     for (const std::uint32_t k : order) {
         const ZipEntry& e = entries[m_items[k].entry];
         const std::string name = directory.name(e);
-        bool nameMatches = false;
+        bool matches = false;
         std::uint64_t data = 0;
-        if (!readLocalHeader(file, e, directory.rawName(e), data, nameMatches))
+        if (!readLocalHeader(file, e, directory.rawName(e), data, matches))
             failDamaged(name);
-        if (!nameMatches)
+        if (!matches)
             refuse(Refusal::InconsistentHeader, name);
         if (e.localOffset < end)
             refuse(Refusal::Overlapping, name);
@@ -252,7 +254,8 @@ void Plan::checkOutput(const ZipDirectory& directory, OutputSink& sink, const st
 }
 
 // The declared sizes are what may be written (more is refused while inflating): they must fit,
-// with a block per entry and a margin, while the files they replace still exist.
+// with a block per entry and a margin, while the files they replace still exist. So must the
+// number of new files and folders where the disk counts them.
 void Plan::checkSpace(const ZipDirectory& directory, OutputSink& sink, const std::string& output)
 {
     constexpr std::uint64_t kBlock = 4096;
@@ -266,6 +269,16 @@ void Plan::checkSpace(const ZipDirectory& directory, OutputSink& sink, const std
     const std::uint64_t free = sink.freeSpace();
     if (need > free)
         failSpace(output, need, free);
+    // Every new file and folder takes an entry (an inode) of its own while the old files still
+    // hold theirs; the journal and its temporary name take two more.
+    std::uint64_t entries = 2;
+    for (const PlanItem& item : m_items)
+        entries += item.isFolder ? 0 : 1;
+    for (const PlanFolder& f : m_folders)
+        entries += f.state == PlanFolder::Missing ? 1 : 0;
+    const std::uint64_t freeEntries = sink.freeEntries();
+    if (entries > freeEntries)
+        failEntries(output, entries, freeEntries);
 }
 
 } // namespace unpack

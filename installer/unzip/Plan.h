@@ -1,8 +1,9 @@
 #pragma once
 
-// The run plan: every entry checked and placed before anything is written. Names by the policy,
-// duplicates (also by letter case on a case-blind disk), overlapping data, local headers, what is
-// already in the output folder, the folders to create, and the space the files need.
+// The run plan: every entry checked and placed before anything is written. Names by the policy
+// (Windows' rules where the disk or the system is Windows), duplicates (also by letter case on a
+// case-blind disk), overlapping data, local headers, what is already in the output folder, the
+// folders to create, and the space the files need.
 #include "ZipReader.h"
 
 #include <cstdint>
@@ -49,7 +50,7 @@ public:
     std::string path(const PlanFolder& f) const { return m_pool.substr(f.path, f.pathLength); }
 
 private:
-    void readNames(const ZipDirectory& directory);
+    void readNames(const ZipDirectory& directory, bool windowsNames);
     void findDuplicatesAndFolders(const ZipDirectory& directory, OutputSink& sink);
     void checkLocalHeaders(const ZipDirectory& directory);
     void checkOutput(const ZipDirectory& directory, OutputSink& sink, const std::string& output);

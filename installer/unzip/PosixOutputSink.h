@@ -1,7 +1,7 @@
 #pragma once
 
 // The POSIX output side; see OutputSink.h for what it promises. Public so that tests can stand
-// in for a full or case-blind file system by overriding freeSpace() and ignoresCase().
+// in for a full, case-blind or Windows file system by overriding what it knows of the disk.
 #include "OutputSink.h"
 
 #include <array>
@@ -29,11 +29,13 @@ public:
     bool remove(const std::string& rel) override;
     void setFolderAttributes(const std::string& rel, int mode, std::int64_t mtime) override;
     bool syncAll() override;
-    bool readText(const std::string& rel, std::string& text) override;
+    TextRead readText(const std::string& rel, std::string& text) override;
     bool writeTextDurably(const std::string& rel, const std::string& text) override;
     bool appendDurably(const std::string& rel, const std::string& text) override;
     std::uint64_t freeSpace() override;
+    std::uint64_t freeEntries() override;
     bool ignoresCase() override;
+    bool windowsNames() override;
 
 private:
     using Dir = std::shared_ptr<const int>;

@@ -5,9 +5,12 @@
 #include "PosixIo.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <iterator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -15,24 +18,29 @@ namespace unpack {
 
 using namespace posixio;
 
-bool PosixOutputSink::readText(const std::string& rel, std::string& text)
+TextRead PosixOutputSink::readText(const std::string& rel, std::string& text)
 {
     text.clear();
     const auto [parent, leaf] = splitLeaf(rel);
     const Handle dir(folder(parent));
-    Fd fd(dir.get() < 0 ? -1
-                        : ::openat(dir.get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    Fd fd(dir.get() < 0
+              ? -1
+              : ::openat(dir.get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0)
-        return false;
+        return errno == ENOENT && dir.get() >= 0 ? TextRead::Missing : TextRead::Foreign;
+    struct stat st = {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_uid != ::geteuid() && st.st_uid != 0))
+        return TextRead::Foreign;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return false;
+            return TextRead::Foreign;
         if (n == 0)
-            return true;
+            return TextRead::Read;
         text.append(buffer, static_cast<std::size_t>(n));
     }
 }
@@ -72,6 +80,29 @@ std::uint64_t PosixOutputSink::freeSpace()
     if (::fstatvfs(m_root, &vfs) != 0)
         return UINT64_MAX; // unknown: let the writing tell
     return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+std::uint64_t PosixOutputSink::freeEntries()
+{
+    struct statvfs vfs = {};
+    // A file system that makes inodes as it needs them (btrfs) reports none at all.
+    if (::fstatvfs(m_root, &vfs) != 0 || vfs.f_files == 0)
+        return UINT64_MAX;
+    return static_cast<std::uint64_t>(vfs.f_favail);
+}
+
+bool PosixOutputSink::windowsNames()
+{
+    struct statfs fs = {};
+    if (::fstatfs(m_root, &fs) != 0)
+        return false;
+    // FAT, exFAT, NTFS (kernel drivers) and SMB shares; ntfs-3g shows as a FUSE disk and
+    // follows POSIX rules there.
+    static const unsigned long kWindowsKinds[] = {0x4d44, 0x2011bab0, 0x5346544e, 0x7366746e,
+                                                  0x517b, 0xff534d42, 0xfe534d42};
+    const auto kind = static_cast<unsigned long>(fs.f_type);
+    return std::find(std::begin(kWindowsKinds), std::end(kWindowsKinds), kind) !=
+           std::end(kWindowsKinds);
 }
 
 // Creates a name in lower case and looks for it in upper case.

@@ -12,7 +12,11 @@
 #endif
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <utility>
 
 namespace unpack {
@@ -137,6 +141,33 @@ private:
     bool m_ok = false;
     DWORD m_error = 0;
 };
+
+// Whether the file's owner is the user running setup, the Administrators group (the owner of what
+// an elevated administrator makes) or the system itself.
+bool ownedByUserOrAdministrators(HANDLE file)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                          nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    const std::unique_ptr<void, HLOCAL (*)(HLOCAL)> freeDescriptor(descriptor, ::LocalFree);
+    if (!owner)
+        return false;
+    if (::IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
+        ::IsWellKnownSid(owner, WinLocalSystemSid))
+        return true;
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    const Handle tokenHandle(token);
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<std::uint8_t> user(size);
+    if (size == 0 || !::GetTokenInformation(token, TokenUser, user.data(), size, &size))
+        return false;
+    return ::EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
+}
 
 bool writeAll(HANDLE h, const void* data, std::size_t count)
 {
@@ -385,24 +416,26 @@ bool WindowsOutputSink::syncAll()
     return !m_root.empty();
 }
 
-bool WindowsOutputSink::readText(const std::string& rel, std::string& text)
+TextRead WindowsOutputSink::readText(const std::string& rel, std::string& text)
 {
     text.clear();
     Pinned dir(m_root, splitLeaf(rel).first);
     const std::wstring p = path(rel);
     if (!dir.ok() || p.empty())
-        return false;
-    Handle h(::CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!h.valid() || !isPlainFile(attributesOf(h.get())))
-        return false;
+        return dir.missing() ? TextRead::Missing : TextRead::Foreign;
+    Handle h(::CreateFileW(p.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h.valid())
+        return notFound(::GetLastError()) ? TextRead::Missing : TextRead::Foreign;
+    if (!isPlainFile(attributesOf(h.get())) || !ownedByUserOrAdministrators(h.get()))
+        return TextRead::Foreign;
     char buffer[65536];
     for (;;) {
         DWORD n = 0;
         if (!::ReadFile(h.get(), buffer, sizeof buffer, &n, nullptr))
-            return false;
+            return TextRead::Foreign;
         if (n == 0)
-            return true;
+            return TextRead::Read;
         text.append(buffer, n);
     }
 }
@@ -449,6 +482,17 @@ std::uint64_t WindowsOutputSink::freeSpace()
     if (!::GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr))
         return UINT64_MAX; // unknown: let the writing tell
     return available.QuadPart;
+}
+
+// NTFS and FAT keep no count of free entries that could run out before the space does.
+std::uint64_t WindowsOutputSink::freeEntries()
+{
+    return UINT64_MAX;
+}
+
+bool WindowsOutputSink::windowsNames()
+{
+    return true;
 }
 
 // Creates a name in lower case and looks for it in upper case.

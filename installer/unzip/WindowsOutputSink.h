@@ -31,11 +31,13 @@ public:
     bool remove(const std::string& rel) override;
     void setFolderAttributes(const std::string& rel, int mode, std::int64_t mtime) override;
     bool syncAll() override;
-    bool readText(const std::string& rel, std::string& text) override;
+    TextRead readText(const std::string& rel, std::string& text) override;
     bool writeTextDurably(const std::string& rel, const std::string& text) override;
     bool appendDurably(const std::string& rel, const std::string& text) override;
     std::uint64_t freeSpace() override;
+    std::uint64_t freeEntries() override;
     bool ignoresCase() override;
+    bool windowsNames() override;
 
     // The "\\?\" form of an absolute or relative folder (UTF-8 in), without a trailing
     // separator except at a drive's root. Empty when the folder cannot be converted.

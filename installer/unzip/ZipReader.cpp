@@ -322,21 +322,53 @@ bool ZipDirectory::readEntries(ArchiveFile& file, std::uint64_t offset, std::uin
 }
 
 bool readLocalHeader(ArchiveFile& file, const ZipEntry& e, const std::string& rawName,
-                     std::uint64_t& dataOffset, bool& nameMatches)
+                     std::uint64_t& dataOffset, bool& matches)
 {
     std::uint8_t h[30];
     if (!file.readAt(e.localOffset, h, 30) || le32(h) != 0x04034b50)
         return false;
     const std::size_t nameLen = le16(h + 26);
     const std::size_t extraLen = le16(h + 28);
-    nameMatches = false;
-    if (nameLen == rawName.size()) {
-        std::string local(nameLen, '\0');
-        if (!file.readAt(e.localOffset + 30, local.data(), nameLen))
-            return false;
-        nameMatches = local == rawName;
-    }
     dataOffset = e.localOffset + 30 + nameLen + extraLen;
+    matches = false;
+    if (nameLen != rawName.size())
+        return true;
+    std::string local(nameLen + extraLen, '\0');
+    if (!file.readAt(e.localOffset + 30, local.data(), local.size()))
+        return false;
+    if (local.compare(0, nameLen, rawName) != 0)
+        return true;
+    // A streaming reader goes by the local header: it must tell of the same data. With a data
+    // descriptor (flag bit 3) the writer did not know the sizes and CRC yet and may leave zeros.
+    const std::uint16_t flags = le16(h + 6);
+    if (le16(h + 8) != e.method || ((flags ^ e.flags) & 0x0001) != 0)
+        return true;
+    const bool descriptor = (flags & 0x0008) != 0;
+    std::uint64_t size = le32(h + 22), compSize = le32(h + 18);
+    if (size == 0xffffffffu || compSize == 0xffffffffu) {
+        // ZIP64: the local extra field holds both sizes, the inflated one first.
+        const auto* x = reinterpret_cast<const std::uint8_t*>(local.data()) + nameLen;
+        const auto* xEnd = x + extraLen;
+        bool found = false;
+        while (x + 4 <= xEnd) {
+            const std::size_t len = le16(x + 2);
+            if (x + 4 + len > xEnd)
+                break;
+            if (le16(x) == 0x0001 && len >= 16) {
+                size = le64(x + 4);
+                compSize = le64(x + 12);
+                found = true;
+                break;
+            }
+            x += 4 + len;
+        }
+        if (!found && !descriptor)
+            return true;
+    }
+    const auto agrees = [descriptor](std::uint64_t local, std::uint64_t central) {
+        return local == central || (descriptor && (local == 0 || local == 0xffffffffu));
+    };
+    matches = agrees(le32(h + 14), e.crc) && agrees(size, e.size) && agrees(compSize, e.compSize);
     return true;
 }
 

@@ -71,9 +71,11 @@ private:
     std::int64_t m_shift = 0; // bytes before the archive (a self-extractor's program)
 };
 
-// An entry's local header: where its data begins, and whether its stored name is the central
-// directory's. False when the header cannot be read.
+// An entry's local header: where its data begins, and whether it agrees with the central
+// directory on the stored name, method, encryption flag, sizes and CRC
+// (sizes and CRC may be zero when a data descriptor follows the data). False when the header
+// cannot be read.
 bool readLocalHeader(ArchiveFile& file, const ZipEntry& e, const std::string& rawName,
-                     std::uint64_t& dataOffset, bool& nameMatches);
+                     std::uint64_t& dataOffset, bool& matches);
 
 } // namespace unpack

@@ -76,6 +76,23 @@ private slots:
         QTEST(c.folder, "folder");
     }
 
+    // --check stands alone, with at most the archive to check.
+    void checkTakesOneArchive()
+    {
+        const auto parse = [](const QStringList& arguments) {
+            return parseSetupArguments(QStringList{"setup"} + arguments);
+        };
+        QCOMPARE(int(parse({"--check"}).mode), int(SetupCommand::Check));
+        QCOMPARE(parse({"--check"}).archive, QString());
+        QCOMPARE(int(parse({"--check", "dist/Setup Files.zip"}).mode), int(SetupCommand::Check));
+        QCOMPARE(parse({"--check", "dist/Setup Files.zip"}).archive, "dist/Setup Files.zip");
+        for (const QStringList& bad :
+             {QStringList{"--check", "a.zip", "b.zip"}, QStringList{"--check", "--silent"},
+              QStringList{"--check", "--dir", "/x", "a.zip"}})
+            QCOMPARE(int(parse(bad).mode), int(SetupCommand::BadArguments));
+        QVERIFY(setupUsage("setup").contains("--check [ARCHIVE]"));
+    }
+
     void usageNamesEveryOption()
     {
         const QString usage = setupUsage("setup");

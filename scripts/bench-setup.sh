@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Times whole setup runs against the bare unpacker (kv_unzip) on the same archives, and measures
+# setup's peak memory: `setup --silent` on one 1 GiB entry and on 200,000 empty files (hashing
+# for the install list included), then `setup --silent --update` of those 200,000 files over the
+# install. Goals: install within 1.2 x kv_unzip, update within 1.5 x its install, setup under
+# 64 MiB at 200,000 entries.
+#
+# Usage: scripts/bench-setup.sh
+#   BUILD_DIR  build folder holding bench/kv_unzip and installer/setup (default build/bench)
+#   DATA_DIR   where the archives of many files are cached (default build/bench/unzip-payload)
+#   RUNS       runs of each measure, interleaved; the best time and the largest memory count
+#              (default 3)
+#   BIG=0      skip the 1 GiB entry
+#   RESULTS_DIR  where the figures are also written, as setup.json (default build/bench/results)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${BUILD_DIR:-build/bench}
+data=${DATA_DIR:-build/bench/unzip-payload}
+runs=${RUNS:-3}
+for t in python3 zip /usr/bin/time; do
+  command -v "$t" >/dev/null || { echo "missing $t: run scripts/deps.sh test" >&2; exit 1; }
+done
+if [ "$build" = build/bench ] && [ ! -f build/bench/build.ninja ]; then
+  cmake --preset bench >/dev/null
+fi
+cmake --build "$build" --target kv_unzip setup >/dev/null
+tool=$build/bench/kv_unzip
+
+mkdir -p "$data"
+work=$(mktemp -d "${TMPDIR:-/tmp}/kv-bench-setup.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# setup with its Setup.info in a folder of its own; the archive is linked in as both archives.
+# HOME points into the work folder: the install record stays there.
+mkdir -p "$work/dist" "$work/home"
+cp "$build/installer/setup" "$work/dist/setup"
+cat >"$work/dist/Setup.info" <<'INFO'
+[General]
+AppName=BenchApp
+CompanyName=Bench
+SetupPath=~/BenchApp
+
+[Shortcut]
+LinkName=/a
+INFO
+export HOME=$work/home
+
+if [ ! -f "$data/files.zip" ]; then
+  echo "Building the archive of 200,000 files (once)..."
+  python3 - "$data/files.zip" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1] + ".tmp", "w", zipfile.ZIP_STORED) as z:
+    for i in range(200000):
+        z.writestr(f"d{i // 200:03d}/f{i:06d}.txt", b"")
+PY
+  mv "$data/files.zip.tmp" "$data/files.zip"
+fi
+
+: >"$work/figures.txt"
+# One run: wall time and peak memory. <label> <prepare> <command...>; `prepare` runs first,
+# untimed.
+measure() {
+  local label=$1 prepare=$2
+  shift 2
+  eval "$prepare"
+  sync
+  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null
+  echo "$label $(cat "$work/time")" | tee -a "$work/figures.txt"
+}
+
+use_archive() { ln -f "$1" "$work/dist/SetupFiles.zip"; ln -f "$1" "$work/dist/UpdateFiles.zip"; }
+fresh="rm -rf '$work/out' '$work/inst' '$work/home/.config' '$work/home/.local' && mkdir '$work/out'"
+
+if [ "${BIG:-1}" != 0 ]; then
+  # The same 1 GiB entry as scripts/bench-unzip.sh: random base64 text, packing to about 3/4.
+  echo "Building the 1 GiB entry..."
+  python3 - "$work/big.bin" <<'PY'
+import base64, random, sys
+rng = random.Random(20240611)
+block = base64.b64encode(rng.randbytes(786432))
+with open(sys.argv[1], "wb") as f:
+    for _ in range(1024):
+        f.write(block)
+PY
+  (cd "$work" && zip -q -1 big.zip big.bin && rm big.bin)
+  use_archive "$work/big.zip"
+  # Interleaved, so that both meet the same spells of a busy machine.
+  for _ in $(seq "$runs"); do
+    measure big-kv_unzip "$fresh" "$tool" "$work/big.zip" "$work/out"
+    measure big-setup "$fresh" "$work/dist/setup" --silent --no-shortcut --dir "$work/inst"
+  done
+  rm -f "$work/big.zip" "$work/dist/SetupFiles.zip" "$work/dist/UpdateFiles.zip"
+fi
+
+use_archive "$data/files.zip"
+for _ in $(seq "$runs"); do
+  measure many-kv_unzip "$fresh" "$tool" "$data/files.zip" "$work/out"
+  measure many-setup "$fresh" "$work/dist/setup" --silent --no-shortcut --dir "$work/inst"
+  measure many-update ":" "$work/dist/setup" --silent --update --no-shortcut \
+    --dir "$work/inst"
+done
+count=$(find "$work/inst" -mindepth 1 | wc -l)
+[ "$count" -ge 201000 ] || { echo "setup placed $count entries, expected 201,000 and more" >&2; exit 1; }
+
+results=${RESULTS_DIR:-build/bench/results}
+mkdir -p "$results"
+python3 - "$work/figures.txt" "$results/setup.json" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)" <<'PY'
+import json, sys
+best, peak = {}, {}
+for line in open(sys.argv[1]):
+    label, secs, kib = line.split()
+    best[label] = min(best.get(label, 1e9), float(secs))
+    peak[label] = max(peak.get(label, 0), int(kib))
+json.dump({"best_seconds": best, "peak_kib": peak}, open(sys.argv[2], "w"), indent=1)
+def mib(label): return f"{peak[label] / 1024:.1f} MiB"
+def verdict(ok): return "met" if ok else "not met"
+print(f"\n{sys.argv[3]} processors, load average {sys.argv[4]} at the end; best of the runs\n")
+print("| Measure | Goal | Measured | Met |")
+print("|---|---|---|---|")
+if "big-setup" in best:
+    r = best["big-setup"] / best["big-kv_unzip"]
+    print(f"| one 1 GiB entry: setup --silent / kv_unzip | <= 1.2 x | {best['big-setup']:.2f} s / "
+          f"{best['big-kv_unzip']:.2f} s = {r:.2f} x | {verdict(r <= 1.2)} |")
+    print(f"| one 1 GiB entry: peak memory setup / kv_unzip | | {mib('big-setup')} / "
+          f"{mib('big-kv_unzip')} | |")
+r = best["many-setup"] / best["many-kv_unzip"]
+print(f"| 200,000 files: setup --silent / kv_unzip | <= 1.2 x | {best['many-setup']:.2f} s / "
+      f"{best['many-kv_unzip']:.2f} s = {r:.2f} x | {verdict(r <= 1.2)} |")
+r = best["many-update"] / best["many-setup"]
+print(f"| 200,000 files: update / install | <= 1.5 x | {best['many-update']:.2f} s / "
+      f"{best['many-setup']:.2f} s = {r:.2f} x | {verdict(r <= 1.5)} |")
+m = max(peak["many-setup"], peak["many-update"])
+print(f"| 200,000 files: peak memory of setup, install / update (kv_unzip) | < 64 MiB | "
+      f"{mib('many-setup')} / {mib('many-update')} ({mib('many-kv_unzip')}) | {verdict(m < 65536)} |")
+PY
