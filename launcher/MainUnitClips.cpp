@@ -88,7 +88,11 @@ void TMainForm::watchClipsFile()
     clipsWatcher->addPath(AppPath);
     if (QFileInfo::exists(filePath(kClipsFile)))
         clipsWatcher->addPath(filePath(kClipsFile));
-    const auto later = [this] { clipsCheck->start(); };
+    // Not restarted by further events: the log beside it changes all the time.
+    const auto later = [this] {
+        if (!clipsCheck->isActive())
+            clipsCheck->start();
+    };
     connect(clipsWatcher, &QFileSystemWatcher::fileChanged, this, later);
     connect(clipsWatcher, &QFileSystemWatcher::directoryChanged, this, later);
 }

@@ -2,6 +2,8 @@
 
 #include "LauncherTestKit.h"
 
+#include <QTextBlock>
+
 using kit::Launcher;
 
 namespace {
@@ -153,6 +155,51 @@ private slots:
         QCOMPARE(afterGreeting(l), QStringLiteral("hi\nHello there!\n"));
         QVERIFY(!l.console()->toPlainText().startsWith(QStringLiteral("Hel\n")));
         QVERIFY(l.console()->textCursor().atEnd());
+    }
+
+    // Up and Down on the line being typed recall the commands of this run, as a shell does;
+    // elsewhere they move the caret.
+    void history()
+    {
+        Launcher l;
+        l.start();
+        QPlainTextEdit* memo = l.console();
+        const auto line = [memo] { return memo->document()->lastBlock().text(); };
+        QTest::keyClick(memo, Qt::Key_Up); // nothing yet: nothing happens
+        QCOMPARE(line(), QString());
+        l.enter("hi");
+        l.enter("date");
+        l.enter("");
+        l.enter("date"); // the same twice in a row: kept once
+        QTest::keyClicks(memo, "dr");
+        QTest::keyClick(memo, Qt::Key_Up);
+        QCOMPARE(line(), QStringLiteral("date"));
+        QTest::keyClick(memo, Qt::Key_Up);
+        QCOMPARE(line(), QStringLiteral("hi"));
+        QTest::keyClick(memo, Qt::Key_Up); // the oldest stays
+        QCOMPARE(line(), QStringLiteral("hi"));
+        QVERIFY(memo->textCursor().atEnd());
+        QTest::keyClick(memo, Qt::Key_Down);
+        QCOMPARE(line(), QStringLiteral("date"));
+        QTest::keyClick(memo, Qt::Key_Down); // back to what was being typed
+        QCOMPARE(line(), QStringLiteral("dr"));
+        QTest::keyClick(memo, Qt::Key_Up);
+        QTest::keyClick(memo, Qt::Key_Up);
+        const QString before = memo->toPlainText();
+        QTest::keyClick(memo, Qt::Key_Return); // a recalled command runs
+        QCOMPARE(memo->toPlainText(), before + QStringLiteral("\nHello there!\n"));
+        // Above the last line the caret moves as usual.
+        const QString after = memo->toPlainText();
+        QTextCursor c = memo->textCursor();
+        c.movePosition(QTextCursor::PreviousBlock);
+        memo->setTextCursor(c);
+        const int last = memo->document()->blockCount() - 1;
+        QTest::keyClick(memo, Qt::Key_Up);
+        QCOMPARE(memo->textCursor().blockNumber(), last - 2);
+        QTest::keyClick(memo, Qt::Key_Down);
+        QTest::keyClick(memo, Qt::Key_Down);
+        QCOMPARE(memo->textCursor().blockNumber(), last);
+        QCOMPARE(memo->toPlainText(), after);
     }
 
     void exitEndsTheLoopWithoutClosing()

@@ -493,7 +493,11 @@ private slots:
         struct Undo
         {
             QString dir;
-            ~Undo() { QProcess::execute("chattr", {"-i", dir}); }
+            ~Undo()
+            {
+                if (!dir.isEmpty())
+                    QProcess::execute("chattr", {"-i", dir});
+            }
         } undo{immutableFolder ? l.dir.path() : QString()};
         TMainForm* f = l.start(QByteArray());
         QVERIFY(f->isVisible());
