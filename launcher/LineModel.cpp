@@ -172,3 +172,44 @@ void MemoLines::settle()
 {
     OutputEdit output(memo_->document());
 }
+
+QString MemoLines::input() const
+{
+    return memo_->document()->lastBlock().text();
+}
+
+void MemoLines::setInput(const QString& text)
+{
+    QTextCursor cursor(memo_->document()->lastBlock());
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+    memo_->setTextCursor(cursor);
+}
+
+void MemoLines::freshLine(bool always)
+{
+    if (always || !input().isEmpty())
+        write(QStringLiteral("\n"));
+}
+
+void MemoLines::write(const QString& text)
+{
+    QTextDocument* doc = memo_->document();
+    OutputEdit output(doc);
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+}
+
+void MemoLines::addAboveInput(const QString& s)
+{
+    QTextDocument* doc = memo_->document();
+    if (doc->lastBlock().length() <= 1) {
+        add(s);
+        return;
+    }
+    OutputEdit output(doc);
+    QTextCursor cursor(doc->lastBlock());
+    // A line without a break above the input would glue onto it: the previous line ends here.
+    cursor.insertText(s + u'\n');
+}

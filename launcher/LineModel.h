@@ -34,6 +34,18 @@ public:
     void add(const QString& s);
     void addStrings(const QStringList& list);
     void clear();
+    // The line the user types on: the document's last line, also when it is empty.
+    QString input() const;
+    // Replaces that line, as typing would (Up and Down recalling a command).
+    void setInput(const QString& text);
+    // Ends the transcript with a fresh empty line for the next command: a line break is added
+    // when the last line holds anything (always, with `always`).
+    void freshLine(bool always = false);
+    // Appends text at the very end as the program's output.
+    void write(const QString& text);
+    // A reply that arrives while the user may be typing: it goes above the line being typed,
+    // which stays as it is, caret included.
+    void addAboveInput(const QString& s);
     // Makes the text so far the transcript: the user's undo history ends here (a command run
     // without a reply stays as typed).
     void settle();

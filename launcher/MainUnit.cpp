@@ -14,12 +14,15 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QShowEvent>
+#include <QScreen>
 #include <QStringListModel>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <algorithm>
 #include <climits>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 TMainForm* MainForm = nullptr;
 
@@ -33,9 +36,6 @@ namespace {
 
 const char* const kClipsFile = "Kestrovane.clip";
 const char* const kSettingsFile = "Kestrovane.sys";
-const char* const kLogFile = "Kestrovane.log";
-const char* const kDescription =
-    "The software allows you to run internal and external commands to run programs and websites.";
 
 // Stored settings are 32-bit integers; anything outside that range is no number for them.
 int toInt(long long value, int def)
@@ -59,7 +59,7 @@ TMainForm::Services TMainForm::defaultServices()
     // exit(), not quit(): quit() asks every window to close first, and "exit" must not close.
     s.terminate = [] { QCoreApplication::exit(0); };
     s.hotkey = platform::createGlobalHotkey();
-    return s;
+    return s; // no ask: message boxes
 }
 
 TMainForm::TMainForm(QWidget* parent) : TMainForm(defaultServices(), parent) {}
@@ -137,11 +137,7 @@ void TMainForm::FormCreate()
     log(QStringLiteral("*** Kestrovane program start ***"), 3);
     log(QStringLiteral("App Path: ") + AppPath, 3);
     log(QStringLiteral("Load Clips"), 1);
-    try {
-        ClipsIni = std::make_unique<TIniFile>(filePath(kClipsFile).toStdString());
-    } catch (const std::exception&) {
-        log(QStringLiteral("Error loading Kestrovane.clip"), 2);
-    }
+    reloadClipsIni();
     try {
         SettingsIni = std::make_unique<TIniFile>(filePath(kSettingsFile).toStdString());
     } catch (const std::exception&) {
@@ -166,6 +162,9 @@ void TMainForm::FormShow()
     console.add(QStringLiteral("Today is ") + shortDate(now) + QStringLiteral(" and the time is ") +
                 longTime(now));
     console.add(QStringLiteral("Welcome to ") + windowTitle() + QStringLiteral("> "));
+    greeted = true;
+    for (const QString& line : std::exchange(pendingErrors, {}))
+        consoleError(line);
     ui->CommandMemo->moveCursor(QTextCursor::End);
 
     setLeftPanelWidth(80);
@@ -177,9 +176,12 @@ void TMainForm::FormShow()
         top = toInt(SettingsIni->ReadInteger("system", "top", 1), 1);
         left = toInt(SettingsIni->ReadInteger("system", "left", 1), 1);
     }
-    resize(w, height());
-    move(left, top);
-    log(QStringLiteral("Kestrovane Size: Width:%1 Top:%2 LeftL:%3").arg(width()).arg(y()).arg(x()),
+    applyGeometry(w, top, left);
+    const QRect placed = geometry();
+    log(QStringLiteral("Kestrovane Size: Width:%1 Top:%2 LeftL:%3")
+            .arg(placed.width())
+            .arg(placed.y())
+            .arg(placed.x()),
         1);
 
     bringToFront(ui->TextPanel);
@@ -188,8 +190,26 @@ void TMainForm::FormShow()
     // Give the memos their final size first: a long clips file laid out at one width and then at
     // another costs a second pass over every line.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    watchClipsFile();
     LoadClipsFromFile();
     ui->SaveClipButton->setVisible(false);
+}
+
+void TMainForm::applyGeometry(int w, int top, int left)
+{
+    // The inside of the window is placed and later stored, so that what is stored comes back
+    // exactly, with or without a frame around it.
+    QRect wanted(left, top, w, height());
+    bool seen = false;
+    for (const QScreen* screen : QGuiApplication::screens())
+        seen = seen || screen->availableGeometry().intersects(wanted);
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!seen && primary) {
+        // Wholly off every screen: back onto the primary one, so the user can reach it.
+        const QRect area = primary->availableGeometry();
+        wanted.moveTopLeft(area.topLeft() + QPoint(1, 1));
+    }
+    setGeometry(wanted);
 }
 
 void TMainForm::FormClose()
@@ -198,9 +218,16 @@ void TMainForm::FormClose()
     // Without a settings object the file could not be read: writing would replace what it holds.
     if (!SettingsIni)
         return;
-    SettingsIni->WriteInteger("system", "width", width());
-    SettingsIni->WriteInteger("system", "top", y());
-    SettingsIni->WriteInteger("system", "left", x());
+    // The inside position, as FormShow places it: the frame's would move the window each time.
+    const QRect inside = geometry();
+    try {
+        SettingsIni->WriteInteger("system", "width", inside.width());
+        SettingsIni->WriteInteger("system", "top", inside.y());
+        SettingsIni->WriteInteger("system", "left", inside.x());
+    } catch (const std::exception& e) {
+        // The window closes all the same; only its place is not kept.
+        reportWriteError(errorText(e));
+    }
 }
 
 void TMainForm::FormDestroy()
@@ -221,15 +248,6 @@ void TMainForm::LoginBtnClick()
     setFocusTo(ui->CommandMemo);
 }
 
-void TMainForm::LoadClipsFromFile()
-{
-    log(QStringLiteral("LoadClipsFromFile"), 1);
-    // Read as the INI reader reads it; the memo's lines all end in a break, as a string list
-    // gives its text: an empty last line survives the next save.
-    const QString text = clipText.read(textfile::readBytes(filePath(kClipsFile).toStdString()));
-    ui->ClipMemo->setPlainText(text); // the file's bytes are already released here
-}
-
 void TMainForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -248,6 +266,10 @@ void TMainForm::showEvent(QShowEvent* event)
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     try {
+        if (!ConfirmUnsavedClips()) {
+            event->ignore();
+            return;
+        }
         FormClose();
         QWidget::closeEvent(event);
     } catch (const std::exception& e) {
@@ -265,6 +287,14 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
             if (key == Qt::Key_Tab)
                 guarded([this] { CommandMemoTab(); });
             return true; // never a tab character in the console
+        }
+        const auto modifiers = static_cast<QKeyEvent*>(event)->modifiers() & ~Qt::KeypadModifier;
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && modifiers == Qt::NoModifier &&
+            ui->CommandMemo->textCursor().block() == ui->CommandMemo->document()->lastBlock()) {
+            // On the line being typed, as in a shell: the commands run before. Elsewhere the
+            // caret moves as usual.
+            recallHistory(key == Qt::Key_Up);
+            return true;
         }
         if (key != Qt::Key_Return && key != Qt::Key_Enter)
             return false;
@@ -284,119 +314,17 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Activity log
-
-QString TMainForm::withoutTimeZone(const QString& timeFormat)
+void TMainForm::keyPressEvent(QKeyEvent* event)
 {
-    QString out;
-    bool quoted = false;
-    for (QChar c : timeFormat) {
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        else if (!quoted && c == QLatin1Char('t'))
-            continue;
-        out += c;
-    }
-    out = out.trimmed();
-    while (out.contains(QLatin1String("  ")))
-        out.replace(QLatin1String("  "), QLatin1String(" "));
-    return out;
-}
-
-QString TMainForm::shortDate(const QDateTime& dt) const
-{
-    return locale.toString(dt.date(), shortDateFormat);
-}
-
-QString TMainForm::longTime(const QDateTime& dt) const
-{
-    return locale.toString(dt.time(), longTimeFormat);
-}
-
-QString TMainForm::timestamp() const
-{
-    const QDateTime now = services.now();
-    const QTime t = now.time();
-    // The first second after midnight carries the date alone.
-    if (t.hour() == 0 && t.minute() == 0 && t.second() == 0)
-        return shortDate(now);
-    return shortDate(now) + QLatin1Char(' ') + longTime(now);
-}
-
-void TMainForm::log(const QString& message, int level)
-{
-    const std::string path = filePath(kLogFile).toStdString();
-    try {
-        textfile::Lines file = textfile::readLines(path);
-        logLines = std::move(file.lines);
-        logBom = file.bom;
-    } catch (const std::exception&) {
-        // The list keeps what it had; the file is started again from it.
-        logLines.push_back((timestamp() + QStringLiteral("  :  ") + message).toStdString());
-        textfile::writeLines(path, logLines, logBom, textfile::Flush::Atomic);
-        logLines.push_back(
-            (timestamp() + QStringLiteral("  :  Error loading log file")).toStdString());
-    }
-    if (logLines.size() > 1000)
-        logLines.clear();
-    const char* word = nullptr;
-    switch (level) {
-    case 1:
-        word = " - Info: ";
-        break;
-    case 2:
-        word = " - Error: ";
-        break;
-    case 3:
-        word = " - System: ";
-        break;
-    default:
-        break;
-    }
-    if (word)
-        logLines.push_back((timestamp() + QLatin1String(word) + message).toStdString());
-    textfile::writeLines(path, logLines, logBom, textfile::Flush::Atomic);
-    refreshLogView();
-}
-
-void TMainForm::refreshLogView()
-{
-    // Usually the file holds what the last call showed, and only the new line is added: append
-    // it instead of converting and laying out the whole list again.
-    const bool grown = shownLogLines.size() <= logLines.size() &&
-                       std::equal(shownLogLines.begin(), shownLogLines.end(), logLines.begin());
-    if (grown) {
-        const int first = static_cast<int>(shownLogLines.size());
-        const int added = static_cast<int>(logLines.size()) - first;
-        if (added == 0)
-            return;
-        logModel->insertRows(first, added);
-        for (int i = 0; i < added; ++i) {
-            const std::string& line = logLines[static_cast<std::size_t>(first + i)];
-            logModel->setData(logModel->index(first + i), QString::fromStdString(line));
-            shownLogLines.push_back(line);
-        }
+    // A resident launcher steps aside on Escape; its hotkey brings it back. Without a hotkey
+    // nothing would, so Escape does nothing then.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (hotkeyRegistered)
+            hide();
+        event->accept();
         return;
     }
-    QStringList items;
-    items.reserve(static_cast<qsizetype>(logLines.size()));
-    for (const std::string& line : logLines)
-        items.append(QString::fromStdString(line));
-    logModel->setStringList(items);
-    shownLogLines = logLines;
-}
-
-void TMainForm::selectLastLogLine()
-{
-    const int n = logModel->rowCount();
-    if (n == 0) {
-        ui->LBlog->setCurrentIndex(QModelIndex());
-        return;
-    }
-    const QModelIndex last = logModel->index(n - 1);
-    ui->LBlog->setCurrentIndex(last);
-    ui->LBlog->scrollTo(last);
+    QWidget::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -457,16 +385,20 @@ void TMainForm::LeftPanelListViewClick()
     }
 }
 
+// The speed buttons give the focus to the view they bring forward, as the side list does:
+// typing must never land in a view the user cannot see.
 void TMainForm::TextPanelButtonClick()
 {
     bringToFront(ui->TextPanel);
     ui->SaveClipButton->setVisible(false);
+    setFocusTo(ui->CommandMemo);
 }
 
 void TMainForm::ClipPanelButtonClick()
 {
     bringToFront(ui->ClipPanel);
     ui->SaveClipButton->setVisible(true);
+    setFocusTo(ui->ClipMemo);
 }
 
 void TMainForm::LogPanelButtonClick()
@@ -474,6 +406,7 @@ void TMainForm::LogPanelButtonClick()
     bringToFront(ui->LogPanel);
     ui->SaveClipButton->setVisible(false);
     selectLastLogLine();
+    setFocusTo(ui->LogPanel);
 }
 
 void TMainForm::SidePanelButtonClick()
@@ -482,185 +415,3 @@ void TMainForm::SidePanelButtonClick()
 }
 
 void TMainForm::ClientPanelClick() {}
-
-// ---------------------------------------------------------------------------------------------
-// Clip editor
-
-void TMainForm::SaveClipButtonClick()
-{
-    log(QStringLiteral("SaveClipButtonClick"), 1);
-    const std::string path = filePath(kClipsFile).toStdString();
-    // The raw text keeps every character as typed (no-break spaces included). A save that would
-    // change bytes the user did not touch is refused before anything is released or written.
-    const std::string bytes = clipText.bytesFor(ui->ClipMemo->document()->toRawText(), path);
-    ClipsIni.reset();
-    textfile::writeBytes(path, bytes);
-    try {
-        ClipsIni = std::make_unique<TIniFile>(path);
-    } catch (const std::exception&) {
-        log(QStringLiteral("Error loading Kestrovane.clip"), 2);
-    }
-    LoadClipsFromFile();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Console
-
-void TMainForm::CommandMemoKeyPress(QChar& Key)
-{
-    if (Key != QLatin1Char('\r'))
-        return;
-    const QString command = linemodel::trimCommand(MemoLines(ui->CommandMemo).last());
-    ExecuteCommand(command);
-    MemoLines(ui->CommandMemo).settle(); // what was run stays, as its replies do
-    ui->CommandMemo->moveCursor(QTextCursor::End);
-    Key = QChar();
-}
-
-void TMainForm::ExecuteCommand(const QString& command)
-{
-    log(QStringLiteral("ExecuteCommand: ") + command, 1);
-    MemoLines console(ui->CommandMemo);
-    if (command == QLatin1String("exit")) {
-        services.terminate();
-    } else if (command == QLatin1String("about")) {
-        console.add(windowTitle());
-        console.add(QLatin1String(kDescription));
-        console.add(QStringLiteral("Type help for more options."));
-    } else if (command == QLatin1String("help")) {
-        console.add(QLatin1String(kDescription));
-        console.add(QStringLiteral("The available commands are:"));
-        console.add(QStringLiteral("[help] [about] [bye - Terminate Progeram] [exit - Terminate "
-                                   "Progeram] [cls - Clears the screen]"));
-        console.add(QStringLiteral(
-            "[hi] [time - Current time] [date - Current date] [list - show extenal commands]"));
-    } else if (command == QLatin1String("bye")) {
-        services.terminate();
-    } else if (command == QLatin1String("cls")) {
-        console.clear();
-    } else if (command == QLatin1String("hi")) {
-        console.add(QStringLiteral("Hello there!"));
-    } else if (command == QLatin1String("time")) {
-        console.add(longTime(services.now()));
-    } else if (command == QLatin1String("date")) {
-        console.add(shortDate(services.now()));
-    } else if (command == QLatin1String("panel")) {
-        SidePanelButtonClick();
-    } else if (command == QLatin1String("me")) {
-        console.add(QStringLiteral("Pelag Norrin ") + shortDate(services.now()));
-        QGuiApplication::clipboard()->setText(QStringLiteral("Pelag Norrin ") +
-                                              shortDate(services.now()));
-    } else if (command == QLatin1String("list")) {
-        console.add(QString());
-        LoadIniKeysToMemo();
-    } else {
-        RunExternalCommand(command);
-        if (!CommandFound)
-            console.add(QStringLiteral("Unknown command: ") + command);
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Clips lookup
-
-void TMainForm::RunExternalCommand(const QString& command)
-{
-    log(QStringLiteral("RunExternalCommand: ") + command, 1);
-    CommandFound = false;
-    // Without a clips object (its file could not be read) no word is found.
-    if (!ClipsIni)
-        return;
-    const QString value =
-        QString::fromStdString(ClipsIni->ReadString("Commands", command.toStdString(), ""));
-    if (value.isEmpty())
-        return;
-    CommandFound = true;
-    const QString type = GetStrPos(value, QLatin1Char(';'), 0);
-    const QString toRun = GetStrPos(value, QLatin1Char(';'), 1);
-    log(QStringLiteral("The External Command found: External Command Type: ") + type +
-            QStringLiteral(" External Command To Run: ") + toRun,
-        1);
-    if (type == QLatin1String("run"))
-        RunExternalApplication(toRun);
-    else if (type == QLatin1String("site"))
-        OpenWebsite(toRun);
-    else if (type == QLatin1String("text"))
-        ShowTExtAndCopy(toRun);
-}
-
-QString TMainForm::GetStrPos(const QString& Param_File, QChar Sym_Raz, int Number)
-{
-    try {
-        QString rest = Param_File;
-        QString result;
-        for (long long i = 0; i <= Number; ++i) {
-            const qsizetype p = rest.indexOf(Sym_Raz);
-            if (p >= 0) {
-                result = rest.left(p);
-                rest = rest.mid(p + 1);
-            } else {
-                result = rest;
-                rest.clear();
-                if (i < Number) // every further field is empty
-                    return QString();
-            }
-        }
-        return result;
-    } catch (const std::exception&) {
-        log(QStringLiteral("Error in GetStrPos: Param_File: ") + Param_File +
-                QStringLiteral("Sym_Raz: ") + Sym_Raz + QStringLiteral("Number: ") +
-                QString::number(Number),
-            2);
-        return QString();
-    }
-}
-
-void TMainForm::LoadIniKeysToMemo()
-{
-    log(QStringLiteral("LoadIniKeysToMemo"), 1);
-    MemoLines console(ui->CommandMemo);
-    console.add(QStringLiteral("This are your external commands:"));
-    if (ClipsIni) {
-        std::vector<std::string> sections;
-        std::vector<std::string> keys;
-        ClipsIni->ReadSections(sections);
-        for (const std::string& section : sections) {
-            if (!section.empty() && section[0] == ';')
-                continue;
-            ClipsIni->ReadSection(section, keys);
-            QStringList lines;
-            for (const std::string& key : keys) {
-                if (!key.empty() && key[0] == ';')
-                    continue;
-                lines.append(QString::fromStdString(key));
-            }
-            console.addStrings(lines);
-        }
-    }
-    console.add(QString());
-}
-
-// ---------------------------------------------------------------------------------------------
-// External actions
-
-void TMainForm::RunExternalApplication(const QString& command)
-{
-    log(QStringLiteral("RunExternalApplication: ") + command, 1);
-    if (services.platform)
-        services.platform->shellOpen(command.toStdString());
-}
-
-void TMainForm::OpenWebsite(const QString& command)
-{
-    log(QStringLiteral("OpenWebsite: ") + command, 1);
-    const bool opened = services.platform && services.platform->openDocument(command.toStdString());
-    MemoLines(ui->CommandMemo)
-        .add((opened ? QStringLiteral("Opening: ") : QStringLiteral("Failed to open: ")) + command);
-}
-
-void TMainForm::ShowTExtAndCopy(const QString& command)
-{
-    log(QStringLiteral("ShowTExtAndCopy: ") + command, 1);
-    MemoLines(ui->CommandMemo).add(command);
-    QGuiApplication::clipboard()->setText(command);
-}

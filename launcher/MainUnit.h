@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipText.h"
+#include "CommandHistory.h"
 #include "GlobalHotkey.h"
 
 #include <QDateTime>
@@ -10,10 +11,13 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+class QFileSystemWatcher;
 class QStringListModel;
+class QTimer;
 class TIniFile;
 namespace platform {
 class Platform;
@@ -28,6 +32,11 @@ class TMainForm : public QWidget
 {
     Q_OBJECT
 public:
+    // The answers of the questions the window asks (unsaved editor text, a clips file changed by
+    // another program).
+    enum class Answer { Save, Discard, Overwrite, Reload, Cancel };
+    using Ask = std::function<Answer(const QString& text, const std::vector<Answer>& choices)>;
+
     // What the window takes from the machine. Tests pass a temporary folder, a recording
     // platform, a fixed clock and a terminate hook of their own.
     struct Services
@@ -38,6 +47,7 @@ public:
         std::function<void()> terminate; // ends the event loop ("exit", "bye")
         // The global hotkey and window activation; none: no hotkey.
         std::unique_ptr<platform::GlobalHotkey> hotkey;
+        Ask ask; // none: a message box
     };
     // The executable's folder, the OS layer, the wall clock and QCoreApplication::exit.
     static Services defaultServices();
@@ -67,8 +77,14 @@ public:
     void SidePanelButtonClick();
     void ClientPanelClick();
 
-    // Clip editor.
-    void SaveClipButtonClick();
+    // Clip editor. SaveClipButtonClick returns false when nothing was written (the user chose
+    // Cancel or Reload, or the write failed).
+    bool SaveClipButtonClick();
+    // Reads the clips file again when another program changed it: the lookup always, the editor
+    // when it holds no unsaved changes.
+    void ClipsFileChanged();
+    // Closing with unsaved editor text: true when the window may go (saved or discarded).
+    bool ConfirmUnsavedClips();
 
     // Console. Key is the typed character; the handler sets it to 0 when it consumed the key.
     void CommandMemoKeyPress(QChar& Key);
@@ -99,6 +115,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString filePath(const char* name) const;
@@ -106,6 +123,16 @@ private:
     QString shortDate(const QDateTime& dt) const;
     QString longTime(const QDateTime& dt) const;
     void refreshLogView();
+    void writeLog(const std::string& path);
+    // A file the launcher could not write: one Error line in the console and, when it can, the
+    // log. Lines that come before the greeting wait for it.
+    void reportWriteError(const QString& message, bool toLog = true);
+    void consoleError(const QString& message);
+    Answer ask(const QString& text, const std::vector<Answer>& choices);
+    void reloadClipsIni();
+    void watchClipsFile();
+    bool recallHistory(bool older);
+    void applyGeometry(int width, int top, int left);
     void selectLastLogLine();
     void bringToFront(QWidget* panel);
     void setFocusTo(QWidget* control);
@@ -134,6 +161,18 @@ private:
     bool logBom = false;                    // the log began with a byte-order mark
     ClipText clipText;                      // the clips file as the editor read it
     QStringListModel* logModel = nullptr;
+    // The clips file's bytes the editor's text was loaded from or saved as, and those ClipsIni
+    // was made from; none: there was no file to read.
+    std::optional<std::string> clipsEditorBase;
+    std::optional<std::string> clipsIniBase;
+    QFileSystemWatcher* clipsWatcher = nullptr;
+    QTimer* clipsCheck = nullptr; // gathers a burst of changes into one reading
+    QString clipsStamp;           // size, time and inode of the file last seen
+    bool hotkeyRegistered = false; // Escape hides the window only then
+    bool logWriteFailed = false;  // reported once until a write succeeds again
+    bool greeted = false;         // the greeting is in the console
+    QStringList pendingErrors;    // console lines that wait for the greeting
+    CommandHistory history;       // the commands of this run, for Up and Down
     int tabRevision = -1; // the console's revision after the last Tab that left a word ambiguous
     QString tabWord;      // and that word
 };

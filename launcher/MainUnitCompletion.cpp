@@ -4,6 +4,7 @@
 
 #include "Completion.h"
 #include "IniFile.h"
+#include "LineModel.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -48,8 +49,11 @@ void TMainForm::CommandMemoTab()
         cursor.insertText(step.word);
         break;
     case completion::Step::List:
-        cursor.insertText(QLatin1Char('\n') + step.matches.join(QLatin1Char('\n')) +
-                          QLatin1Char('\n') + typed);
+        // The list is the program's output: it cannot be undone, and the word comes back below
+        // it for the next Tab.
+        MemoLines(ui->CommandMemo)
+            .write(QLatin1Char('\n') + step.matches.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                   typed);
         break;
     }
     ui->CommandMemo->moveCursor(QTextCursor::End);

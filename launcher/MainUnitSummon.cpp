@@ -47,6 +47,7 @@ void TMainForm::RegisterHotkey()
             }
         });
     using Status = platform::GlobalHotkey::Status;
+    hotkeyRegistered = status == Status::Registered;
     switch (status) {
     case Status::Registered:
     case Status::NoDesktop:

@@ -157,6 +157,9 @@ public:
     QDateTime clock{QDate(2024, 3, 5), QTime(14, 7, 9)};
     int terminated = 0;
     std::shared_ptr<HotkeyCalls> hotkey; // set before create(): the window gets a fake hotkey
+    // The window's questions and the answers given, first to last; Cancel when none is left.
+    QStringList questions;
+    std::vector<TMainForm::Answer> answers;
     std::unique_ptr<TMainForm> form;
 
     QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
@@ -186,6 +189,14 @@ public:
         s.terminate = [this] { ++terminated; };
         if (hotkey)
             s.hotkey = std::make_unique<FakeHotkey>(hotkey);
+        s.ask = [this](const QString& text, const std::vector<TMainForm::Answer>&) {
+            questions.append(text);
+            if (answers.empty())
+                return TMainForm::Answer::Cancel;
+            const TMainForm::Answer a = answers.front();
+            answers.erase(answers.begin());
+            return a;
+        };
         form = std::make_unique<TMainForm>(std::move(s));
         return form.get();
     }

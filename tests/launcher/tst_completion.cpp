@@ -130,6 +130,23 @@ private slots:
         QVERIFY(l.console()->hasFocus());
     }
 
+    // The list that a second Tab prints is the program's output: Ctrl+Z cannot take it away.
+    void listCannotBeUndone()
+    {
+        Launcher l;
+        l.start(kClips);
+        typeText(l, QStringLiteral("no"));
+        QTest::keyClick(l.console(), Qt::Key_Tab);
+        QTest::keyClick(l.console(), Qt::Key_Tab);
+        const QString listed = QStringLiteral("note\nnotes\nNotepad\nnote");
+        QCOMPARE(afterGreeting(l), listed);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(l.console(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(afterGreeting(l), listed);
+        l.enter(QString());
+        QVERIFY(afterGreeting(l).startsWith(listed + QStringLiteral("\nUnknown command: note\n")));
+    }
+
     // Typing between two Tabs starts over: the second Tab does not list.
     void typingBetweenTabs()
     {

@@ -2,6 +2,8 @@
 
 #include "LauncherTestKit.h"
 
+#include <QTextBlock>
+
 using kit::Launcher;
 
 namespace {
@@ -82,17 +84,26 @@ private slots:
         QTest::newRow("me") << QStringList{"me"} << "me\nPelag Norrin " + date + "\n"
                             << QStringList{exec("me")};
         QTest::newRow("list") << QStringList{"list"}
-                              << "list\n\nThis are your external commands:\nhi\nsite\n\n"
+                              << "list\n\nThis are your external commands:\nhi\nsite\nodd\n\n"
                               << QStringList{exec("list"), "Info: LoadIniKeysToMemo"};
+        // Enter on an empty line runs nothing: a fresh line only.
         QTest::newRow("cls, then Enter on the empty memo")
-            << QStringList{"cls", ""} << "Unknown command: \n"
-            << QStringList{exec("cls"), exec(""), lookup("")};
+            << QStringList{"cls", ""} << "\n" << QStringList{exec("cls")};
         QTest::newRow("Enter again after a reply")
-            << QStringList{"hi", ""} << "hi\nHello there!\nUnknown command: Hello there!\n"
-            << QStringList{exec("hi"), exec("Hello there!"), lookup("Hello there!")};
-        QTest::newRow("exit") << QStringList{"exit"} << "exit" << QStringList{exec("exit")};
-        QTest::newRow("bye") << QStringList{"bye"} << "bye" << QStringList{exec("bye")};
-        QTest::newRow("panel") << QStringList{"panel"} << "panel" << QStringList{exec("panel")};
+            << QStringList{"hi", "", ""} << "hi\nHello there!\n\n\n" << QStringList{exec("hi")};
+        QTest::newRow("Enter on blanks") << QStringList{" \t "} << " \t \n" << QStringList{};
+        QTest::newRow("exit") << QStringList{"exit"} << "exit\n" << QStringList{exec("exit")};
+        QTest::newRow("bye") << QStringList{"bye"} << "bye\n" << QStringList{exec("bye")};
+        // A command without a reply leaves a fresh line too: the next one is not glued to it.
+        QTest::newRow("panel, then hi")
+            << QStringList{"panel", "hi"} << "panel\nhi\nHello there!\n"
+            << QStringList{exec("panel"), exec("hi")};
+        QTest::newRow("unknown type, then hi")
+            << QStringList{"odd", "hi"} << "odd\nhi\nHello there!\n"
+            << QStringList{exec("odd"), lookup("odd"),
+                           "Info: The External Command found: External Command Type: other "
+                           "External Command To Run: x",
+                           exec("hi")};
         QTest::newRow("a wrapped long command is read whole")
             << QStringList{QString(600, QLatin1Char('z'))}
             << QString(600, QLatin1Char('z')) +
@@ -106,7 +117,7 @@ private slots:
         QFETCH(QString, console);
         QFETCH(QStringList, log);
         Launcher l;
-        l.start("[Commands]\r\nhi=text;from the clips\r\nsite=site;x\r\n");
+        l.start("[Commands]\r\nhi=text;from the clips\r\nsite=site;x\r\nodd=other;x\r\n");
         const qsizetype before = l.logEntries().size();
         for (const QString& line : typed)
             l.enter(line);
@@ -146,6 +157,51 @@ private slots:
         QVERIFY(l.console()->textCursor().atEnd());
     }
 
+    // Up and Down on the line being typed recall the commands of this run, as a shell does;
+    // elsewhere they move the caret.
+    void history()
+    {
+        Launcher l;
+        l.start();
+        QPlainTextEdit* memo = l.console();
+        const auto line = [memo] { return memo->document()->lastBlock().text(); };
+        QTest::keyClick(memo, Qt::Key_Up); // nothing yet: nothing happens
+        QCOMPARE(line(), QString());
+        l.enter("hi");
+        l.enter("date");
+        l.enter("");
+        l.enter("date"); // the same twice in a row: kept once
+        QTest::keyClicks(memo, "dr");
+        QTest::keyClick(memo, Qt::Key_Up);
+        QCOMPARE(line(), QStringLiteral("date"));
+        QTest::keyClick(memo, Qt::Key_Up);
+        QCOMPARE(line(), QStringLiteral("hi"));
+        QTest::keyClick(memo, Qt::Key_Up); // the oldest stays
+        QCOMPARE(line(), QStringLiteral("hi"));
+        QVERIFY(memo->textCursor().atEnd());
+        QTest::keyClick(memo, Qt::Key_Down);
+        QCOMPARE(line(), QStringLiteral("date"));
+        QTest::keyClick(memo, Qt::Key_Down); // back to what was being typed
+        QCOMPARE(line(), QStringLiteral("dr"));
+        QTest::keyClick(memo, Qt::Key_Up);
+        QTest::keyClick(memo, Qt::Key_Up);
+        const QString before = memo->toPlainText();
+        QTest::keyClick(memo, Qt::Key_Return); // a recalled command runs
+        QCOMPARE(memo->toPlainText(), before + QStringLiteral("\nHello there!\n"));
+        // Above the last line the caret moves as usual.
+        const QString after = memo->toPlainText();
+        QTextCursor c = memo->textCursor();
+        c.movePosition(QTextCursor::PreviousBlock);
+        memo->setTextCursor(c);
+        const int last = memo->document()->blockCount() - 1;
+        QTest::keyClick(memo, Qt::Key_Up);
+        QCOMPARE(memo->textCursor().blockNumber(), last - 2);
+        QTest::keyClick(memo, Qt::Key_Down);
+        QTest::keyClick(memo, Qt::Key_Down);
+        QCOMPARE(memo->textCursor().blockNumber(), last);
+        QCOMPARE(memo->toPlainText(), after);
+    }
+
     void exitEndsTheLoopWithoutClosing()
     {
         Launcher l;
@@ -182,13 +238,24 @@ private slots:
         QTest::newRow("run, key in capitals")
             << notepad << "NOTEPAD" << QStringList{"notepad.exe"} << QStringList{} << ""
             << "before";
-        QTest::newRow("text after a second ; ignored")
+        // The command is all that follows the first ';'.
+        QTest::newRow("run, second ; kept")
             << QByteArray("[Commands]\nn=run;notepad.exe;extra\n") << "n"
-            << QStringList{"notepad.exe"} << QStringList{} << ""
+            << QStringList{"notepad.exe;extra"} << QStringList{} << ""
             << "before";
-        QTest::newRow("text") << QByteArray("[Commands]\nt=text;first;second\n") << "t"
-                              << QStringList{} << QStringList{} << "first\n"
-                              << "first";
+        QTest::newRow("text with ;") << QByteArray("[Commands]\nt=text;first;second\n") << "t"
+                                     << QStringList{} << QStringList{} << "first;second\n"
+                                     << "first;second";
+        QTest::newRow("note with ; and blanks")
+            << QByteArray("[Commands]\nnote=text;buy milk; eggs; bread\n") << "note"
+            << QStringList{} << QStringList{} << "buy milk; eggs; bread\n"
+            << "buy milk; eggs; bread";
+        QTest::newRow("site with ; in the address")
+            << QByteArray("[Commands]\nw=site;https://example.org/p;jsessionid=42?a=1;b=2\n")
+            << "w" << QStringList{}
+            << QStringList{"https://example.org/p;jsessionid=42?a=1;b=2"}
+            << "Opening: https://example.org/p;jsessionid=42?a=1;b=2\n"
+            << "before";
         QTest::newRow("no ;: a type without command") << QByteArray("[Commands]\nn=notepad.exe\n")
                                                       << "n" << QStringList{} << QStringList{} << ""
                                                       << "before";
@@ -271,8 +338,8 @@ private slots:
             docs.append(QString::fromStdString(s));
         QCOMPARE(opened, shellOpened);
         QCOMPARE(docs, documents);
-        // A command without a reply leaves the caret after it, on the same line.
-        QCOMPARE(afterGreeting(l), console.isEmpty() ? word : word + QLatin1Char('\n') + console);
+        // With or without a reply, the caret ends on a fresh line.
+        QCOMPARE(afterGreeting(l), word + QLatin1Char('\n') + console);
         QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
     }
 
@@ -297,6 +364,7 @@ private slots:
         QTest::newRow("list") << QStringList{"list"};
         QTest::newRow("unknown, then a reply") << QStringList{"nosuch", "hi"};
         QTest::newRow("cls") << QStringList{"hi", "cls"};
+        QTest::newRow("Enter on an empty line") << QStringList{"hi", ""};
     }
     void outputCannotBeUndone()
     {
@@ -320,10 +388,8 @@ private slots:
         Launcher l;
         l.start("[Commands]\nn=run;notepad.exe\ns=site;https://example.org\nx=odd;thing\n");
         const qsizetype before = l.logEntries().size();
-        for (const char* word : {"n", "s", "x"}) {
-            l.console()->clear(); // "n" has no reply: the next word would follow it on its line
+        for (const char* word : {"n", "s", "x"})
             l.enter(word);
-        }
         QCOMPARE(l.logEntriesFrom(before),
                  QStringList({
                      "Info: ExecuteCommand: n",

@@ -178,6 +178,44 @@ private slots:
     }
 
     // Closing writes the window's place and keeps the hotkey and every other key.
+    // Escape hides a window that its hotkey can bring back; without a hotkey it does nothing.
+    void escape_data()
+    {
+        QTest::addColumn<bool>("withHotkey");
+        QTest::addColumn<Status>("answer");
+        QTest::addColumn<QString>("control"); // where the focus is
+        QTest::addColumn<bool>("hides");
+        QTest::newRow("hotkey, console") << true << Status::Registered << "CommandMemo" << true;
+        QTest::newRow("hotkey, clip editor") << true << Status::Registered << "ClipMemo" << true;
+        QTest::newRow("hotkey taken") << true << Status::Taken << "CommandMemo" << false;
+        QTest::newRow("no hotkey") << false << Status::Registered << "CommandMemo" << false;
+    }
+    void escape()
+    {
+        QFETCH(bool, withHotkey);
+        QFETCH(Status, answer);
+        QFETCH(QString, control);
+        QFETCH(bool, hides);
+        Launcher l;
+        if (withHotkey) {
+            l.hotkey = std::make_shared<kit::HotkeyCalls>();
+            l.hotkey->answer = answer;
+        }
+        TMainForm* f = l.start();
+        if (control == QLatin1String("ClipMemo"))
+            l.child<QToolButton>("ClipPanelButton")->click();
+        QWidget* target = l.child<QWidget>(control.toLatin1().constData());
+        const QString before = l.console()->toPlainText();
+        QTest::keyClick(target, Qt::Key_Escape);
+        QCOMPARE(f->isVisible(), !hides);
+        QCOMPARE(l.console()->toPlainText(), before);
+        if (hides) {
+            QVERIFY(l.hotkey->press());
+            QVERIFY(f->isVisible());
+            QCOMPARE(l.frontPanel(), QStringLiteral("TextPanel"));
+        }
+    }
+
     void closeKeepsTheHotkey()
     {
         Launcher l;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The commands run in this session, recalled with Up and Down as a shell recalls them: Up steps
+// to older commands, Down back to newer ones and at last to the line that was being typed.
+class CommandHistory
+{
+public:
+    // A command that was run; ends any stepping. The same command twice in a row is kept once.
+    void add(const QString& command);
+
+    // One step older / newer. current: the line as it stands, kept as the draft when the
+    // stepping starts. False when there is no step to take (out stays unchanged).
+    bool older(const QString& current, QString& out);
+    bool newer(QString& out);
+
+    qsizetype size() const { return entries_.size(); }
+
+private:
+    QStringList entries_;
+    qsizetype pos_ = -1; // the entry shown; -1: not stepping (the draft is the line)
+    QString draft_;
+};
