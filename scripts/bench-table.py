@@ -366,6 +366,41 @@ def unzip_rows(t, results):
                             for n in ("kv_unzip", "bsdtar", "unzip") if kind + "-" + n in many))
 
 
+def setup_rows(t, results):
+    data = read_json(results, "setup.json")
+    bench = "`bench_setup.sh`"
+    what_big = "`setup --silent` on one 1 GiB entry against `kv_unzip`, best of the runs"
+    what_many = "`setup --silent` on 200,000 empty files against `kv_unzip`, best of the runs"
+    what_update = "`setup --silent --update` of the 200,000 files against their install"
+    what_peak = "peak memory of setup at 200,000 entries: install; update (kv_unzip)"
+    if not data:
+        for what, goal in ((what_big, "at most 1.2×"), (what_many, "at most 1.2×"),
+                           (what_update, "at most 1.5×"), (what_peak, "under 64 MiB")):
+            t.missing(bench, what, goal, "setup " + what.split(" ")[0])
+        return
+    best, peak = data["best_seconds"], data["peak_kib"]
+
+    def ratio_row(what, goal, limit, a, b, label):
+        if a not in best or b not in best:
+            t.missing(bench, what, goal, label)
+            return
+        r = best[a] / best[b]
+        t.add(bench, what, goal, f"{duration(best[a])} against {duration(best[b])}",
+              verdict(r <= limit, f"{r:.2f}×"), label)
+
+    ratio_row(what_big, "at most 1.2× kv_unzip", 1.2, "big-setup", "big-kv_unzip",
+              "setup time on a 1 GiB entry")
+    ratio_row(what_many, "at most 1.2× kv_unzip", 1.2, "many-setup", "many-kv_unzip",
+              "setup time on 200,000 files")
+    ratio_row(what_update, "at most 1.5× the install", 1.5, "many-update", "many-setup",
+              "update time on 200,000 files")
+    most = max(peak.get("many-setup", 0), peak.get("many-update", 0))
+    t.add(bench, what_peak, "under 64 MiB",
+          f"{mib(peak.get('many-setup', 0))}; {mib(peak.get('many-update', 0))} "
+          f"({mib(peak.get('many-kv_unzip', 0))})", verdict(most < 64 * 1024),
+          "setup memory at 200,000 entries")
+
+
 def memory_rows(t, results):
     data = read_json(results, "memory.json")
     bench = "`bench_memory.sh`"
@@ -476,6 +511,7 @@ def table(args):
     inifile_rows(t, args.results)
     launcher_rows(t, args.results)
     unzip_rows(t, args.results)
+    setup_rows(t, args.results)
     memory_rows(t, args.results)
     summon_rows(t, args.results)
     run = read_json(args.results, "run.json")

@@ -60,6 +60,8 @@ private slots:
     void windowsNamesWhereTheDiskIsWindows_data();
     void windowsNamesWhereTheDiskIsWindows();
     void checkListsEveryRefusedEntry();
+    void hashesWhileWriting_data();
+    void hashesWhileWriting();
     void writesOwnFilesWithoutFollowingLinks();
     void ownFileFailureKeepsTheOldFile();
 };
@@ -257,6 +259,45 @@ void TestUnzipSafety::checkListsEveryRefusedEntry()
     writeZip(s.archive(), {{"a.txt", "a"}, {"d/", "", Kind::Folder}, {"d/b.txt", "b"}});
     QCOMPARE(unpack::checkArchive(archive), std::vector<std::string>());
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, unpack::checkArchive(archive + ".missing"));
+}
+
+void TestUnzipSafety::hashesWhileWriting_data()
+{
+    QTest::addColumn<quint64>("threshold");
+    QTest::newRow("in memory") << quint64(0);
+    QTest::newRow("streamed") << quint64(16);
+}
+
+// The install list's hashes come from the writing: each file's SHA-256 as written, in memory and
+// streamed, stored and deflated; none for a folder.
+void TestUnzipSafety::hashesWhileWriting()
+{
+    QFETCH(quint64, threshold);
+    Sandbox s;
+    const std::string big = sampleText(3u << 20, 7);
+    writeZip(s.archive(), {{"d/", "", Kind::Folder},
+                           {"d/stored.txt", "plain", Kind::Stored},
+                           {"big.txt", big},
+                           {"empty.txt", "", Kind::Stored}});
+    TUnZipper z;
+    z.setFileName(QFile::encodeName(s.archive()).toStdString());
+    z.setOutputPath(QFile::encodeName(s.out()).toStdString());
+    if (threshold)
+        z.setStreamThreshold(threshold);
+    z.setHashing(true);
+    z.UnZipAllFiles();
+    QCOMPARE(z.unpackedCount(), std::size_t(4));
+    for (std::size_t i = 0; i < z.unpackedCount(); ++i) {
+        const QString path = QString::fromStdString(z.unpackedPath(i));
+        const QString file = s.out() + "/" + path;
+        const QByteArray digest = QByteArray::fromStdString(z.unpackedSha256(i)).toHex();
+        if (QFileInfo(file).isDir()) {
+            QCOMPARE(digest, QByteArray());
+            continue;
+        }
+        QCOMPARE(digest, sha256Hex(readAll(file)));
+        QCOMPARE(qint64(z.unpackedSize(i)), QFileInfo(file).size());
+    }
 }
 
 // Setup's own files go through the output side: a link at the name is replaced, a link on the
