@@ -9,13 +9,19 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
-// The request a later start sends; anything else on the socket is ignored.
-const QByteArray kSummon = QByteArrayLiteral("summon\n");
+// The requests are lines of text; a later start sends this one. Unknown lines are ignored.
+const QByteArray kSummon = QByteArrayLiteral("summon");
+constexpr qint64 kMaxRequest = 256; // a longer line is no request
+// A client that says nothing for this long is dropped, and only so many are served at once:
+// nobody can hold the launcher's channel or memory with idle connections.
+constexpr int kIdleMs = 2000;
+constexpr int kMaxClients = 8;
 
-QString lockFolder(const QString& runtimeDir)
+QString runtimeFolder(const QString& runtimeDir)
 {
     if (!runtimeDir.isEmpty() && QDir::isAbsolutePath(runtimeDir) && QFileInfo(runtimeDir).isDir())
         return QDir::cleanPath(runtimeDir);
@@ -29,9 +35,16 @@ SingleInstance::SingleInstance(const QString& folder, const QString& home,
     : QObject(parent)
 {
     const QString base = baseName(folder, home);
-    const QString dir = lockFolder(runtimeDir);
-    // A full path puts the socket in the private runtime folder; a bare name puts it in the
-    // temporary folder (a named pipe on Windows).
+    QString dir = runtimeFolder(runtimeDir);
+    if (dir.isEmpty()) {
+        // Never a name in a shared folder that another user could create first.
+        const platform::PrivatePlace place = platform::privateRuntimePlace(home.toStdString());
+        if (!place.ok)
+            return; // no lock: the claim runs alone
+        dir = QString::fromStdString(place.folder);
+    }
+    // A full path puts the socket in the private folder; a bare name is the system's own
+    // per-user name (a named pipe on Windows), the lock then in the user's temporary folder.
     serverName_ = dir.isEmpty() ? base : dir + QLatin1Char('/') + base;
     lockFileName_ = (dir.isEmpty() ? QDir::tempPath() : dir) + QLatin1Char('/') + base +
                     QStringLiteral(".lock");
@@ -63,6 +76,8 @@ QString SingleInstance::baseName(const QString& folder, const QString& home)
 
 SingleInstance::Claim SingleInstance::claim(int waitMs)
 {
+    if (!lock_)
+        return Claim::Alone;
     // Only a dead owner makes the lock stale, never its age: the launcher stays for days.
     lock_->setStaleLockTime(0);
     const QDeadlineTimer deadline(waitMs);
@@ -75,7 +90,7 @@ SingleInstance::Claim SingleInstance::claim(int waitMs)
         socket.connectToServer(serverName_);
         if (socket.waitForConnected(100)) {
             platform::allowForegroundHandOver();
-            socket.write(kSummon);
+            socket.write(kSummon + '\n');
             socket.waitForBytesWritten(1000);
             // The running launcher closes the connection once it has come to the front.
             if (socket.state() != QLocalSocket::UnconnectedState)
@@ -92,6 +107,8 @@ bool SingleInstance::listen()
 {
     if (server_)
         return true;
+    if (serverName_.isEmpty())
+        return false;
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     // The lock is ours: a socket of that name was left by a launcher that ended abruptly.
@@ -101,18 +118,45 @@ bool SingleInstance::listen()
         return false;
     }
     server_ = server;
+    server_->setMaxPendingConnections(kMaxClients);
     connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (!socket->canReadLine() && socket->bytesAvailable() < kSummon.size())
-                    return;
-                const bool summon = socket->read(kSummon.size()) == kSummon;
-                if (summon)
-                    emit summoned();
-                socket->disconnectFromServer();
-            });
-        }
+        while (QLocalSocket* socket = server_->nextPendingConnection())
+            serve(socket);
     });
     return true;
+}
+
+void SingleInstance::serve(QLocalSocket* socket)
+{
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (clients_ >= kMaxClients) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    ++clients_;
+    connect(socket, &QObject::destroyed, this, [this] { --clients_; });
+    auto* idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); socket->deleteLater(); });
+    idle->start(kIdleMs);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, idle] {
+        while (socket->canReadLine()) {
+            const QByteArray line = socket->readLine(kMaxRequest).trimmed();
+            idle->start(kIdleMs);
+            handle(line, socket);
+            if (socket->state() != QLocalSocket::ConnectedState)
+                return;
+        }
+        if (socket->bytesAvailable() >= kMaxRequest)
+            socket->abort(); // no line in sight: noise
+    });
+}
+
+void SingleInstance::handle(const QByteArray& request, QLocalSocket* socket)
+{
+    if (request == kSummon)
+        emit summoned();
+    // One request per connection; the client waits for the close as the answer.
+    socket->disconnectFromServer();
 }

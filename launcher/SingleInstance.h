@@ -6,6 +6,7 @@
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 
 // One launcher per executable folder (its files live there) and user. The first start holds a
 // lock file and listens on a local socket, both named from the folder; a later start finds the
@@ -21,7 +22,8 @@ public:
     };
 
     // folder: the executable's folder. The names are placed in runtimeDir when it is an
-    // existing absolute folder (XDG_RUNTIME_DIR), else in the temporary folder (socket name).
+    // existing absolute folder (XDG_RUNTIME_DIR), else in the user's private place (see
+    // platform::privateRuntimePlace; under home); without one the claim runs alone.
     SingleInstance(const QString& folder, const QString& home, const QString& runtimeDir,
                    QObject* parent = nullptr);
     // The executable's folder, the home folder and $XDG_RUNTIME_DIR.
@@ -49,6 +51,11 @@ signals:
     void summoned();
 
 private:
+    void serve(QLocalSocket* socket);
+    // One line from a client (without its line break). Requests to come are added here.
+    void handle(const QByteArray& request, QLocalSocket* socket);
+
+    int clients_ = 0; // connections being served
     QString serverName_;
     QString lockFileName_;
     std::unique_ptr<QLockFile> lock_;

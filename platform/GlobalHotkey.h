@@ -47,7 +47,7 @@ public:
     enum class Status {
         Registered,  // the combination now calls back
         Taken,       // another program holds it
-        UnknownKey,  // the key has no counterpart on this system or keyboard
+        UnknownKey,  // the key or a modifier has no counterpart on this system or keyboard
         Unavailable, // this desktop offers no global hotkeys (Wayland without X11)
         NoDesktop,   // no desktop at all (offscreen): nothing to report
         Failed,      // refused for another reason

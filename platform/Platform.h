@@ -128,6 +128,17 @@ std::unique_ptr<Platform> createPlatform();
 // Usable before any application object exists.
 std::string executablePath();
 
+// Where the launcher's single-instance lock and socket go when there is no runtime folder
+// ($XDG_RUNTIME_DIR): a place no other user can create or take over first.
+struct PrivatePlace
+{
+    bool ok = false;    // false: there is none; run without the hand-over
+    std::string folder; // empty with ok: the system's own names are private (Windows)
+};
+// Linux: <home>/.cache/Kestrovane, made with mode 0700; one that is not a folder of the user's
+// own with that mode is refused and made again.
+PrivatePlace privateRuntimePlace(const std::string& home);
+
 // Called by a second start before it hands over: lets the running instance take the foreground,
 // which Windows grants only to the process the user started last.
 void allowForegroundHandOver();

@@ -16,7 +16,6 @@ namespace {
 constexpr std::uint32_t kNumLock = 0xff7f;
 constexpr std::uint32_t kAltL = 0xffe9, kAltR = 0xffea;
 constexpr std::uint32_t kSuperL = 0xffeb, kSuperR = 0xffec;
-constexpr std::uint32_t kMetaL = 0xffe7, kMetaR = 0xffe8;
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
@@ -180,8 +179,14 @@ GlobalHotkey::Status X11Hotkey::registerHotkey(unsigned modifiers, int key,
         mask |= XCB_MOD_MASK_CONTROL;
     if (modifiers & HotkeyAlt)
         mask |= modifierOf(connection_, map, {kAltL, kAltR}, XCB_MOD_MASK_1);
-    if (modifiers & HotkeyMeta)
-        mask |= modifierOf(connection_, map, {kSuperL, kSuperR, kMetaL, kMetaR}, XCB_MOD_MASK_4);
+    if (modifiers & HotkeyMeta) {
+        // Meta is the Super (Windows) key. The usual map puts Meta_L beside Alt on Mod1: that
+        // modifier would make the combination an Alt one.
+        const std::uint16_t super = modifierOf(connection_, map, {kSuperL, kSuperR}, 0);
+        if (super == 0)
+            return Status::UnknownKey; // no modifier of this keyboard gives it
+        mask |= super;
+    }
 
     // Every grab is checked: the server refuses one that another client holds (BadAccess).
     const std::uint16_t locks[] = {0, numLock, XCB_MOD_MASK_LOCK,

@@ -31,6 +31,14 @@ std::string executablePath()
     }
 }
 
+PrivatePlace privateRuntimePlace(const std::string&)
+{
+    // The temporary folder is the user's own, and a named pipe carries the user's rights.
+    PrivatePlace place;
+    place.ok = true;
+    return place;
+}
+
 void allowForegroundHandOver()
 {
     AllowSetForegroundWindow(ASFW_ANY);

@@ -14,7 +14,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 #include <cstdlib>
 
 namespace {
@@ -137,12 +143,98 @@ private slots:
         SingleInstance inRuntime(folder(QStringLiteral("app")), home, runtime);
         QCOMPARE(QFileInfo(inRuntime.serverName()).absolutePath(), runtime);
         QCOMPARE(inRuntime.lockFileName(), inRuntime.serverName() + QStringLiteral(".lock"));
-        // No usable runtime folder: a bare socket name, the lock in the temporary folder.
-        SingleInstance noRuntime(folder(QStringLiteral("app")), home,
-                                 QStringLiteral("relative/dir"));
-        QVERIFY(!noRuntime.serverName().contains(QLatin1Char('/')));
-        QCOMPARE(QFileInfo(noRuntime.lockFileName()).absolutePath(),
-                 QFileInfo(QDir::tempPath()).absoluteFilePath());
+        // No usable runtime folder: a private folder in the home, never a shared name.
+        for (const QString& none : {QString(), QStringLiteral("relative/dir")}) {
+            SingleInstance noRuntime(folder(QStringLiteral("app")), home, none);
+            const QString place = home + QStringLiteral("/.cache/Kestrovane");
+            QCOMPARE(QFileInfo(noRuntime.serverName()).absolutePath(), place);
+            QCOMPARE(noRuntime.lockFileName(), noRuntime.serverName() + QStringLiteral(".lock"));
+            QCOMPARE(QFileInfo(place).permissions() & 0x7777,
+                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                         QFile::WriteUser | QFile::ExeUser);
+        }
+    }
+
+    // The private folder was there before, but not as the user's own private folder (another
+    // user made it first, or it is open to others, or a link): it is refused and made again,
+    // and whatever was in it is not used.
+    void privateFolderMadeFirstByOthers_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("another user's") << "owner";
+        QTest::newRow("open to all") << "mode";
+        QTest::newRow("a link to a shared folder") << "link";
+        QTest::newRow("a file") << "file";
+    }
+    void privateFolderMadeFirstByOthers()
+    {
+        QFETCH(QString, kind);
+        const QString userHome = folder(QStringLiteral("home-") + kind);
+        const QString place = userHome + QStringLiteral("/.cache/Kestrovane");
+        QVERIFY(QDir().mkpath(userHome + QStringLiteral("/.cache")));
+        const QString shared = folder(QStringLiteral("shared-") + kind);
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(shared, place));
+        } else if (kind == QLatin1String("file")) {
+            QFile f(place);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkpath(place));
+            QVERIFY(QFile::setPermissions(place, QFileDevice::Permissions(0x7777)));
+            if (kind == QLatin1String("owner")) {
+                if (::geteuid() != 0)
+                    QSKIP("giving a folder to another user needs root");
+                QCOMPARE(::chown(QFile::encodeName(place).constData(), 65534, 65534), 0);
+            }
+            // What the other user left there: a lock that would keep the launcher waiting.
+            QFile trap(place + QStringLiteral("/trap"));
+            QVERIFY(trap.open(QIODevice::WriteOnly));
+        }
+        const QString app = folder(QStringLiteral("app"));
+        SingleInstance instance(app, userHome, QString());
+        QCOMPARE(QFileInfo(instance.lockFileName()).absolutePath(), place);
+        struct stat st = {};
+        QCOMPARE(::lstat(QFile::encodeName(place).constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_uid, ::geteuid());
+        QCOMPARE(st.st_mode & 0777, 0700u);
+        QVERIFY(!QFileInfo::exists(place + QStringLiteral("/trap")));
+        QCOMPARE(instance.claim(300), SingleInstance::Claim::First);
+        QVERIFY(instance.listen());
+        QVERIFY(QDir(shared).isEmpty());
+    }
+
+    // A client that says nothing is dropped after 2 s; only a few are served at once, and the
+    // launcher still answers a real request meanwhile.
+    void idleClientsAreDropped()
+    {
+        const QString app = folder(QStringLiteral("idle"));
+        SingleInstance first(app, home, runtime);
+        QCOMPARE(first.claim(), SingleInstance::Claim::First);
+        QVERIFY(first.listen());
+        QSignalSpy summoned(&first, &SingleInstance::summoned);
+        std::vector<std::unique_ptr<QLocalSocket>> idle;
+        for (int i = 0; i < 40; ++i) {
+            idle.push_back(std::make_unique<QLocalSocket>());
+            idle.back()->connectToServer(first.serverName());
+            QVERIFY(idle.back()->waitForConnected(2000));
+        }
+        // Beyond the cap, connections are closed at once.
+        QTRY_VERIFY(std::count_if(idle.begin(), idle.end(), [](const auto& s) {
+                        return s->state() == QLocalSocket::UnconnectedState;
+                    }) >= 30);
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(idle.begin(), idle.end(),
+                                             [](const auto& s) {
+                                                 return s->state() ==
+                                                        QLocalSocket::UnconnectedState;
+                                             }),
+                                 5000);
+        QVERIFY(clock.elapsed() < 4000);
+        // The channel is free again.
+        QCOMPARE(second(QStringLiteral("--claim"), app), 0);
+        QCOMPARE(summoned.size(), 1);
     }
 
     // A second process for the same folder hands over and ends with 0; this one is summoned.

@@ -1,0 +1,64 @@
+#include "Platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// A folder the user alone can enter: a real folder (no link), the user's own, mode 0700.
+bool isPrivate(const std::string& path)
+{
+    struct stat st = {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 0777) == 0700;
+}
+
+// Moves whatever stands at path out of the way (it may hold another user's files), or removes
+// it when it is a link or a file.
+bool clearAway(const std::string& path)
+{
+    struct stat st = {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(path.c_str()) == 0;
+    // Whoever could enter it may have left a lock or socket of theirs inside: the folder is
+    // kept aside, not used.
+    std::string aside = path + ".refused-XXXXXX";
+    if (!::mkdtemp(&aside[0]))
+        return false;
+    const std::string target = aside + "/old";
+    return ::rename(path.c_str(), target.c_str()) == 0;
+}
+
+} // namespace
+
+PrivatePlace privateRuntimePlace(const std::string& home)
+{
+    PrivatePlace place;
+    if (home.empty() || home[0] != '/')
+        return place;
+    const std::string cache = home + "/.cache";
+    ::mkdir(cache.c_str(), 0700); // an existing one stays as the user keeps it
+    const std::string folder = cache + "/Kestrovane";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return place;
+        if (isPrivate(folder)) {
+            place.ok = true;
+            place.folder = folder;
+            return place;
+        }
+        if (!clearAway(folder))
+            return place;
+    }
+    return place;
+}
+
+} // namespace platform

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The launcher under a window manager (Openbox) on the usual X keyboard map, where Meta_L shares
+# Mod1 with Alt: the stored geometry comes back exactly on every start (the frame does not make
+# the window creep), a position off every screen comes back onto the screen, Meta+F12 is the
+# Super key (Alt+F12 does nothing), and Escape hides the window that the hotkey brings back.
+# Usage: launcher_wm.sh <Kestrovane binary> <kv_wm_close binary> <output folder>
+source "$(dirname "$0")/lib.sh"
+BIN=$1 WM_CLOSE=$2
+TITLE="Kestrovane Version 1.1.31"
+WM_PID=
+
+stop_wm() {
+    [ -n "$WM_PID" ] || return 0
+    kill "$WM_PID" 2>/dev/null
+    wait "$WM_PID" 2>/dev/null
+}
+trap 'rc=$?; set +e; stop_wm; (exit $rc); e2e_cleanup' EXIT
+
+start_display
+command -v openbox >/dev/null || fail "openbox is missing (scripts/deps.sh test)"
+openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+WM_PID=$!
+wait_until 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    fail "the window manager did not start"
+
+prepare_app "$BIN"
+SYS=$E2E_APP_DIR/Kestrovane.sys
+printf '[Commands]\r\nhello=text;Hello\r\n' >"$E2E_APP_DIR/Kestrovane.clip"
+
+# inside <window id>: "<left> <top>" of the window's inside, in root coordinates.
+inside() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+        END { print x, y }'
+}
+run_once() {
+    start_app
+    win=$(wait_for_window "$TITLE")
+    wait_log "LoadClipsFromFile"
+    # The manager places the frame first; give it the moment.
+    sleep 0.5
+}
+close_and_wait() {
+    "$WM_CLOSE" "$win" || fail "could not send WM_DELETE_WINDOW"
+    wait_app_exit 30
+    [ "$APP_RC" -eq 0 ] || fail "the program ended with status $APP_RC"
+}
+
+note "geometry: stored values come back exactly, start after start"
+printf '[system]\r\nwidth=700\r\ntop=100\r\nleft=120\r\nhotkey=Meta+F12\r\n' >"$SYS"
+for round in 1 2 3; do
+    run_once
+    read -r left top <<<"$(inside "$win")"
+    [ "$left,$top" = "120,100" ] || fail "start $round: the window is at $left,$top, not 120,100"
+    close_and_wait
+    [ "$(ini_value "$SYS" system top)" = 100 ] || fail "start $round: top stored as $(ini_value "$SYS" system top)"
+    [ "$(ini_value "$SYS" system left)" = 120 ] || fail "start $round: left stored as $(ini_value "$SYS" system left)"
+    [ "$(ini_value "$SYS" system width)" = 700 ] || fail "start $round: width stored as $(ini_value "$SYS" system width)"
+done
+
+note "a position off every screen comes back onto the screen"
+printf '[system]\r\nwidth=700\r\ntop=-3000\r\nleft=-5000\r\nhotkey=Meta+F12\r\n' >"$SYS"
+run_once
+read -r left top <<<"$(inside "$win")"
+[ "$left" -ge 0 ] && [ "$left" -lt 1280 ] && [ "$top" -ge 0 ] && [ "$top" -lt 1024 ] ||
+    fail "the window stayed off the screen at $left,$top"
+
+note "Meta is the Super key, also where Meta_L sits on Mod1 with Alt"
+xmodmap -pm | grep -E '^mod1 .*Meta_L' >/dev/null || fail "Meta_L is not on Mod1 in this keyboard map"
+log_has "Hotkey" && fail "the hotkey was not registered: $(log_text | grep Hotkey)"
+focus_window "$win"
+xdotool key Escape
+wait_until 10 sh -c "! xdotool search --onlyvisible --name '^$TITLE\$' >/dev/null" ||
+    fail "Escape did not hide the window although a hotkey is registered"
+xdotool key alt+F12
+sleep 0.5
+xdotool search --onlyvisible --name "^$TITLE\$" >/dev/null && fail "Alt+F12 brought the window back"
+xdotool key super+F12
+wait_until 10 xdotool search --onlyvisible --name "^$TITLE\$" ||
+    fail "Super+F12 did not bring the window back"
+close_and_wait
+
+note "without a modifier that holds Super, Meta+F12 is logged as impossible"
+xmodmap -e 'clear mod4'
+run_once
+log_has " - Error: Hotkey Meta+F12 has no key on this keyboard" ||
+    fail "no log line for a hotkey this keyboard cannot give: $(log_text | grep Hotkey)"
+# Without a hotkey Escape leaves the window where it is.
+focus_window "$win"
+xdotool key Escape
+sleep 0.5
+xdotool search --onlyvisible --name "^$TITLE\$" >/dev/null || fail "Escape hid the window without a hotkey"
+close_and_wait
+
+echo "PASS"
