@@ -16,7 +16,7 @@ apt_get() {
 }
 
 note "lintian"
-lintian --fail-on error --no-tag-display-limit "$DEB" || fail "lintian reports errors"
+lintian --fail-on error --tag-display-limit 0 "$DEB" || fail "lintian reports errors"
 
 note "package contents"
 contents=$E2E_TMP/contents
