@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds, and runs every test: once in a normal build and once
-# under AddressSanitizer + UndefinedBehaviorSanitizer; the release build is packed as a Debian
-# package, which is checked, installed (the machine is a throw-away one: CI runs as root), started
-# and removed again; both programs are cross-built for Windows
-# with mingw-w64 (the first run on a machine also builds Qt for Windows, see
-# scripts/windows-deps.sh) and their tests run under Wine. Exit code non-zero on any failure.
+# under AddressSanitizer + UndefinedBehaviorSanitizer. The release build is packed as a Debian
+# package, which is checked, installed (CI runs as root on a throw-away machine), started and
+# removed again. Both programs are cross-built for Windows with mingw-w64 (the first run on a
+# machine also builds Qt for Windows, see scripts/windows-deps.sh) and their tests run under Wine.
+# Exit code non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh test
