@@ -46,6 +46,7 @@ setup_run() {
     set +e
     (cd "$DOWNLOADS" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$HOME_DIR" \
         XDG_CONFIG_HOME="$HOME_DIR/.config" XDG_RUNTIME_DIR="$E2E_TMP/runtime" \
+        XDG_DATA_HOME="$HOME_DIR/.local/share" \
         "$prog" "$@" >"$E2E_TMP/out" 2>"$E2E_TMP/err" </dev/null)
     RC=$?
     set -e
@@ -66,18 +67,26 @@ cmp -s "$BIN" "$X/Tovrik-setup" || fail "the copy in the install folder is not t
 cmp -s "$DIST/Setup.info" "$X/Setup.info" || fail "no Setup.info beside the copy"
 [ -f "$DESKTOP/Tovrik Notes.desktop" ] || fail "no shortcut named after the product"
 grep -q "Tovrik NotesSetupPath=\"$X\"" "$RECORDS" || fail "no record: $(cat "$RECORDS")"
+MENU=$HOME_DIR/.local/share/applications/lunebrook-tovrik-notes.desktop
+grep -qxF "Exec=\"$X/bin/tovrik\"" "$MENU" || fail "no menu entry: $(cat "$MENU" 2>&1)"
 only_the_download Tovrik-setup
 [ -z "$(ls -A "${TMPDIR:-/tmp}" | grep '^kestrovane-setup-' || true)" ] ||
     note "(another run's temporary folder is in ${TMPDIR:-/tmp})"
 
-note "--silent --update from the single file"
+note "--silent --update --no-menu from the single file"
+rm "$MENU"
+setup_run "$SINGLE" --silent --update --no-menu
+[ "$RC" -eq 0 ] || fail "update ended with $RC: $ERR"
+[ ! -e "$MENU" ] || fail "--no-menu made a menu entry"
 setup_run "$SINGLE" --silent --update
 [ "$RC" -eq 0 ] || fail "update ended with $RC: $ERR"
+[ -f "$MENU" ] || fail "the update made no menu entry"
 
 note "the installed copy uninstalls"
 setup_run "$X/Tovrik-setup" --uninstall --silent
 [ "$RC" -eq 0 ] || fail "uninstall ended with $RC: $ERR"
 [ ! -e "$X/bin/tovrik" ] && [ ! -e "$DESKTOP/Tovrik Notes.desktop" ] || fail "left behind: $(ls -A "$X" 2>/dev/null)"
+[ ! -e "$MENU" ] || fail "the menu entry is still there"
 
 note "a damaged member: refused before anything is written"
 bad=$DOWNLOADS/Damaged-setup

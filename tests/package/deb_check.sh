@@ -66,10 +66,8 @@ start_display
 mkdir -p "$E2E_TMP/home" "$E2E_TMP/runtime"
 chmod 700 "$E2E_TMP/runtime"
 E2E_APP=/usr/bin/kestrovane
-# start_app gives the launcher HOME and XDG_CONFIG_HOME in the test's folder; XDG_STATE_HOME is
-# unset there, so the log goes to the default state folder below HOME.
+# start_app gives the launcher HOME and the XDG folders in the test's folder.
 E2E_APP_DIR=$E2E_TMP/home/.local/state/kestrovane
-unset XDG_STATE_HOME
 CONFIG=$E2E_TMP/home/.config/kestrovane
 start_app
 win=$(wait_for_window "Kestrovane Version 1.1.31")
