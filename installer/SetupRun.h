@@ -22,8 +22,8 @@ struct SetupChoices
     // copy can uninstall after the distribution folder is gone.
     QString programName;
     bool shortcut = true;
-    bool menu = true;  // the applications-menu entry (Start menu)
-    QString iconName;  // the icon's path below the install folder, joined as it stands; may be empty
+    bool menu = true; // the applications-menu entry (Start menu)
+    QString iconName; // the icon's path below the install folder, joined as it stands; may be empty
 };
 
 // Where a run shows its steps: the wizard's status line and bar, or the console.

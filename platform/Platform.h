@@ -23,12 +23,12 @@ struct ProgramEntry
 // The program's entry in the desktop's applications menu.
 struct MenuEntry
 {
-    std::string targetPath;  // the program it starts
-    std::string name;        // shown in the menu; names the Windows shortcut
-    std::string description; // the entry's comment
-    std::string folderName;  // the menu folder (the company), where the menu has folders
+    std::string targetPath;       // the program it starts
+    std::string name;             // shown in the menu; names the Windows shortcut
+    std::string description;      // the entry's comment
+    std::string folderName;       // the menu folder (the company), where the menu has folders
     std::string uninstallProgram; // offered with "--uninstall" where the desktop knows actions
-    std::string iconPath;    // a .svg or square .png to show (Linux); empty: none
+    std::string iconPath;         // a .svg or square .png to show (Linux); empty: none
 };
 
 class Platform

@@ -89,8 +89,8 @@ private slots:
             << int(SetupCommand::Update) << true;
         QTest::newRow("--no-menu alone")
             << QStringList{"--no-menu"} << int(SetupCommand::BadArguments) << false;
-        QTest::newRow("--uninstall --no-menu") << QStringList{"--uninstall", "--no-menu"}
-                                               << int(SetupCommand::BadArguments) << false;
+        QTest::newRow("--uninstall --no-menu")
+            << QStringList{"--uninstall", "--no-menu"} << int(SetupCommand::BadArguments) << false;
         QTest::newRow("--no-menu twice") << QStringList{"--silent", "--no-menu", "--no-menu"}
                                          << int(SetupCommand::BadArguments) << false;
     }

@@ -724,9 +724,9 @@ private slots:
                 chain << w->objectName();
             w = w->nextInFocusChain();
         } while (w && w->objectName() != QLatin1String("NextBtn"));
-        QCOMPARE(chain, QStringList({"NextBtn", "UpdateRB", "SetupRB", "SetupPath",
-                                     "PathToSetupBtn", "ShortCutCB", "StartMenuCB", "PrevBtn",
-                                     "CancelBtn"}));
+        QCOMPARE(chain,
+                 QStringList({"NextBtn", "UpdateRB", "SetupRB", "SetupPath", "PathToSetupBtn",
+                              "ShortCutCB", "StartMenuCB", "PrevBtn", "CancelBtn"}));
     }
 
     void keyboardWalk()

@@ -72,13 +72,21 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("id");
-        QTest::newRow("plain") << "Morvendal" << "Kestrovane" << "morvendal-kestrovane";
-        QTest::newRow("blanks and signs") << "Lunebrook Ltd." << "Tovrik  Notes 2"
+        QTest::newRow("plain") << "Morvendal"
+                               << "Kestrovane"
+                               << "morvendal-kestrovane";
+        QTest::newRow("blanks and signs") << "Lunebrook Ltd."
+                                          << "Tovrik  Notes 2"
                                           << "lunebrook-ltd-tovrik-notes-2";
-        QTest::newRow("separators cannot leave the folder")
-            << "../x" << "a/../b" << "x-a-b";
-        QTest::newRow("letters beyond ASCII are left out") << "Jörg" << "Ünï" << "j-rg-n";
-        QTest::newRow("nothing left") << "" << "ÄÖ" << "";
+        QTest::newRow("separators cannot leave the folder") << "../x"
+                                                            << "a/../b"
+                                                            << "x-a-b";
+        QTest::newRow("letters beyond ASCII are left out") << "Jörg"
+                                                           << "Ünï"
+                                                           << "j-rg-n";
+        QTest::newRow("nothing left") << ""
+                                      << "ÄÖ"
+                                      << "";
     }
     void ids()
     {
@@ -115,11 +123,16 @@ private slots:
     {
         QTest::addColumn<QString>("icon");
         QTest::addColumn<QString>("placed");
-        QTest::newRow("square png") << "kestrovane.png" << "48x48/apps/morvendal-kestrovane.png";
-        QTest::newRow("svg") << "kestrovane.svg" << "scalable/apps/morvendal-kestrovane.svg";
-        QTest::newRow("png that is not square") << "wide.png" << "";
-        QTest::newRow("other kind") << "Kestrovane.clip" << "";
-        QTest::newRow("missing") << "gone.svg" << "";
+        QTest::newRow("square png") << "kestrovane.png"
+                                    << "48x48/apps/morvendal-kestrovane.png";
+        QTest::newRow("svg") << "kestrovane.svg"
+                             << "scalable/apps/morvendal-kestrovane.svg";
+        QTest::newRow("png that is not square") << "wide.png"
+                                                << "";
+        QTest::newRow("other kind") << "Kestrovane.clip"
+                                    << "";
+        QTest::newRow("missing") << "gone.svg"
+                                 << "";
     }
     void iconFiles()
     {
