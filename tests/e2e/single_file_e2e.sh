@@ -13,7 +13,7 @@ HOME_DIR=$E2E_TMP/home
 DESKTOP=$HOME_DIR/Desktop
 X=$HOME_DIR/Tovrik
 RECORDS=$HOME_DIR/.config/kestrovane-setup/install-records.ini
-mkdir -p "$DESKTOP" "$HOME_DIR/.config" "$E2E_TMP/runtime"
+mkdir -p "$DESKTOP" "$HOME_DIR/.config" "$E2E_TMP/runtime" "$E2E_TMP/tmp"
 chmod 700 "$E2E_TMP/runtime"
 printf 'XDG_DESKTOP_DIR="%s"\n' "$DESKTOP" >"$HOME_DIR/.config/user-dirs.dirs"
 
@@ -46,7 +46,7 @@ setup_run() {
     set +e
     (cd "$DOWNLOADS" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$HOME_DIR" \
         XDG_CONFIG_HOME="$HOME_DIR/.config" XDG_RUNTIME_DIR="$E2E_TMP/runtime" \
-        XDG_DATA_HOME="$HOME_DIR/.local/share" \
+        XDG_DATA_HOME="$HOME_DIR/.local/share" TMPDIR="$E2E_TMP/tmp" \
         "$prog" "$@" >"$E2E_TMP/out" 2>"$E2E_TMP/err" </dev/null)
     RC=$?
     set -e
@@ -70,8 +70,8 @@ grep -q "Tovrik NotesSetupPath=\"$X\"" "$RECORDS" || fail "no record: $(cat "$RE
 MENU=$HOME_DIR/.local/share/applications/lunebrook-tovrik-notes.desktop
 grep -qxF "Exec=\"$X/bin/tovrik\"" "$MENU" || fail "no menu entry: $(cat "$MENU" 2>&1)"
 only_the_download Tovrik-setup
-[ -z "$(ls -A "${TMPDIR:-/tmp}" | grep '^kestrovane-setup-' || true)" ] ||
-    note "(another run's temporary folder is in ${TMPDIR:-/tmp})"
+# The payload's private copy is gone with the run.
+[ -z "$(ls -A "$E2E_TMP/tmp")" ] || fail "left in the temporary folder: $(ls -A "$E2E_TMP/tmp")"
 
 note "--silent --update --no-menu from the single file"
 rm "$MENU"

@@ -93,7 +93,7 @@ wait_app_exit 5
 [ "$APP_RC" -eq 0 ] || fail "the wizard ended with status $APP_RC"
 [ -f "$INSTALL/Kestrovane.exe" ] || fail "the wizard did not install into $INSTALL_WIN"
 [ -f "$DESKTOP/Kestrovane.lnk" ] || fail "the wizard made no shortcut named after the product"
-record=$("$WINE" reg query 'HKCU\SOFTWARE\Morvendal\Kestrovane' /v KestrovaneSetupPath 2>/dev/null |
-    tr -d '\r') || fail "no install record under the product's names"
+"$WINE" reg query 'HKCU\SOFTWARE\Morvendal\Kestrovane' /v KestrovaneSetupPath >/dev/null 2>&1 ||
+    fail "no install record under the product's names"
 only_the_download
 note "ok"
