@@ -116,4 +116,5 @@ setup_run "$bad" --silent
 [ "$RC" -eq 1 ] || fail "a foreign member ended with $RC"
 grep -qF 'unexpected member "evil.dll"' "$E2E_TMP/err" || fail "no clear error: $ERR"
 [ ! -e "$X/bin" ] || fail "a foreign member installed something"
+[ -z "$(ls -A "$E2E_TMP/tmp")" ] || fail "a refused run left: $(ls -A "$E2E_TMP/tmp")"
 note "ok"
