@@ -3,7 +3,7 @@
 # the launcher with the product's names and folder from the appended Setup.info, puts the plain
 # setup.exe (without its payload) into the install folder, and that copy uninstalls; then the
 # wizard, walked with Enter, installs again into the folder that Setup.info proposes and makes the
-# shortcut named after the product. The download folder keeps its one file throughout.
+# shortcut and the Start menu entry named after the product. The download folder keeps its one file throughout.
 # Usage: wine_single_file_e2e.sh <single-file installer> <dist folder> <wine loader> <wineserver>
 #        <screenshot folder>
 source "$(dirname "$0")/../e2e/lib.sh"
@@ -39,7 +39,8 @@ cp "$SINGLE" "$DOWNLOADS/"
 INSTALL_WIN="$(win_env LOCALAPPDATA)\\Programs\\Kestrovane"
 INSTALL=$(win_path "$INSTALL_WIN")
 DESKTOP=$(win_path "$(win_env USERPROFILE)\\Desktop")
-[ -n "$INSTALL" ] && [ -n "$DESKTOP" ] || fail "winepath gave no Unix paths"
+MENU=$(win_path "$(win_env APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs\\Morvendal\\Kestrovane.lnk")
+[ -n "$INSTALL" ] && [ -n "$DESKTOP" ] && [ -n "$MENU" ] || fail "winepath gave no Unix paths"
 only_the_download() {
     [ "$(ls -A "$DOWNLOADS")" = "$NAME" ] || fail "the download folder holds: $(ls -A "$DOWNLOADS")"
 }
@@ -57,6 +58,7 @@ cmp -s "$DIST/setup.exe" "$INSTALL/$NAME" ||
     fail "the installer's copy in the install folder is not the plain setup.exe"
 cmp -s "$DIST/Setup.info" "$INSTALL/Setup.info" || fail "Setup.info is not beside the installed copy"
 [ -f "$DESKTOP/Kestrovane.lnk" ] || fail "no shortcut named after the product"
+[ -f "$MENU" ] || fail "no Start menu entry at $MENU"
 only_the_download
 
 note "the installed copy uninstalls"
@@ -67,6 +69,7 @@ set -e
 [ "$rc" -eq 0 ] || fail "the uninstall ended with $rc: $(tr -d '\r' <"$E2E_TMP/err" | tail -5)"
 [ ! -e "$INSTALL/Kestrovane.exe" ] || fail "Kestrovane.exe is still installed"
 [ ! -e "$DESKTOP/Kestrovane.lnk" ] || fail "the shortcut is still there"
+[ ! -e "$MENU" ] || fail "the Start menu entry is still there"
 "$WINESERVER" --wait || true
 
 note "the wizard: Enter on every page"
@@ -93,6 +96,7 @@ wait_app_exit 5
 [ "$APP_RC" -eq 0 ] || fail "the wizard ended with status $APP_RC"
 [ -f "$INSTALL/Kestrovane.exe" ] || fail "the wizard did not install into $INSTALL_WIN"
 [ -f "$DESKTOP/Kestrovane.lnk" ] || fail "the wizard made no shortcut named after the product"
+[ -f "$MENU" ] || fail "the wizard made no Start menu entry"
 "$WINE" reg query 'HKCU\SOFTWARE\Morvendal\Kestrovane' /v KestrovaneSetupPath >/dev/null 2>&1 ||
     fail "no install record under the product's names"
 only_the_download
