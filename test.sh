@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds, and runs every test: once in a normal build and once
-# under AddressSanitizer + UndefinedBehaviorSanitizer; both programs are cross-built for Windows
-# with mingw-w64 (the first run on a machine also builds Qt for Windows, see
-# scripts/windows-deps.sh) and their tests run under Wine. Exit code non-zero on any failure.
+# under AddressSanitizer + UndefinedBehaviorSanitizer. The release build is packed as a Debian
+# package, which is checked, installed (CI runs as root on a throw-away machine), started and
+# removed again. Both programs are cross-built for Windows with mingw-w64 (the first run on a
+# machine also builds Qt for Windows, see scripts/windows-deps.sh) and their tests run under Wine.
+# Exit code non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh test
@@ -15,6 +17,14 @@ step "Release build (warnings are errors)"
 scripts/build.sh release -DKV_WERROR=ON
 step "Tests (release)"
 (cd build/release && ctest --output-on-failure -j"$jobs") || failed=1
+
+step "Debian package (lintian, AppStream, desktop entry; installed, started and removed again)"
+if deb=$(scripts/package-deb.sh); then
+  bash tests/package/deb_check.sh "$deb" || failed=1
+else
+  echo "The Debian package could not be built"
+  failed=1
+fi
 
 step "Sanitizer build"
 scripts/build.sh asan -DKV_WERROR=ON

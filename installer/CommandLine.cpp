@@ -8,6 +8,7 @@ const QCommandLineOption kSilent(QStringLiteral("silent"));
 const QCommandLineOption kUpdate(QStringLiteral("update"));
 const QCommandLineOption kDir(QStringLiteral("dir"), QString(), QStringLiteral("FOLDER"));
 const QCommandLineOption kNoShortcut(QStringLiteral("no-shortcut"));
+const QCommandLineOption kNoMenu(QStringLiteral("no-menu"));
 const QCommandLineOption kUninstall(QStringLiteral("uninstall"));
 const QCommandLineOption kHelp(QStringList{QStringLiteral("help"), QStringLiteral("h")});
 const QCommandLineOption kCheck(QStringLiteral("check"));
@@ -29,7 +30,7 @@ SetupCommand parseSetupArguments(const QStringList& arguments)
     QCommandLineParser parser;
     // "-silent" reads as "--silent", not as the letters s, i, l, ...
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({kSilent, kUpdate, kDir, kNoShortcut, kUninstall, kHelp, kCheck});
+    parser.addOptions({kSilent, kUpdate, kDir, kNoShortcut, kNoMenu, kUninstall, kHelp, kCheck});
     if (!parser.parse(arguments))
         return bad(parser.errorText());
     // --check alone, with the archive to check as its only argument.
@@ -59,20 +60,21 @@ SetupCommand parseSetupArguments(const QStringList& arguments)
     }
     c.silent = parser.isSet(kSilent);
     c.noShortcut = parser.isSet(kNoShortcut);
+    c.noMenu = parser.isSet(kNoMenu);
     if (parser.isSet(kDir)) {
         c.folder = parser.value(kDir);
         if (c.folder.isEmpty())
             return bad(QStringLiteral("Option '--dir' needs a folder."));
     }
     if (parser.isSet(kUninstall)) {
-        if (parser.isSet(kUpdate) || c.noShortcut)
+        if (parser.isSet(kUpdate) || c.noShortcut || c.noMenu)
             return bad(QStringLiteral("Option '--uninstall' takes only '--silent' and '--dir'."));
         c.mode = SetupCommand::Uninstall;
         return c;
     }
     if (!c.silent)
-        return bad(QStringLiteral("Options '--update', '--dir' and '--no-shortcut' need "
-                                  "'--silent'."));
+        return bad(QStringLiteral("Options '--update', '--dir', '--no-shortcut' and '--no-menu' "
+                                  "need '--silent'."));
     c.mode = parser.isSet(kUpdate) ? SetupCommand::Update : SetupCommand::Install;
     return c;
 }
@@ -81,7 +83,7 @@ QString setupUsage(const QString& programName)
 {
     return QStringLiteral(
                "Usage: %1                          the install wizard\n"
-               "       %1 --silent [--update] [--dir FOLDER] [--no-shortcut]\n"
+               "       %1 --silent [--update] [--dir FOLDER] [--no-shortcut] [--no-menu]\n"
                "       %1 --uninstall [--silent] [--dir FOLDER]\n"
                "       %1 --check [ARCHIVE]\n"
                "       %1 --help\n"
@@ -93,8 +95,10 @@ QString setupUsage(const QString& programName)
                "                 folder when it holds the list of installed files, else the\n"
                "                 recorded folder\n"
                "  --no-shortcut  no desktop shortcut\n"
-               "  --uninstall    remove the installed files that are unchanged, the shortcut and\n"
-               "                 the install record; with --silent no window asks first\n"
+               "  --no-menu      no applications-menu (Start menu) entry\n"
+               "  --uninstall    remove the installed files that are unchanged, the shortcut, the\n"
+               "                 menu entry and the install record; with --silent no window\n"
+               "                 asks first\n"
                "  --check        list every entry of ARCHIVE (by default SetupFiles.zip beside\n"
                "                 setup) that would be refused on Windows or on this system\n"
                "  --help         this text\n"

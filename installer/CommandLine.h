@@ -10,6 +10,7 @@ struct SetupCommand
     Mode mode = Wizard;
     bool silent = false;
     bool noShortcut = false;
+    bool noMenu = false;
     QString folder;  // --dir; empty when not given
     QString archive; // --check ARCHIVE; empty: SetupFiles.zip beside setup
     QString error;   // BadArguments: what is wrong

@@ -17,7 +17,7 @@ namespace {
 // The texts of Setup.info that the runs use, with the wizard's defaults.
 struct SetupInfo
 {
-    QString appName, companyName, setupPath, linkName, version;
+    QString appName, companyName, setupPath, linkName, version, iconName;
 };
 
 SetupInfo readSetupInfo(const QString& installerFolder)
@@ -36,6 +36,7 @@ SetupInfo readSetupInfo(const QString& installerFolder)
                          QDir::homePath());
     info.linkName = text("Shortcut", "LinkName", setupdefaults::defaultLinkName());
     info.version = text("General", "Version", QString());
+    info.iconName = text("Shortcut", "Icon", QString());
     return info;
 }
 
@@ -68,6 +69,8 @@ int install(const SetupCommand& command, platform::Platform& os, const SetupInfo
     c.version = info.version;
     c.programName = programName;
     c.shortcut = !command.noShortcut;
+    c.menu = !command.noMenu;
+    c.iconName = info.iconName;
     const bool update = command.mode == SetupCommand::Update;
     if (!command.folder.isEmpty())
         c.installFolder = absoluteFolder(command.folder);

@@ -91,6 +91,7 @@ void TSetupRun::RunSetup()
     UnzipToSetupDirectory(QString::fromLatin1(kSetupArchive));
     RecordInstalledFiles(false);
     CreateShortcutWhenWanted();
+    CreateMenuEntryWhenWanted();
     status(QStringLiteral("About to finish the setup"));
     progress(90);
 }
@@ -102,6 +103,7 @@ void TSetupRun::RunUpdate()
     UnzipToSetupDirectory(QString::fromLatin1(kUpdateArchive));
     RecordInstalledFiles(true);
     CreateShortcutWhenWanted();
+    CreateMenuEntryWhenWanted();
     status(QStringLiteral("About to finish the update"));
     progress(90);
 }
@@ -235,12 +237,32 @@ void TSetupRun::CreateShortcutWhenWanted()
 {
     if (!c_.shortcut)
         return;
-    // Only a copied installer can be offered: the distribution's may be gone by then.
-    const QFileInfo copy(QDir(c_.installFolder).filePath(c_.programName));
-    const QString uninstaller = !c_.programName.isEmpty() && copy.isFile()
-                                    ? QDir::toNativeSeparators(copy.absoluteFilePath())
-                                    : QString();
     os_.createDesktopShortcutWithUninstall((c_.installFolder + c_.linkName).toStdString(),
                                            c_.appName.toStdString(), c_.appName.toStdString(),
-                                           uninstaller.toStdString());
+                                           copiedInstaller().toStdString());
+}
+
+// The applications-menu entry, made as the shortcut is, filed under the company, with the icon
+// that Setup.info names below the install folder.
+void TSetupRun::CreateMenuEntryWhenWanted()
+{
+    if (!c_.menu)
+        return;
+    platform::MenuEntry entry;
+    entry.targetPath = (c_.installFolder + c_.linkName).toStdString();
+    entry.name = entry.description = c_.appName.toStdString();
+    entry.folderName = c_.companyName.toStdString();
+    entry.uninstallProgram = copiedInstaller().toStdString();
+    if (!c_.iconName.isEmpty())
+        entry.iconPath = (c_.installFolder + c_.iconName).toStdString();
+    os_.createMenuEntry(entry);
+}
+
+// Only a copied installer can be offered for uninstalling: the distribution's may be gone by then.
+QString TSetupRun::copiedInstaller() const
+{
+    const QFileInfo copy(QDir(c_.installFolder).filePath(c_.programName));
+    return !c_.programName.isEmpty() && copy.isFile()
+               ? QDir::toNativeSeparators(copy.absoluteFilePath())
+               : QString();
 }

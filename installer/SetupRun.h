@@ -25,6 +25,8 @@ struct SetupChoices
     // copy can uninstall after the distribution folder is gone.
     QString programName;
     bool shortcut = true;
+    bool menu = true; // the applications-menu entry (Start menu)
+    QString iconName; // the icon's path below the install folder, joined as it stands; may be empty
 };
 
 // Where a run shows its steps: the wizard's status line and bar, or the console.
@@ -54,12 +56,14 @@ public:
     // programs.
     void RecordInstalledFiles(bool update);
     void CreateShortcutWhenWanted();
+    void CreateMenuEntryWhenWanted();
 
     // The install record's key and value name.
     static QString recordKey(const QString& company, const QString& app);
     static QString recordValueName(const QString& app);
 
 private:
+    QString copiedInstaller() const;
     void status(const QString& text);
     void progress(int position);
 

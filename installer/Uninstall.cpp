@@ -121,6 +121,15 @@ UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
         if (os.removeDesktopShortcut(c.appName.toStdString(), target.toStdString()))
             break;
     }
+    // The menu entry likewise, when it still starts this install's program.
+    for (const QString& target : targets) {
+        platform::MenuEntry entry;
+        entry.targetPath = target.toStdString();
+        entry.name = c.appName.toStdString();
+        entry.folderName = c.companyName.toStdString();
+        if (os.removeMenuEntry(entry))
+            break;
+    }
 
     say(QStringLiteral("Removing the install record."));
     if (ownRecord) {

@@ -2,6 +2,7 @@
 #include "CheckRun.h"
 #include "CommandLine.h"
 #include "CommandLineRun.h"
+#include "InstallerFiles.h"
 #include "Platform.h"
 #include "uMain.h"
 
@@ -19,8 +20,13 @@ void print(std::FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
+// Where Setup.info and the archives are read: set once in main(), before any run.
+QString g_installerFolder;
+
 QString installerFolder()
 {
+    if (!g_installerFolder.isEmpty())
+        return g_installerFolder;
     QString folder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
     if (!folder.endsWith(QDir::separator()))
         folder += QDir::separator();
@@ -125,6 +131,25 @@ int main(int argc, char* argv[])
     case SetupCommand::BadArguments:
         print(stderr, command.error + QStringLiteral("\n\n") + setupUsage(name));
         return ExitBadArguments;
+    default:
+        break;
+    }
+
+    // A single-file installer carries its files; they stay in a private folder until the end.
+    InstallerFiles files;
+    if (!files.prepare(QString::fromStdString(platform::executablePath()))) {
+        if (command.silent) {
+            platform::createPlatform()->useParentConsole();
+            print(stderr, files.error() + QLatin1Char('\n'));
+        } else {
+            TApplication app(argc, argv);
+            QMessageBox::critical(nullptr, QStringLiteral("setup"), files.error());
+        }
+        return ExitRunError;
+    }
+    g_installerFolder = files.folder();
+
+    switch (command.mode) {
     case SetupCommand::Install:
     case SetupCommand::Update:
         return runSilent(argc, argv);
@@ -142,6 +167,8 @@ int main(int argc, char* argv[])
     TApplication::setApplicationName(QStringLiteral("setup"));
     TSetupForm form;
     SetupForm = &form;
+    if (files.fromPayload())
+        form.setInstallerFolder(files.folder());
     form.show();
     const int rc = app.exec();
     SetupForm = nullptr;

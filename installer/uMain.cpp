@@ -417,6 +417,8 @@ TSetupRun TSetupForm::MakeRun()
     // The installer's own file, copied into the install folder when it lies in THE_PATH.
     c.programName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     c.shortcut = ui->ShortCutCB->isChecked();
+    c.menu = ui->StartMenuCB->isChecked();
+    c.iconName = SetupText("Shortcut", "Icon", QString());
     RunReport report;
     report.status = [this](const QString& text) { SetStatus(text); };
     report.progress = [this](int position) { SetProgress(position); };

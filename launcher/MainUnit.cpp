@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "GlobalHotkey.h"
 #include "IniFile.h"
+#include "LauncherFiles.h"
 #include "LineModel.h"
 #include "Platform.h"
 #include "TextFile.h"
@@ -53,7 +54,10 @@ QString errorText(const std::exception& e)
 TMainForm::Services TMainForm::defaultServices()
 {
     Services s;
-    s.appPath = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    const LauncherFiles files = prepareLauncherFiles(
+        platform::launcherFolders(QCoreApplication::applicationDirPath().toStdString()));
+    s.appPath = files.config;
+    s.logPath = files.log;
     s.platform = platform::createPlatform();
     s.now = [] { return QDateTime::currentDateTime(); };
     // exit(), not quit(): quit() asks every window to close first, and "exit" must not close.

@@ -41,7 +41,8 @@ public:
     // platform, a fixed clock and a terminate hook of their own.
     struct Services
     {
-        QString appPath; // folder of the launcher's files, ending in '/'
+        QString appPath; // folder of the clips and settings files, ending in '/'
+        QString logPath; // folder of the activity log, ending in '/'; empty: appPath
         std::unique_ptr<platform::Platform> platform;
         std::function<QDateTime()> now;
         std::function<void()> terminate; // ends the event loop ("exit", "bye")
@@ -49,7 +50,8 @@ public:
         std::unique_ptr<platform::GlobalHotkey> hotkey;
         Ask ask; // none: a message box
     };
-    // The executable's folder, the OS layer, the wall clock and QCoreApplication::exit.
+    // The launcher's folders (LauncherFolders), the OS layer, the wall clock and
+    // QCoreApplication::exit.
     static Services defaultServices();
 
     explicit TMainForm(QWidget* parent = nullptr);

@@ -53,7 +53,8 @@ QString TMainForm::timestamp() const
 
 void TMainForm::log(const QString& message, int level)
 {
-    const std::string path = filePath(kLogFile).toStdString();
+    const QString folder = services.logPath.isEmpty() ? AppPath : services.logPath;
+    const std::string path = (folder + QLatin1String(kLogFile)).toStdString();
     // While the file cannot be written the list is the log's only copy: reading the file back
     // would drop the lines it could not take.
     if (!logWriteFailed) {

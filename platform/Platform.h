@@ -20,6 +20,17 @@ struct ProgramEntry
     std::string quietUninstallString;
 };
 
+// The program's entry in the desktop's applications menu.
+struct MenuEntry
+{
+    std::string targetPath;       // the program it starts
+    std::string name;             // shown in the menu; names the Windows shortcut
+    std::string description;      // the entry's comment
+    std::string folderName;       // the menu folder (the company), where the menu has folders
+    std::string uninstallProgram; // offered with "--uninstall" where the desktop knows actions
+    std::string iconPath;         // a .svg or square .png to show (Linux); empty: none
+};
+
 class Platform
 {
 public:
@@ -110,6 +121,23 @@ public:
     virtual bool removeAtRestart(const std::string& path)
     {
         (void)path;
+        return false;
+    }
+
+    // The applications-menu entry: on Linux $XDG_DATA_HOME/applications/<id>.desktop (default
+    // ~/.local/share) with the icon copied below $XDG_DATA_HOME/icons/hicolor/, <id> made of the
+    // folder and entry names; on Windows "Start Menu\Programs\<folderName>\<name>.lnk" in the
+    // user's profile. An entry of that name is replaced. False when it could not be written.
+    virtual bool createMenuEntry(const MenuEntry& entry)
+    {
+        (void)entry;
+        return false;
+    }
+    // Removes the entry (with its icon and, on Windows, the folder when it became empty), but
+    // only when it still points at entry.targetPath. True when it was removed.
+    virtual bool removeMenuEntry(const MenuEntry& entry)
+    {
+        (void)entry;
         return false;
     }
 

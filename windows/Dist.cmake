@@ -1,32 +1,56 @@
 # The Windows distribution folder (build/windows/dist): setup.exe, its Setup.info, and the two
 # archives it unpacks, packed as on Linux. SetupFiles.zip holds Kestrovane.exe and the sample clips
-# file; UpdateFiles.zip holds Kestrovane.exe alone, so an update keeps the user's clips.
+# file; UpdateFiles.zip holds Kestrovane.exe alone, so an update keeps the user's clips. The
+# launcher is compressed once: the update archive copies its entry from the install archive.
+# Beside the folder: the single-file installer Kestrovane-setup-<version>.exe (the four files in
+# one) and its winget manifest in winget/.
 set(KV_DIST_DIR ${CMAKE_BINARY_DIR}/dist)
+# The launcher's version, as the native project declares it.
+file(STRINGS ${KV_ROOT}/CMakeLists.txt kv_project REGEX "^project\\(Kestrovane VERSION ")
+string(REGEX REPLACE ".* VERSION ([0-9.]+) .*" "\\1" KV_DIST_VERSION "${kv_project}")
+set(KV_SINGLE_FILE ${CMAKE_BINARY_DIR}/Kestrovane-setup-${KV_DIST_VERSION}.exe)
+set(KV_WINGET_DIR ${CMAKE_BINARY_DIR}/winget)
+set(KV_WINGET_SCHEMA 1.10.0)
+set(KV_WINGET_URL_BASE "https://example.org/kestrovane/download" CACHE STRING
+    "Where the single-file installer is published (the winget manifest's InstallerUrl)")
 
 # Info-ZIP's zip, as for Linux (see dist/CMakeLists.txt).
 find_program(KV_ZIP zip REQUIRED)
 
 set(stage_full ${CMAKE_CURRENT_BINARY_DIR}/stage-setup)
-set(stage_update ${CMAKE_CURRENT_BINARY_DIR}/stage-update)
 set(sample_clips ${KV_ROOT}/launcher/Kestrovane.clip)
 set(setup_info ${CMAKE_CURRENT_SOURCE_DIR}/Setup.info)
 add_custom_command(
   OUTPUT ${KV_DIST_DIR}/SetupFiles.zip ${KV_DIST_DIR}/UpdateFiles.zip ${KV_DIST_DIR}/setup.exe
          ${KV_DIST_DIR}/Setup.info
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage_full} ${stage_update}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${stage_full} ${stage_update} ${KV_DIST_DIR}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage_full}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${stage_full} ${KV_DIST_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Kestrovane> ${sample_clips} ${stage_full}
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Kestrovane> ${stage_update}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${KV_DIST_DIR}/SetupFiles.zip ${KV_DIST_DIR}/UpdateFiles.zip
   COMMAND ${CMAKE_COMMAND} -E chdir ${stage_full}
           ${KV_ZIP} -q -X -9 ${KV_DIST_DIR}/SetupFiles.zip Kestrovane.exe Kestrovane.clip
-  COMMAND ${CMAKE_COMMAND} -E chdir ${stage_update}
-          ${KV_ZIP} -q -X -9 ${KV_DIST_DIR}/UpdateFiles.zip Kestrovane.exe
+  COMMAND ${KV_ZIP} -q -U ${KV_DIST_DIR}/SetupFiles.zip Kestrovane.exe
+          --out ${KV_DIST_DIR}/UpdateFiles.zip
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:setup> ${KV_DIST_DIR}/setup.exe
   COMMAND ${CMAKE_COMMAND} -E copy ${setup_info} ${KV_DIST_DIR}/Setup.info
   DEPENDS Kestrovane setup ${sample_clips} ${setup_info}
   COMMENT "Packing the Windows distribution folder ${KV_DIST_DIR}"
   VERBATIM)
+add_custom_command(
+  OUTPUT ${KV_SINGLE_FILE} ${KV_WINGET_DIR}/Morvendal.Kestrovane.yaml
+  COMMAND ${CMAKE_COMMAND} -DSETUP_EXE=${KV_DIST_DIR}/setup.exe -DDIST_DIR=${KV_DIST_DIR}
+          -DZIP=${KV_ZIP} -DOUT=${KV_SINGLE_FILE} -DWINGET_DIR=${KV_WINGET_DIR}
+          -DVERSION=${KV_DIST_VERSION} -DSCHEMA=${KV_WINGET_SCHEMA}
+          -DURL_BASE=${KV_WINGET_URL_BASE} -P ${CMAKE_CURRENT_SOURCE_DIR}/SingleFile.cmake
+  DEPENDS ${KV_DIST_DIR}/SetupFiles.zip ${KV_DIST_DIR}/UpdateFiles.zip ${KV_DIST_DIR}/setup.exe
+          ${KV_DIST_DIR}/Setup.info ${CMAKE_CURRENT_SOURCE_DIR}/SingleFile.cmake
+  COMMENT "Writing the single-file installer ${KV_SINGLE_FILE} and its winget manifest"
+  VERBATIM)
 add_custom_target(windows_dist ALL
   DEPENDS ${KV_DIST_DIR}/SetupFiles.zip ${KV_DIST_DIR}/UpdateFiles.zip ${KV_DIST_DIR}/setup.exe
-          ${KV_DIST_DIR}/Setup.info)
+          ${KV_DIST_DIR}/Setup.info ${KV_SINGLE_FILE} ${KV_WINGET_DIR}/Morvendal.Kestrovane.yaml)
+
+# The manifest names the file as it was written.
+add_test(NAME windows_winget_manifest
+  COMMAND ${CMAKE_COMMAND} -DSINGLE_FILE=${KV_SINGLE_FILE} -DWINGET_DIR=${KV_WINGET_DIR}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/CheckWinget.cmake)

@@ -69,6 +69,11 @@ if(KV_XVFB AND KV_XDOTOOL AND KV_XCLIP AND CMAKE_CROSSCOMPILING_EMULATOR)
     COMMAND bash ${KV_ROOT}/tests/windows/wine_dist_e2e.sh ${KV_DIST_DIR}
             ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER} ${CMAKE_BINARY_DIR}/screenshots)
   set_tests_properties(wine_dist_e2e PROPERTIES TIMEOUT 300 LABELS e2e)
+  # The single file alone in an empty folder: silent install, uninstall, the wizard.
+  add_test(NAME wine_single_file_e2e
+    COMMAND bash ${KV_ROOT}/tests/windows/wine_single_file_e2e.sh ${KV_SINGLE_FILE} ${KV_DIST_DIR}
+            ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER} ${CMAKE_BINARY_DIR}/screenshots)
+  set_tests_properties(wine_single_file_e2e PROPERTIES TIMEOUT 300 LABELS e2e)
 else()
   message(STATUS "Windows end-to-end test left out: it needs Wine, xvfb, xdotool and xclip")
 endif()

@@ -30,6 +30,8 @@ public:
     bool removeDesktopShortcut(const std::string& shortcutName,
                                const std::string& targetPath) override;
     bool deleteRecord(const std::string& keyPath, const std::string& valueName) override;
+    bool createMenuEntry(const MenuEntry& entry) override;
+    bool removeMenuEntry(const MenuEntry& entry) override;
     bool outputIsTerminal() override;
 
 private:
@@ -67,6 +69,16 @@ QByteArray desktopEntry(const QString& targetPath, const QString& name, const QS
 QString quoteExecArgument(const QString& argument);
 // The path of the shortcut file in the folder; empty when the name would leave the folder.
 QString shortcutFile(const QString& desktop, const QString& name);
+
+// The user's data folder for menu entries and icons: $XDG_DATA_HOME when absolute, else
+// ~/.local/share.
+QString dataHome();
+// A menu entry's desktop-file id: the folder and entry names in lower case, letters and digits
+// kept, every other run of characters one '-'; empty when nothing is left.
+QString menuEntryId(const QString& folderName, const QString& name);
+// Where an icon goes below <dataHome>/icons/hicolor for the id: scalable/apps/<id>.svg, or
+// <n>x<n>/apps/<id>.png for a square PNG of n pixels; empty for any other file.
+QString menuIconFile(const QString& dataHome, const QString& id, const QString& iconPath);
 
 // The store's text without the value (every entry of that name in the key's section); the
 // section goes too when no entry is left in it. Lines are those of the store file.

@@ -26,6 +26,8 @@ public:
     bool writeProgramEntry(const ProgramEntry& entry) override;
     bool removeProgramEntry(const std::string& key) override;
     bool removeAtRestart(const std::string& path) override;
+    bool createMenuEntry(const MenuEntry& entry) override;
+    bool removeMenuEntry(const MenuEntry& entry) override;
     bool outputIsTerminal() override;
     void useParentConsole() override;
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The shipped folder from end to end: a new user runs its setup (Enter through every page),
-# gets the launcher and its clips file in the install folder and a desktop shortcut, and starts
+# gets the launcher and its clips file in the install folder, a desktop shortcut and an
+# applications-menu entry with its icon, and starts
 # the installed launcher the way the shortcut says; closing it leaves its log and settings there.
 # Usage: dist_e2e.sh <dist folder> <kv_wm_close binary>
 source "$(dirname "$0")/lib.sh"
@@ -45,6 +46,13 @@ exec_line=$(sed -n 's/^Exec=//p' "$SHORTCUT" | head -n1)
 # Exec holds one quoted argument: the program. Undo the quoting of the desktop-entry rules.
 program=$(printf '%s' "$exec_line" | sed -e 's/^"//' -e 's/"$//' -e 's/\\\\/\\/g')
 [ "$program" = "$INSTALL/Kestrovane" ] || fail "the shortcut starts \"$program\""
+# With the shortcut, the applications-menu entry and its icon.
+MENU=$HOME_DIR/.local/share/applications/morvendal-kestrovane.desktop
+grep -qxF "Exec=$exec_line" "$MENU" || fail "no menu entry starting the launcher at $MENU"
+grep -qx "Icon=morvendal-kestrovane" "$MENU" || fail "the menu entry names no icon"
+cmp -s "$INSTALL/kestrovane.svg" \
+    "$HOME_DIR/.local/share/icons/hicolor/scalable/apps/morvendal-kestrovane.svg" ||
+    fail "the menu entry's icon is not in the user's icon theme"
 
 note "start the installed launcher from the shortcut's command"
 E2E_APP=$program

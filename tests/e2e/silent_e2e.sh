@@ -33,6 +33,7 @@ setup_run() {
     set +e
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$HOME_DIR" \
         XDG_CONFIG_HOME="$HOME_DIR/.config" XDG_RUNTIME_DIR="$E2E_TMP/runtime" \
+        XDG_DATA_HOME="$HOME_DIR/.local/share" \
         "$prog" "$@" >"$E2E_TMP/out" 2>"$E2E_TMP/err" </dev/null
     RC=$?
     set -e
@@ -73,6 +74,7 @@ if command -v script >/dev/null; then
     set +e
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$HOME_DIR" \
         XDG_CONFIG_HOME="$HOME_DIR/.config" XDG_RUNTIME_DIR="$E2E_TMP/runtime" \
+        XDG_DATA_HOME="$HOME_DIR/.local/share" \
         script -qec "'$E2E_APP' --silent --update" /dev/null </dev/null >"$E2E_TMP/tty"
     RC=$?
     set -e

@@ -93,11 +93,39 @@ private slots:
         QVERIFY(setupUsage("setup").contains("--check [ARCHIVE]"));
     }
 
+    void noMenu_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("noMenu");
+        QTest::newRow("--silent") << QStringList{"--silent"} << int(SetupCommand::Install) << false;
+        QTest::newRow("--silent --no-menu")
+            << QStringList{"--silent", "--no-menu"} << int(SetupCommand::Install) << true;
+        QTest::newRow("update, both left out")
+            << QStringList{"--no-menu", "--silent", "--update", "--no-shortcut"}
+            << int(SetupCommand::Update) << true;
+        QTest::newRow("--no-menu alone")
+            << QStringList{"--no-menu"} << int(SetupCommand::BadArguments) << false;
+        QTest::newRow("--uninstall --no-menu")
+            << QStringList{"--uninstall", "--no-menu"} << int(SetupCommand::BadArguments) << false;
+        QTest::newRow("--no-menu twice") << QStringList{"--silent", "--no-menu", "--no-menu"}
+                                         << int(SetupCommand::BadArguments) << false;
+    }
+    void noMenu()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, mode);
+        const SetupCommand c = parseSetupArguments(QStringList{"setup"} + arguments);
+        QCOMPARE(int(c.mode), mode);
+        if (mode != SetupCommand::BadArguments)
+            QTEST(c.noMenu, "noMenu");
+    }
+
     void usageNamesEveryOption()
     {
         const QString usage = setupUsage("setup");
-        for (const char* option :
-             {"--silent", "--update", "--dir FOLDER", "--no-shortcut", "--uninstall", "--help"})
+        for (const char* option : {"--silent", "--update", "--dir FOLDER", "--no-shortcut",
+                                   "--no-menu", "--uninstall", "--help"})
             QVERIFY2(usage.contains(QLatin1String(option)), option);
         QVERIFY(usage.startsWith("Usage: setup"));
     }

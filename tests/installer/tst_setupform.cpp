@@ -316,6 +316,7 @@ private slots:
             "Confirm creating a shortcut to the software");
         row("ShortCutCB", "QCheckBox", "Tab4", at(22, 77),
             "A shortcut to the software on the desktop");
+        row("StartMenuCB", "QCheckBox", "Tab4", at(22, 105), "Start menu");
         row("Tab1TitleLbl4", "QLabel", "Tab5", at(11, 17), "Installation summary");
         row("Tab1Lbl5", "QLabel", "Tab5", at(11, 49),
             "Below is a summary of the options selected for installation:");
@@ -723,8 +724,9 @@ private slots:
                 chain << w->objectName();
             w = w->nextInFocusChain();
         } while (w && w->objectName() != QLatin1String("NextBtn"));
-        QCOMPARE(chain, QStringList({"NextBtn", "UpdateRB", "SetupRB", "SetupPath",
-                                     "PathToSetupBtn", "ShortCutCB", "PrevBtn", "CancelBtn"}));
+        QCOMPARE(chain,
+                 QStringList({"NextBtn", "UpdateRB", "SetupRB", "SetupPath", "PathToSetupBtn",
+                              "ShortCutCB", "StartMenuCB", "PrevBtn", "CancelBtn"}));
     }
 
     void keyboardWalk()

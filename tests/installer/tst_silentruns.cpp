@@ -111,6 +111,7 @@ private slots:
         QVERIFY(QDir().mkpath(home) && QDir().mkpath(config) && QDir().mkpath(desktop()));
         qputenv("HOME", QFile::encodeName(home));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share"));
         qputenv("XDG_DESKTOP_DIR", QFile::encodeName(desktop()));
         kit::writeFile(config + "/user-dirs.dirs",
                        "XDG_DESKTOP_DIR=\"" + QFile::encodeName(desktop()) + "\"\n");

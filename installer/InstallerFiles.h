@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QTemporaryDir;
+
+// Where setup reads Setup.info, SetupFiles.zip and UpdateFiles.zip: beside its program, or, for
+// a single-file installer, from the zip appended to the program. Those are copied into a private
+// temporary folder, together with the program without its payload under the program's own name,
+// so that the runs read them as they read files beside the program, and an install's copy of
+// setup in the install folder is the plain installer (which uninstalls as always).
+class InstallerFiles
+{
+public:
+    InstallerFiles();
+    ~InstallerFiles();
+
+    // Looks at the program file. False, with error(), when it carries a payload that is damaged or
+    // cannot be copied out; the folder beside the program is then no substitute (its files
+    // would belong to another product).
+    bool prepare(const QString& programPath);
+
+    // The folder, ending in the native separator; empty when the program's path was unknown.
+    QString folder() const { return folder_; }
+    bool fromPayload() const { return temp_ != nullptr; }
+    QString error() const { return error_; }
+
+private:
+    std::unique_ptr<QTemporaryDir> temp_;
+    QString folder_;
+    QString error_;
+};

@@ -1,0 +1,16 @@
+#include "LauncherFolders.h"
+
+namespace platform {
+
+// Windows has no system package of the launcher: its files always lie beside the program.
+LauncherFolders launcherFolders(const std::string& programFolder)
+{
+    LauncherFolders folders;
+    folders.config = programFolder;
+    if (folders.config.empty() || (folders.config.back() != '/' && folders.config.back() != '\\'))
+        folders.config += '/';
+    folders.state = folders.config;
+    return folders;
+}
+
+} // namespace platform

@@ -1,0 +1,110 @@
+// The Start menu entry: a shell link in the user's "Start Menu\Programs\<company>" folder.
+#include "WinSupport.h"
+#include "WindowsPlatform.h"
+
+#include <shlobj.h>
+
+#include <iterator>
+
+namespace platform {
+using namespace win;
+
+namespace {
+
+// A name that stays one folder or file name: no separator, no characters files cannot carry.
+bool isPlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("\\/:*?\"<>|") == std::string::npos;
+}
+
+// "<Programs>\<folderName>", the user's Start menu folder of the company; empty when unknown.
+std::wstring menuFolder(const std::string& folderName)
+{
+    if (!isPlainName(folderName)) {
+        return {};
+    }
+    wchar_t* path = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(FOLDERID_Programs, KF_FLAG_DEFAULT, nullptr, &path);
+    std::wstring folder = SUCCEEDED(result) && path != nullptr ? path : L"";
+    CoTaskMemFree(path);
+    if (folder.empty()) {
+        return {};
+    }
+    if (folder.back() != L'\\') {
+        folder += L'\\';
+    }
+    return folder + toWide(folderName);
+}
+
+} // namespace
+
+bool WindowsPlatform::createMenuEntry(const MenuEntry& entry)
+{
+    const ComScope com;
+    const std::wstring folder = menuFolder(entry.folderName);
+    if (folder.empty() || !isPlainName(entry.name)) {
+        return false;
+    }
+    const int made = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS) {
+        return false;
+    }
+    const size_t lastSeparator = entry.targetPath.find_last_of("\\/");
+    const std::string workingFolder = lastSeparator == std::string::npos
+                                          ? std::string()
+                                          : entry.targetPath.substr(0, lastSeparator + 1);
+    ComRef<IUnknown> object;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr,
+                                CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                object.out()))) {
+        return false;
+    }
+    ComRef<IShellLinkW> link;
+    ComRef<IPersistFile> file;
+    if (FAILED(object->QueryInterface(IID_IShellLinkW, link.out())) ||
+        FAILED(object->QueryInterface(IID_IPersistFile, file.out()))) {
+        return false;
+    }
+    return SUCCEEDED(link->SetPath(toWide(entry.targetPath).c_str())) &&
+           SUCCEEDED(link->SetWorkingDirectory(toWide(workingFolder).c_str())) &&
+           SUCCEEDED(link->SetDescription(toWide(entry.description).c_str())) &&
+           SUCCEEDED(file->Save((folder + L'\\' + toWide(entry.name) + L".lnk").c_str(), TRUE));
+}
+
+bool WindowsPlatform::removeMenuEntry(const MenuEntry& entry)
+{
+    const ComScope com;
+    const std::wstring folder = menuFolder(entry.folderName);
+    if (folder.empty() || !isPlainName(entry.name)) {
+        return false;
+    }
+    const std::wstring linkFile = folder + L'\\' + toWide(entry.name) + L".lnk";
+    ComRef<IUnknown> object;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr,
+                                CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                object.out()))) {
+        return false;
+    }
+    ComRef<IPersistFile> persist;
+    ComRef<IShellLinkW> link;
+    if (FAILED(object->QueryInterface(IID_IPersistFile, persist.out())) ||
+        FAILED(object->QueryInterface(IID_IShellLinkW, link.out())) ||
+        FAILED(persist->Load(linkFile.c_str(), STGM_READ))) {
+        return false;
+    }
+    // Ours when it points at the target; an entry of that name for something else stays.
+    wchar_t target[32768] = {};
+    if (FAILED(link->GetPath(target, static_cast<int>(std::size(target)), nullptr, SLGP_RAWPATH)) ||
+        CompareStringOrdinal(target, -1, toWide(entry.targetPath).c_str(), -1, TRUE) !=
+            CSTR_EQUAL) {
+        return false;
+    }
+    if (!DeleteFileW(linkFile.c_str())) {
+        return false;
+    }
+    RemoveDirectoryW(folder.c_str()); // only an empty folder goes
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,194 @@
+// The applications-menu entry on Linux: a desktop file in $XDG_DATA_HOME/applications named after
+// company and application, its icon in the user's hicolor theme, and removal only of an entry
+// that still starts this install's program.
+#include "posix/PosixPlatform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using platform::PosixPlatform;
+namespace posix = platform::posix;
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestPosixMenu : public QObject
+{
+    Q_OBJECT
+
+    QScopedPointer<QTemporaryDir> tmp_;
+    QString data_, app_;
+
+    platform::MenuEntry entry(const QString& icon = QString()) const
+    {
+        platform::MenuEntry e;
+        e.targetPath = (app_ + "/Kestrovane").toStdString();
+        e.name = "Kestrovane";
+        e.description = "Kestrovane";
+        e.folderName = "Morvendal";
+        e.uninstallProgram = (app_ + "/setup").toStdString();
+        if (!icon.isEmpty())
+            e.iconPath = (app_ + "/" + icon).toStdString();
+        return e;
+    }
+    QString desktopFile() const { return data_ + "/applications/morvendal-kestrovane.desktop"; }
+
+private slots:
+    void init()
+    {
+        tmp_.reset(new QTemporaryDir);
+        QVERIFY(tmp_->isValid());
+        data_ = tmp_->filePath("data");
+        app_ = tmp_->filePath("My Apps/Kestrovane");
+        QVERIFY(QDir().mkpath(app_));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data_));
+        QVERIFY(writeFile(app_ + "/kestrovane.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"));
+        QImage png(48, 48, QImage::Format_ARGB32);
+        png.fill(Qt::red);
+        QVERIFY(png.save(app_ + "/kestrovane.png"));
+        QImage wide(64, 32, QImage::Format_ARGB32);
+        wide.fill(Qt::blue);
+        QVERIFY(wide.save(app_ + "/wide.png"));
+    }
+
+    void ids_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("plain") << "Morvendal"
+                               << "Kestrovane"
+                               << "morvendal-kestrovane";
+        QTest::newRow("blanks and signs") << "Lunebrook Ltd."
+                                          << "Tovrik  Notes 2"
+                                          << "lunebrook-ltd-tovrik-notes-2";
+        QTest::newRow("separators cannot leave the folder") << "../x"
+                                                            << "a/../b"
+                                                            << "x-a-b";
+        QTest::newRow("letters beyond ASCII are left out") << "Jörg"
+                                                           << "Ünï"
+                                                           << "j-rg-n";
+        QTest::newRow("nothing left") << ""
+                                      << "ÄÖ"
+                                      << "";
+    }
+    void ids()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        QTEST(posix::menuEntryId(folder, name), "id");
+    }
+
+    void dataHomeFollowsXdg()
+    {
+        QCOMPARE(posix::dataHome(), data_);
+        qputenv("XDG_DATA_HOME", "relative/data");
+        qputenv("HOME", QFile::encodeName(tmp_->filePath("home")));
+        QCOMPARE(posix::dataHome(), tmp_->filePath("home") + "/.local/share");
+    }
+
+    void entryWithScalableIcon()
+    {
+        PosixPlatform os;
+        QVERIFY(os.createMenuEntry(entry("kestrovane.svg")));
+        const QByteArray text = readFile(desktopFile());
+        QVERIFY2(text.contains("\nExec=\"" + app_.toUtf8() + "/Kestrovane\"\n"), text);
+        QVERIFY2(text.contains("\nName=Kestrovane\n"), text);
+        // The icon line belongs to the main group, before the uninstall action's group.
+        const qsizetype icon = text.indexOf("\nIcon=morvendal-kestrovane\n");
+        QVERIFY2(icon > 0 && icon < text.indexOf("[Desktop Action uninstall]"), text);
+        QCOMPARE(readFile(data_ + "/icons/hicolor/scalable/apps/morvendal-kestrovane.svg"),
+                 readFile(app_ + "/kestrovane.svg"));
+        QCOMPARE(QFileInfo(desktopFile()).permissions() & QFileDevice::ExeOwner,
+                 QFileDevice::Permissions());
+    }
+
+    void iconFiles_data()
+    {
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("placed");
+        QTest::newRow("square png") << "kestrovane.png"
+                                    << "48x48/apps/morvendal-kestrovane.png";
+        QTest::newRow("svg") << "kestrovane.svg"
+                             << "scalable/apps/morvendal-kestrovane.svg";
+        QTest::newRow("png that is not square") << "wide.png"
+                                                << "";
+        QTest::newRow("other kind") << "Kestrovane.clip"
+                                    << "";
+        QTest::newRow("missing") << "gone.svg"
+                                 << "";
+    }
+    void iconFiles()
+    {
+        QFETCH(QString, icon);
+        QFETCH(QString, placed);
+        writeFile(app_ + "/Kestrovane.clip", "[Commands]\r\n");
+        const QString file =
+            posix::menuIconFile(data_, "morvendal-kestrovane", app_ + QLatin1Char('/') + icon);
+        QCOMPARE(file, placed.isEmpty() ? QString() : data_ + "/icons/hicolor/" + placed);
+        PosixPlatform os;
+        QVERIFY(os.createMenuEntry(entry(icon)));
+        QCOMPARE(readFile(desktopFile()).contains("\nIcon="), !placed.isEmpty());
+    }
+
+    void removedWhenItStartsThisInstall()
+    {
+        PosixPlatform os;
+        QVERIFY(os.createMenuEntry(entry("kestrovane.png")));
+        const QString icon = data_ + "/icons/hicolor/48x48/apps/morvendal-kestrovane.png";
+        QVERIFY(QFileInfo::exists(icon));
+        platform::MenuEntry other = entry();
+        other.targetPath = "/elsewhere/Kestrovane";
+        QVERIFY(!os.removeMenuEntry(other));
+        QVERIFY(QFileInfo::exists(desktopFile()));
+        QVERIFY(os.removeMenuEntry(entry()));
+        QVERIFY(!QFileInfo::exists(desktopFile()));
+        QVERIFY(!QFileInfo::exists(icon));
+        QVERIFY(!os.removeMenuEntry(entry()));
+    }
+
+    void aForeignEntryOfThatNameStays()
+    {
+        QVERIFY(QDir().mkpath(data_ + "/applications"));
+        const QByteArray mine = "[Desktop Entry]\nType=Application\nName=Kestrovane\n"
+                                "Exec=/usr/bin/kestrovane\n";
+        QVERIFY(writeFile(desktopFile(), mine));
+        PosixPlatform os;
+        QVERIFY(!os.removeMenuEntry(entry()));
+        QCOMPARE(readFile(desktopFile()), mine);
+        // A link in its place is never followed.
+        QVERIFY(QFile::remove(desktopFile()));
+        QVERIFY(QFile::link(app_ + "/kestrovane.svg", desktopFile()));
+        QVERIFY(!os.removeMenuEntry(entry()));
+        QVERIFY(QFileInfo(desktopFile()).isSymLink());
+    }
+
+    void noEntryWithoutAName()
+    {
+        PosixPlatform os;
+        platform::MenuEntry e = entry();
+        e.folderName = "";
+        e.name = "//";
+        QVERIFY(!os.createMenuEntry(e));
+        QVERIFY(!QFileInfo::exists(data_ + "/applications"));
+    }
+};
+
+QTEST_MAIN(TestPosixMenu)
+#include "tst_posixmenu.moc"

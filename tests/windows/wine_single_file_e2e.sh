@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The single-file installer under Wine, downloaded alone into an empty folder: `--silent` installs
+# the launcher with the product's names and folder from the appended Setup.info, puts the plain
+# setup.exe (without its payload) into the install folder, and that copy uninstalls; then the
+# wizard, walked with Enter, installs again into the folder that Setup.info proposes and makes the
+# shortcut and the Start menu entry named after the product. The download folder keeps its one file throughout.
+# Usage: wine_single_file_e2e.sh <single-file installer> <dist folder> <wine loader> <wineserver>
+#        <screenshot folder>
+source "$(dirname "$0")/../e2e/lib.sh"
+SINGLE=$1 DIST=$2 WINE=$3 WINESERVER=$4 OUT=$5
+SETUP_TITLE="Setup 2.0.9"
+NAME=$(basename "$SINGLE")
+
+export WINEPREFIX=$E2E_TMP/wineprefix WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+export HOME=$E2E_TMP/home XDG_CONFIG_HOME=$E2E_TMP/home/.config
+export XDG_DATA_HOME=$E2E_TMP/home/.local/share LC_ALL=C.UTF-8
+mkdir -p "$HOME"
+
+wine_cleanup() {
+    local rc=$?
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    (exit "$rc")
+    e2e_cleanup
+}
+trap wine_cleanup EXIT
+
+win_path() { "$WINE" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+win_env() { "$WINE" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+
+start_display
+note "a fresh Wine prefix"
+"$WINE" wineboot --init >/dev/null 2>&1 || fail "wineboot --init failed"
+"$WINESERVER" --wait || true
+
+DOWNLOADS=$E2E_TMP/Downloads
+mkdir -p "$DOWNLOADS"
+cp "$SINGLE" "$DOWNLOADS/"
+INSTALL_WIN="$(win_env LOCALAPPDATA)\\Programs\\Kestrovane"
+INSTALL=$(win_path "$INSTALL_WIN")
+DESKTOP=$(win_path "$(win_env USERPROFILE)\\Desktop")
+MENU=$(win_path "$(win_env APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs\\Morvendal\\Kestrovane.lnk")
+[ -n "$INSTALL" ] && [ -n "$DESKTOP" ] && [ -n "$MENU" ] || fail "winepath gave no Unix paths"
+only_the_download() {
+    [ "$(ls -A "$DOWNLOADS")" = "$NAME" ] || fail "the download folder holds: $(ls -A "$DOWNLOADS")"
+}
+
+note "--silent, alone in the download folder"
+set +e
+(cd "$DOWNLOADS" && "$WINE" "$DOWNLOADS/$NAME" --silent >"$E2E_TMP/out" 2>"$E2E_TMP/err")
+rc=$?
+set -e
+[ "$rc" -eq 0 ] || fail "the silent install ended with $rc: $(tr -d '\r' <"$E2E_TMP/err" | tail -5)"
+[ -f "$INSTALL/Kestrovane.exe" ] || fail "no Kestrovane.exe in $INSTALL (the Setup.info inside names it)"
+unzip -p "$DIST/SetupFiles.zip" Kestrovane.exe | cmp -s - "$INSTALL/Kestrovane.exe" ||
+    fail "the installed Kestrovane.exe differs from the packed one"
+cmp -s "$DIST/setup.exe" "$INSTALL/$NAME" ||
+    fail "the installer's copy in the install folder is not the plain setup.exe"
+cmp -s "$DIST/Setup.info" "$INSTALL/Setup.info" || fail "Setup.info is not beside the installed copy"
+[ -f "$DESKTOP/Kestrovane.lnk" ] || fail "no shortcut named after the product"
+[ -f "$MENU" ] || fail "no Start menu entry at $MENU"
+only_the_download
+
+note "the installed copy uninstalls"
+set +e
+"$WINE" "$INSTALL/$NAME" --uninstall --silent >"$E2E_TMP/out" 2>"$E2E_TMP/err"
+rc=$?
+set -e
+[ "$rc" -eq 0 ] || fail "the uninstall ended with $rc: $(tr -d '\r' <"$E2E_TMP/err" | tail -5)"
+[ ! -e "$INSTALL/Kestrovane.exe" ] || fail "Kestrovane.exe is still installed"
+[ ! -e "$DESKTOP/Kestrovane.lnk" ] || fail "the shortcut is still there"
+[ ! -e "$MENU" ] || fail "the Start menu entry is still there"
+"$WINESERVER" --wait || true
+
+note "the wizard: Enter on every page"
+(cd "$DOWNLOADS" && exec "$WINE" "$DOWNLOADS/$NAME" 2>>"$E2E_TMP/app.err") &
+APP_PID=$!
+win=$(wait_for_window "$SETUP_TITLE")
+sleep 1
+if command -v import >/dev/null; then
+    mkdir -p "$OUT"
+    import -window "$win" "$OUT/windows-single-file-setup.png"
+fi
+focus_window "$win"
+for _ in 1 2 3 4 5; do
+    xdotool key --clearmodifiers Return
+    sleep 0.5
+done
+end=$((SECONDS + 60))
+while app_running; do
+    [ "$SECONDS" -lt "$end" ] || fail "the finish page never accepted Enter"
+    sleep 1
+    xdotool key --clearmodifiers Return 2>/dev/null || true
+done
+wait_app_exit 5
+[ "$APP_RC" -eq 0 ] || fail "the wizard ended with status $APP_RC"
+[ -f "$INSTALL/Kestrovane.exe" ] || fail "the wizard did not install into $INSTALL_WIN"
+[ -f "$DESKTOP/Kestrovane.lnk" ] || fail "the wizard made no shortcut named after the product"
+[ -f "$MENU" ] || fail "the wizard made no Start menu entry"
+"$WINE" reg query 'HKCU\SOFTWARE\Morvendal\Kestrovane' /v KestrovaneSetupPath >/dev/null 2>&1 ||
+    fail "no install record under the product's names"
+only_the_download
+note "ok"

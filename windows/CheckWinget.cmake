@@ -1,0 +1,43 @@
+# A ctest (cmake -P): the winget manifest of the single-file installer is complete and names the
+# file's SHA-256 and the switches setup understands.  -DSINGLE_FILE= -DWINGET_DIR=
+file(SHA256 ${SINGLE_FILE} sha256)
+string(TOUPPER ${sha256} sha256)
+get_filename_component(name ${SINGLE_FILE} NAME)
+set(id Morvendal.Kestrovane)
+foreach(kind "" .installer .locale.en-US)
+  if(NOT EXISTS ${WINGET_DIR}/${id}${kind}.yaml)
+    message(FATAL_ERROR "missing ${WINGET_DIR}/${id}${kind}.yaml")
+  endif()
+endforeach()
+file(READ ${WINGET_DIR}/${id}.installer.yaml installer)
+foreach(line "InstallerSha256: ${sha256}" "InstallerType: exe" "Scope: user"
+        "  Silent: --silent" "  SilentWithProgress: --silent" "ManifestType: installer"
+        "/${name}\n")
+  string(FIND "${installer}" "${line}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "the installer manifest lacks \"${line}\":\n${installer}")
+  endif()
+endforeach()
+file(READ ${WINGET_DIR}/${id}.yaml version)
+file(READ ${WINGET_DIR}/${id}.locale.en-US.yaml locale)
+foreach(pair "version|ManifestType: version" "version|DefaultLocale: en-US"
+        "locale|ManifestType: defaultLocale" "locale|PackageName: Kestrovane"
+        "locale|Publisher: Morvendal")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 file)
+  list(GET pair 1 line)
+  string(FIND "${${file}}" "${line}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "the ${file} manifest lacks \"${line}\"")
+  endif()
+endforeach()
+# Every file names the same schema version, 1.6.0 or newer.
+foreach(text installer version locale)
+  if(NOT "${${text}}" MATCHES "\nManifestVersion: ([0-9]+\\.[0-9]+\\.[0-9]+)\n")
+    message(FATAL_ERROR "the ${text} manifest names no ManifestVersion")
+  endif()
+  if(CMAKE_MATCH_1 VERSION_LESS 1.6.0)
+    message(FATAL_ERROR "the ${text} manifest has the old schema ${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+message(STATUS "winget manifest of ${name}: complete, SHA-256 ${sha256}")
