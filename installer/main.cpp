@@ -157,7 +157,7 @@ int main(int argc, char* argv[])
         return command.silent ? runSilent(argc, argv) : runUninstallWithWindow(argc, argv);
     case SetupCommand::Check:
         return runCheck(argc, argv);
-    case SetupCommand::Wizard:
+    default: // the wizard; help and bad arguments were answered above
         break;
     }
 
