@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // The operating-system services the two programs need. Plain C++ with UTF-8 strings, so that the
 // Windows implementation needs no Qt. One implementation per OS is chosen by the build; tests
@@ -127,6 +128,11 @@ std::unique_ptr<Platform> createPlatform();
 // The full path of the running program's executable, links resolved (UTF-8; empty when unknown).
 // Usable before any application object exists.
 std::string executablePath();
+
+// The program's arguments, its own name first, in UTF-8 and usable before any application object
+// exists. Windows: from the wide command line (argv is in the ANSI code page there, which loses
+// every letter outside it); elsewhere argv as the locale gives it.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 // Called by a second start before it hands over: lets the running instance take the foreground,
 // which Windows grants only to the process the user started last.
