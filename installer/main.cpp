@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "CommandLineRun.h"
 #include "Platform.h"
+#include "SlashSwitches.h"
 #include "uMain.h"
 
 #include <QCoreApplication>
@@ -33,14 +34,11 @@ QString programName()
 
 // Without a window: lines on standard output, errors on standard error, and where a person
 // watches the output, the percentage on a line of its own that each step overwrites.
-int runSilent(int argc, char* argv[])
+int runSilent(int argc, char* argv[], const SetupCommand& command, platform::Platform& os)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("setup"));
-    const SetupCommand command = parseSetupArguments(QCoreApplication::arguments());
-    auto os = platform::createPlatform();
-    os->useParentConsole();
-    const bool terminal = os->outputIsTerminal();
+    const bool terminal = os.outputIsTerminal();
     bool percentShown = false;
     const auto clearPercent = [&] {
         if (percentShown)
@@ -62,18 +60,17 @@ int runSilent(int argc, char* argv[])
             percentShown = true;
         };
     }
-    const int rc = runSetupCommand(command, *os, installerFolder(), programName(), console);
+    const int rc = runSetupCommand(command, os, installerFolder(), programName(), console);
     clearPercent();
     return rc;
 }
 
 // The uninstall with a window: a question first, then what was done.
-int runUninstallWithWindow(int argc, char* argv[])
+int runUninstallWithWindow(int argc, char* argv[], const SetupCommand& command,
+                           platform::Platform& os)
 {
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("setup"));
-    const SetupCommand command = parseSetupArguments(QCoreApplication::arguments());
-    auto os = platform::createPlatform();
     QStringList lines, errors;
     Console console;
     console.out = [&lines](const QString& line) { lines << line; };
@@ -82,7 +79,7 @@ int runUninstallWithWindow(int argc, char* argv[])
         return QMessageBox::question(nullptr, QCoreApplication::applicationName(), question) ==
                QMessageBox::Yes;
     };
-    const int rc = runSetupCommand(command, *os, installerFolder(), programName(), console);
+    const int rc = runSetupCommand(command, os, installerFolder(), programName(), console);
     if (!errors.isEmpty())
         QMessageBox::warning(nullptr, QCoreApplication::applicationName(),
                              errors.join(QLatin1Char('\n')));
@@ -96,26 +93,31 @@ int runUninstallWithWindow(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
-    // The mode is read before any application object exists, since it decides which one; the
-    // runs read the arguments again from the application, which has them exactly (on Windows
-    // from the wide command line).
+    // The mode is read before any application object exists, since it decides which one.
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const SetupCommand command = parseSetupArguments(arguments);
+    for (const std::string& argument : platform::commandLineArguments(argc, argv))
+        arguments << QString::fromStdString(argument);
+    const SetupCommand command = parseSetupArguments(slashswitches::forThisSystem(arguments));
     const QString name = QFileInfo(arguments.value(0, QStringLiteral("setup"))).fileName();
+    auto os = platform::createPlatform();
+    // Lines of a window program started from a console go there, the usage text too.
+    if (command.mode != SetupCommand::Wizard &&
+        !(command.mode == SetupCommand::Uninstall && !command.silent))
+        os->useParentConsole();
     switch (command.mode) {
     case SetupCommand::Help:
-        print(stdout, setupUsage(name));
+        print(stdout, setupUsage(name) + slashswitches::usageForThisSystem());
         return ExitOk;
     case SetupCommand::BadArguments:
-        print(stderr, command.error + QStringLiteral("\n\n") + setupUsage(name));
+        print(stderr, command.error + QStringLiteral("\n\n") + setupUsage(name) +
+                          slashswitches::usageForThisSystem());
         return ExitBadArguments;
     case SetupCommand::Install:
     case SetupCommand::Update:
-        return runSilent(argc, argv);
+        return runSilent(argc, argv, command, *os);
     case SetupCommand::Uninstall:
-        return command.silent ? runSilent(argc, argv) : runUninstallWithWindow(argc, argv);
+        return command.silent ? runSilent(argc, argv, command, *os)
+                              : runUninstallWithWindow(argc, argv, command, *os);
     case SetupCommand::Wizard:
         break;
     }
