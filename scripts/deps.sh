@@ -11,7 +11,7 @@ test_pkgs=(xvfb xdotool xclip x11-utils imagemagick xauth libx11-dev libxtst-dev
            libbenchmark-dev libinih-dev hyperfine libarchive-tools unzip p7zip-full time python3
            clang libclang-rt-14-dev
            g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 wine googletest
-           dpkg-dev make libz-mingw-w64-dev)
+           dpkg-dev make libz-mingw-w64-dev icoutils)
 
 pkgs=("${run_pkgs[@]}")
 [ "$want" = test ] && pkgs+=("${test_pkgs[@]}")
