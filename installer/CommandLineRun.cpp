@@ -17,7 +17,7 @@ namespace {
 // The texts of Setup.info that the runs use, with the wizard's defaults.
 struct SetupInfo
 {
-    QString appName, companyName, setupPath, linkName, version;
+    QString appName, companyName, setupPath, linkName, version, siteUrl;
 };
 
 SetupInfo readSetupInfo(const QString& installerFolder)
@@ -36,6 +36,7 @@ SetupInfo readSetupInfo(const QString& installerFolder)
                          QDir::homePath());
     info.linkName = text("Shortcut", "LinkName", setupdefaults::defaultLinkName());
     info.version = text("General", "Version", QString());
+    info.siteUrl = text("General", "LinkToSiteURL", QString());
     return info;
 }
 
@@ -66,6 +67,7 @@ int install(const SetupCommand& command, platform::Platform& os, const SetupInfo
     c.companyName = info.companyName;
     c.linkName = info.linkName;
     c.version = info.version;
+    c.siteUrl = info.siteUrl;
     c.programName = programName;
     c.shortcut = !command.noShortcut;
     const bool update = command.mode == SetupCommand::Update;

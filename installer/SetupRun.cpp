@@ -1,5 +1,6 @@
 #include "SetupRun.h"
 
+#include "AppsEntry.h"
 #include "Manifest.h"
 #include "Platform.h"
 #include "Unzipper.h"
@@ -44,11 +45,6 @@ void copyInto(const QString& source, const QString& target)
     }
     if (!out.commit())
         fail();
-}
-
-QString quoted(const QString& path)
-{
-    return QLatin1Char('"') + path + QLatin1Char('"');
 }
 
 } // namespace
@@ -203,16 +199,10 @@ void TSetupRun::RecordInstalledFiles(bool update)
         return;
     const QString program =
         QDir::toNativeSeparators(QFileInfo(folder.filePath(c_.programName)).absoluteFilePath());
-    platform::ProgramEntry entry;
-    entry.key = (c_.companyName + QLatin1Char(' ') + c_.appName).toStdString();
-    entry.displayName = c_.appName.toStdString();
-    entry.displayVersion = c_.version.toStdString();
-    entry.publisher = c_.companyName.toStdString();
-    entry.installLocation = c_.installFolder.toStdString();
-    entry.uninstallString = (quoted(program) + QStringLiteral(" --uninstall")).toStdString();
-    entry.quietUninstallString =
-        (quoted(program) + QStringLiteral(" --uninstall --silent")).toStdString();
-    os_.writeProgramEntry(entry);
+    const QFileInfo installed(c_.installFolder + c_.linkName);
+    const QString icon =
+        installed.isFile() ? QDir::toNativeSeparators(installed.absoluteFilePath()) : program;
+    os_.writeProgramEntry(appsEntry(c_, program, icon, listed, QDate::currentDate()));
 }
 
 // Both runs end alike: the shortcut to the install folder joined with the link target, named and

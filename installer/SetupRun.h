@@ -18,6 +18,7 @@ struct SetupChoices
     QString companyName;
     QString linkName; // the program's path below the install folder, joined as it stands
     QString version;  // the application's version for the system's list of programs; may be empty
+    QString siteUrl;  // the product's web address for that list; may be empty
     // The installer's file name in its folder; it is copied into the install folder so that the
     // copy can uninstall after the distribution folder is gone.
     QString programName;

@@ -414,6 +414,7 @@ TSetupRun TSetupForm::MakeRun()
     c.companyName = ui->CompanyNameLabel->text();
     c.linkName = SHORTCUTLINKNAME;
     c.version = SetupText("General", "Version", QString());
+    c.siteUrl = SETUPDATA_LINKTOSITEURL;
     // The installer's own file, copied into the install folder when it lies in THE_PATH.
     c.programName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     c.shortcut = ui->ShortCutCB->isChecked();

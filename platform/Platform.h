@@ -19,6 +19,10 @@ struct ProgramEntry
     std::string installLocation;
     std::string uninstallString;
     std::string quietUninstallString;
+    std::string displayIcon;           // "<file>,<index>"; left out when empty
+    unsigned long estimatedSizeKb = 0; // left out when 0
+    std::string installDate;           // yyyymmdd; left out when empty
+    std::string urlInfoAbout;          // the product's web address; left out when empty
 };
 
 class Platform

@@ -58,6 +58,7 @@ add_subdirectory(${KV_ROOT}/tests/linemodel tests/linemodel)
 add_subdirectory(${KV_ROOT}/tests/unzipper tests/unzipper)
 kv_add_test(tst_setupdefaults ${KV_ROOT}/tests/installer/tst_setupdefaults.cpp LIBS installer_core)
 kv_add_test(tst_slashswitches ${KV_ROOT}/tests/installer/tst_slashswitches.cpp LIBS installer_core)
+kv_add_test(tst_appsentry ${KV_ROOT}/tests/installer/tst_appsentry.cpp LIBS installer_core)
 include(Dist.cmake)
 
 # The distribution under Wine from end to end, on a private X server (Xvfb, xdotool, xclip). The
