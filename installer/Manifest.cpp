@@ -104,6 +104,7 @@ Manifest describe(const QString& folder, const QStringList& paths)
 
 void merge(Manifest& base, const Manifest& update)
 {
+    // An update creates no folder above the install folder; the install's count stays.
     for (const Entry& e : update.entries) {
         auto same = std::find_if(base.entries.begin(), base.entries.end(),
                                  [&e](const Entry& b) { return b.path == e.path; });
@@ -134,6 +135,14 @@ Manifest read(const QString& folder)
             throw refused(
                 file,
                 where + QStringLiteral(" names \"%1\", outside the install folder").arg(e.path));
+        if (fields[0] == QLatin1String("parents")) {
+            bool ok = false;
+            const int count = fields[1].toInt(&ok);
+            if (!ok || count < 1 || count > kMaxCreatedParents || e.path != QLatin1String("."))
+                throw refused(file, where + QStringLiteral(" is not an entry"));
+            m.createdParents = count;
+            continue;
+        }
         if (fields[0] == QLatin1String("folder")) {
             e.folder = true;
         } else if (fields[0] == QLatin1String("file") && e.path != QLatin1String(".")) {
@@ -160,6 +169,9 @@ void write(const QString& folder, const Manifest& manifest)
                                             .arg(QString::fromLatin1(e.sha256), e.path);
         lines.push_back(line.toStdString());
     }
+    if (manifest.createdParents > 0)
+        lines.push_back(
+            QStringLiteral("parents\t%1\t-\t.").arg(manifest.createdParents).toStdString());
     textfile::writeLines(manifestFile(folder).toStdString(), lines);
 }
 

@@ -121,10 +121,20 @@ void TSetupRun::CreateSetupDirectory()
 {
     status(QStringLiteral("Creating setup directory"));
     const QString folder = c_.installFolder;
-    // A link to a folder counts as the folder. Only this one folder is made; the unpacking
-    // creates whatever else is missing.
+    // A link to a folder counts as the folder. Missing parents are made too, and counted, so
+    // that the uninstall removes them again when nothing else came into them.
     if (!QFileInfo(folder).isDir()) {
-        if (QDir().mkdir(folder)) {
+        int missing = 0;
+        QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+        for (;;) {
+            const QString above = QFileInfo(path).absolutePath();
+            if (above == path || QFileInfo::exists(above))
+                break; // a drive that is not there ends the chain too
+            ++missing;
+            path = above;
+        }
+        if (QDir().mkpath(folder)) {
+            createdParents_ = missing;
             status(QStringLiteral("Directory created successfully."));
         } else {
             status(QStringLiteral("Cannot create directory. setup failed."));
@@ -179,8 +189,10 @@ void TSetupRun::RecordInstalledFiles(bool update)
     }
 
     manifest::Manifest listed = manifest::describe(c_.installFolder, unpacked_ + own);
-    if (!update && !folderExisted_)
+    if (!update && !folderExisted_) {
         listed.entries.insert(listed.entries.begin(), manifest::Entry{true, 0, {}, "."});
+        listed.createdParents = std::min(createdParents_, manifest::kMaxCreatedParents);
+    }
     if (update) {
         // An update keeps what the install listed and adds or replaces what it brought.
         manifest::Manifest previous;

@@ -65,7 +65,8 @@ private:
     SetupChoices c_;
     RunReport report_;
     bool folderExisted_ = true;
-    QStringList unpacked_; // what this run's unpacking placed, for the manifest
+    int createdParents_ = 0; // folders above the install folder that this run made
+    QStringList unpacked_;   // what this run's unpacking placed, for the manifest
 };
 
 // The two archives.

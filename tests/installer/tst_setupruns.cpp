@@ -201,9 +201,8 @@ private slots:
         QTest::newRow("existing folder, trailing separator") << "inst/" << true << true << "" << 60;
         QTest::newRow("new folder")
             << "inst" << false << true << "Directory created successfully." << 60;
-        // The unpacking makes the whole chain by itself.
         QTest::newRow("parent missing")
-            << "a/b/inst" << false << true << "Cannot create directory. setup failed." << 50;
+            << "a/b/inst" << false << true << "Directory created successfully." << 60;
     }
 
     void installRun()
@@ -325,7 +324,7 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<int>("from");
         QTest::newRow("install into an existing folder") << false << "inst" << 60;
-        QTest::newRow("install, parent missing") << false << "a/b/inst" << 50;
+        QTest::newRow("install, parent missing") << false << "a/b/inst" << 60;
         QTest::newRow("update") << true << "inst" << 30;
     }
 
