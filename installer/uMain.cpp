@@ -308,12 +308,21 @@ void TSetupForm::NextBtnClick()
             ui->NextBtn->setEnabled(false);
             // The run takes the thread until it ends: show its page before it starts.
             repaint();
-            if (setup)
-                RunSetup();
-            else
-                RunUpdate();
+            // A failed run still reaches the error report; its page says so and offers Close.
+            try {
+                if (setup)
+                    RunSetup();
+                else
+                    RunUpdate();
+            } catch (const std::exception& e) {
+                ShowRunFailure(QString::fromUtf8(e.what()));
+                throw;
+            } catch (...) {
+                ShowRunFailure(QString());
+                throw;
+            }
         }
-    } else if (page == ui->FinishMessage) {
+    } else if (page == ui->FinishMessage || (page == ui->TabSetup && runFailed_)) {
         close();
     }
 }
