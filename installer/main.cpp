@@ -27,9 +27,16 @@ QString installerFolder()
     return folder;
 }
 
+// The installer's file, as the install copies it and the Apps entry names it: the console twin
+// (setup.com) stands for the window program beside it (setup.exe), which the Apps list should
+// start without a console window.
 QString programName()
 {
-    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QFileInfo self(QCoreApplication::applicationFilePath());
+    const QFileInfo windowed(self.dir().filePath(self.completeBaseName() + QStringLiteral(".exe")));
+    if (self.suffix().compare(QLatin1String("com"), Qt::CaseInsensitive) == 0 && windowed.isFile())
+        return windowed.fileName();
+    return self.fileName();
 }
 
 // Without a window: lines on standard output, errors on standard error, and where a person

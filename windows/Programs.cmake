@@ -71,6 +71,11 @@ if(KV_XVFB AND KV_XDOTOOL AND KV_XCLIP AND CMAKE_CROSSCOMPILING_EMULATOR)
     COMMAND bash ${KV_ROOT}/tests/windows/wine_dist_e2e.sh ${KV_DIST_DIR}
             ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER} ${CMAKE_BINARY_DIR}/screenshots)
   set_tests_properties(wine_dist_e2e PROPERTIES TIMEOUT 300 LABELS e2e)
+  # The same as the Wine user "Jörg", from and into folders outside every ANSI code page.
+  add_test(NAME wine_unicode_e2e
+    COMMAND bash ${KV_ROOT}/tests/windows/wine_unicode_e2e.sh ${KV_DIST_DIR}
+            ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER})
+  set_tests_properties(wine_unicode_e2e PROPERTIES TIMEOUT 600 LABELS e2e)
 else()
   message(STATUS "Windows end-to-end test left out: it needs Wine, xvfb, xdotool and xclip")
 endif()
