@@ -13,8 +13,13 @@
 
 namespace {
 
-void print(std::FILE* stream, const QString& text)
+// Where the stream is a console, the system writes the text itself (every letter of a folder
+// name shows); files and pipes get the bytes.
+void print(platform::Platform& os, std::FILE* stream, const QString& text)
 {
+    std::fflush(stream);
+    if (os.writeConsole(stream == stderr, text.toStdString()))
+        return;
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fflush(stream);
 }
@@ -49,21 +54,21 @@ int runSilent(int argc, char* argv[], const SetupCommand& command, platform::Pla
     bool percentShown = false;
     const auto clearPercent = [&] {
         if (percentShown)
-            print(stdout, QStringLiteral("\r     \r"));
+            print(os, stdout, QStringLiteral("\r     \r"));
         percentShown = false;
     };
     Console console;
     console.out = [&](const QString& line) {
         clearPercent();
-        print(stdout, line + QLatin1Char('\n'));
+        print(os, stdout, line + QLatin1Char('\n'));
     };
     console.err = [&](const QString& line) {
         clearPercent();
-        print(stderr, line + QLatin1Char('\n'));
+        print(os, stderr, line + QLatin1Char('\n'));
     };
     if (terminal) {
         console.progress = [&](int percent) {
-            print(stdout, QStringLiteral("\r%1%").arg(percent, 3));
+            print(os, stdout, QStringLiteral("\r%1%").arg(percent, 3));
             percentShown = true;
         };
     }
@@ -113,11 +118,12 @@ int main(int argc, char* argv[])
         os->useParentConsole();
     switch (command.mode) {
     case SetupCommand::Help:
-        print(stdout, setupUsage(name) + slashswitches::usageForThisSystem());
+        print(*os, stdout, setupUsage(name) + slashswitches::usageForThisSystem());
         return ExitOk;
     case SetupCommand::BadArguments:
-        print(stderr, command.error + QStringLiteral("\n\n") + setupUsage(name) +
-                          slashswitches::usageForThisSystem());
+        print(*os, stderr,
+              command.error + QStringLiteral("\n\n") + setupUsage(name) +
+                  slashswitches::usageForThisSystem());
         return ExitBadArguments;
     case SetupCommand::Install:
     case SetupCommand::Update:

@@ -123,6 +123,15 @@ public:
     // A window program started from a console writes its lines there (Windows gives such a
     // program none of its own); output redirected to a file or pipe stays where it goes.
     virtual void useParentConsole() {}
+    // Writes the text to the console when standard output (or error) is one, through the
+    // console's own text call; false when it is a file or pipe (or the system has no such call),
+    // and the caller writes the bytes.
+    virtual bool writeConsole(bool error, const std::string& text)
+    {
+        (void)error;
+        (void)text;
+        return false;
+    }
     // ---- end of uninstall ----
 };
 

@@ -189,6 +189,19 @@ bool WindowsPlatform::outputIsTerminal()
     return out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode) != 0;
 }
 
+bool WindowsPlatform::writeConsole(bool error, const std::string& text)
+{
+    const HANDLE handle = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
+        return false;
+    }
+    const std::wstring wide = toWide(text);
+    DWORD written = 0;
+    return wide.empty() || WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()),
+                                         &written, nullptr) != 0;
+}
+
 void WindowsPlatform::useParentConsole()
 {
     const auto redirected = [](DWORD which) {
