@@ -1,6 +1,7 @@
 #include "SetupRun.h"
 
 #include "AppsEntry.h"
+#include "LauncherHandOver.h"
 #include "Manifest.h"
 #include "Platform.h"
 #include "Unzipper.h"
@@ -84,22 +85,31 @@ void TSetupRun::RunSetup()
     // Taken before the folder check: the uninstall removes the folder only when a run made it.
     folderExisted_ = QFileInfo(c_.installFolder).isDir();
     CreateSetupDirectory();
+    // A launcher running from the folder is closed first and started again at the end.
+    LauncherHandOver launcher(c_.installFolder + c_.linkName, c_.appName,
+                              [this](const QString& text) { status(text); });
+    launcher.closeRunning();
     UnzipToSetupDirectory(QString::fromLatin1(kSetupArchive));
     RecordInstalledFiles(false);
     CreateShortcutWhenWanted();
     status(QStringLiteral("About to finish the setup"));
     progress(90);
+    launcher.startAgain();
 }
 
 void TSetupRun::RunUpdate()
 {
     status(QStringLiteral("Starting update"));
     progress(30);
+    LauncherHandOver launcher(c_.installFolder + c_.linkName, c_.appName,
+                              [this](const QString& text) { status(text); });
+    launcher.closeRunning();
     UnzipToSetupDirectory(QString::fromLatin1(kUpdateArchive));
     RecordInstalledFiles(true);
     CreateShortcutWhenWanted();
     status(QStringLiteral("About to finish the update"));
     progress(90);
+    launcher.startAgain();
 }
 
 void TSetupRun::RegistryCheck()

@@ -1,8 +1,8 @@
 #include "SingleInstance.h"
 
+#include "InstanceChannel.h"
 #include "Platform.h"
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -10,31 +10,14 @@
 #include <QLocalSocket>
 #include <QThread>
 
-namespace {
-
-// The request a later start sends; anything else on the socket is ignored.
-const QByteArray kSummon = QByteArrayLiteral("summon\n");
-
-QString lockFolder(const QString& runtimeDir)
-{
-    if (!runtimeDir.isEmpty() && QDir::isAbsolutePath(runtimeDir) && QFileInfo(runtimeDir).isDir())
-        return QDir::cleanPath(runtimeDir);
-    return QString();
-}
-
-} // namespace
-
 SingleInstance::SingleInstance(const QString& folder, const QString& home,
                                const QString& runtimeDir, QObject* parent)
     : QObject(parent)
 {
-    const QString base = baseName(folder, home);
-    const QString dir = lockFolder(runtimeDir);
     // A full path puts the socket in the private runtime folder; a bare name puts it in the
-    // temporary folder (a named pipe on Windows).
-    serverName_ = dir.isEmpty() ? base : dir + QLatin1Char('/') + base;
-    lockFileName_ = (dir.isEmpty() ? QDir::tempPath() : dir) + QLatin1Char('/') + base +
-                    QStringLiteral(".lock");
+    // temporary folder (a named pipe on Windows). Setup names them the same way.
+    serverName_ = instancechannel::serverName(folder, home, runtimeDir);
+    lockFileName_ = instancechannel::lockFileName(folder, home, runtimeDir);
     lock_ = std::make_unique<QLockFile>(lockFileName_);
 }
 
@@ -51,14 +34,7 @@ SingleInstance* SingleInstance::forThisProgram(QObject* parent)
 
 QString SingleInstance::baseName(const QString& folder, const QString& home)
 {
-    QString canonical = QFileInfo(folder).canonicalFilePath();
-    if (canonical.isEmpty())
-        canonical = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(canonical.toUtf8());
-    hash.addData(QByteArrayView("\n", 1));
-    hash.addData(QDir::cleanPath(home).toUtf8());
-    return QStringLiteral("Kestrovane-") + QString::fromLatin1(hash.result().left(16).toHex());
+    return instancechannel::baseName(folder, home);
 }
 
 SingleInstance::Claim SingleInstance::claim(int waitMs)
@@ -75,7 +51,7 @@ SingleInstance::Claim SingleInstance::claim(int waitMs)
         socket.connectToServer(serverName_);
         if (socket.waitForConnected(100)) {
             platform::allowForegroundHandOver();
-            socket.write(kSummon);
+            socket.write(instancechannel::summonRequest());
             socket.waitForBytesWritten(1000);
             // The running launcher closes the connection once it has come to the front.
             if (socket.state() != QLocalSocket::UnconnectedState)
@@ -105,12 +81,16 @@ bool SingleInstance::listen()
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (!socket->canReadLine() && socket->bytesAvailable() < kSummon.size())
+                const qsizetype longest = instancechannel::summonRequest().size();
+                if (!socket->canReadLine() && socket->bytesAvailable() < longest)
                     return;
-                const bool summon = socket->read(kSummon.size()) == kSummon;
-                if (summon)
-                    emit summoned();
+                // One request a connection; anything else is ignored.
+                const QByteArray request = socket->readLine(longest + 1);
                 socket->disconnectFromServer();
+                if (request == instancechannel::summonRequest())
+                    emit summoned();
+                else if (request == instancechannel::closeRequest())
+                    emit closeRequested();
             });
         }
     });
