@@ -1,7 +1,7 @@
 # Both programs, built from the same sources and CMake files as on Linux against static Qt,
 # libzip and libdeflate for mingw-w64 (scripts/windows-deps.sh). Configured with Qt's
 # qt.toolchain.cmake, which chain-loads cmake/mingw-w64-x86_64.cmake.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Test)
 if(NOT QT_FEATURE_static)
   message(FATAL_ERROR "Qt for Windows must be a static build: the programs ship without DLLs")
 endif()
