@@ -17,7 +17,7 @@ namespace {
 // The texts of Setup.info that the runs use, with the wizard's defaults.
 struct SetupInfo
 {
-    QString appName, companyName, setupPath, linkName, version, iconName;
+    QString appName, companyName, setupPath, linkName, version, iconName, siteUrl;
 };
 
 SetupInfo readSetupInfo(const QString& installerFolder)
@@ -37,6 +37,7 @@ SetupInfo readSetupInfo(const QString& installerFolder)
     info.linkName = text("Shortcut", "LinkName", setupdefaults::defaultLinkName());
     info.version = text("General", "Version", QString());
     info.iconName = text("Shortcut", "Icon", QString());
+    info.siteUrl = text("General", "LinkToSiteURL", QString());
     return info;
 }
 
@@ -67,6 +68,7 @@ int install(const SetupCommand& command, platform::Platform& os, const SetupInfo
     c.companyName = info.companyName;
     c.linkName = info.linkName;
     c.version = info.version;
+    c.siteUrl = info.siteUrl;
     c.programName = programName;
     c.shortcut = !command.noShortcut;
     c.menu = !command.noMenu;

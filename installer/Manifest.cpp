@@ -126,6 +126,7 @@ Manifest describe(const QString& folder, const QStringList& paths, const std::ve
 
 void merge(Manifest& base, const Manifest& update)
 {
+    // An update creates no folder above the install folder; the install's count stays.
     QHash<QString, std::size_t> where;
     where.reserve(static_cast<qsizetype>(base.entries.size()));
     for (std::size_t i = 0; i < base.entries.size(); ++i)
@@ -170,6 +171,14 @@ Manifest read(const QString& folder)
             throw refused(
                 file,
                 where + QStringLiteral(" names \"%1\", outside the install folder").arg(e.path));
+        if (fields[0] == QLatin1String("parents")) {
+            bool ok = false;
+            const int count = fields[1].toInt(&ok);
+            if (!ok || count < 1 || count > kMaxCreatedParents || e.path != QLatin1String("."))
+                throw refused(file, where + QStringLiteral(" is not an entry"));
+            m.createdParents = count;
+            continue;
+        }
         if (fields[0] == QLatin1String("folder")) {
             e.folder = true;
         } else if (fields[0] == QLatin1String("file") && e.path != QLatin1String(".")) {
@@ -212,8 +221,16 @@ void write(const QString& folder, const Manifest& manifest)
                 return false;
             piece.clear();
             if (next >= manifest.entries.size())
-                return true;
+                break;
         }
+        // The folders above the install folder that the install made, for the uninstall.
+        if (manifest.createdParents > 0) {
+            const std::string parents =
+                "parents\t" + std::to_string(manifest.createdParents) + "\t-\t.\r\n";
+            if (!out(parents.data(), parents.size()))
+                return false;
+        }
+        return true;
     };
     unpack::writeOwnFileFrom(folder.toStdString(), kFileName, fill);
 }

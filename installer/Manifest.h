@@ -12,7 +12,8 @@
 //
 // The file is UTF-8 text, one entry per line: kind ("folder" or "file"), size in bytes, SHA-256 in
 // hex, and the path, separated by tabs; a folder has "-" for size and hash. Lines that begin with
-// ";" are comments.
+// ";" are comments. A line "parents", count, "-", "." says how many folders above the install
+// folder the install created (they go too when empty).
 namespace manifest {
 
 extern const char kFileName[]; // "setup-manifest.txt"
@@ -28,7 +29,11 @@ struct Entry
 struct Manifest
 {
     std::vector<Entry> entries; // folders before what they hold
+    int createdParents = 0;     // folders above the install folder that the install created
 };
+
+// The most parent folders a list may name: deeper chains are not made by any install.
+constexpr int kMaxCreatedParents = 64;
 
 // True for a relative path that stays inside its folder: no empty, "." or ".." part (a "\" counts
 // as a separator too), no leading separator or drive letter, no control character. "." alone is

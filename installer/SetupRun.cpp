@@ -1,5 +1,7 @@
 #include "SetupRun.h"
 
+#include "AppsEntry.h"
+#include "LauncherHandOver.h"
 #include "Manifest.h"
 #include "Platform.h"
 #include "Unzipper.h"
@@ -46,11 +48,6 @@ void copyInto(const QString& source, const QString& target)
         fail();
 }
 
-QString quoted(const QString& path)
-{
-    return QLatin1Char('"') + path + QLatin1Char('"');
-}
-
 } // namespace
 
 TSetupRun::TSetupRun(platform::Platform& os, SetupChoices choices, RunReport report)
@@ -88,24 +85,33 @@ void TSetupRun::RunSetup()
     // Taken before the folder check: the uninstall removes the folder only when a run made it.
     folderExisted_ = QFileInfo(c_.installFolder).isDir();
     CreateSetupDirectory();
+    // A launcher running from the folder is closed first and started again at the end.
+    LauncherHandOver launcher(c_.installFolder + c_.linkName, c_.appName,
+                              [this](const QString& text) { status(text); });
+    launcher.closeRunning();
     UnzipToSetupDirectory(QString::fromLatin1(kSetupArchive));
     RecordInstalledFiles(false);
     CreateShortcutWhenWanted();
     CreateMenuEntryWhenWanted();
     status(QStringLiteral("About to finish the setup"));
     progress(90);
+    launcher.startAgain();
 }
 
 void TSetupRun::RunUpdate()
 {
     status(QStringLiteral("Starting update"));
     progress(30);
+    LauncherHandOver launcher(c_.installFolder + c_.linkName, c_.appName,
+                              [this](const QString& text) { status(text); });
+    launcher.closeRunning();
     UnzipToSetupDirectory(QString::fromLatin1(kUpdateArchive));
     RecordInstalledFiles(true);
     CreateShortcutWhenWanted();
     CreateMenuEntryWhenWanted();
     status(QStringLiteral("About to finish the update"));
     progress(90);
+    launcher.startAgain();
 }
 
 void TSetupRun::RegistryCheck()
@@ -127,10 +133,20 @@ void TSetupRun::CreateSetupDirectory()
 {
     status(QStringLiteral("Creating setup directory"));
     const QString folder = c_.installFolder;
-    // A link to a folder counts as the folder. Only this one folder is made; the unpacking
-    // creates whatever else is missing.
+    // A link to a folder counts as the folder. Missing parents are made too, and counted, so
+    // that the uninstall removes them again when nothing else came into them.
     if (!QFileInfo(folder).isDir()) {
-        if (QDir().mkdir(folder)) {
+        int missing = 0;
+        QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+        for (;;) {
+            const QString above = QFileInfo(path).absolutePath();
+            if (above == path || QFileInfo::exists(above))
+                break; // a drive that is not there ends the chain too
+            ++missing;
+            path = above;
+        }
+        if (QDir().mkpath(folder)) {
+            createdParents_ = missing;
             status(QStringLiteral("Directory created successfully."));
         } else {
             status(QStringLiteral("Cannot create directory. setup failed."));
@@ -199,8 +215,10 @@ void TSetupRun::RecordInstalledFiles(bool update)
     manifest::Manifest listed = manifest::describe(c_.installFolder, unpacked_, known_);
     unpacked_.clear();
     known_.clear();
-    if (!update && !folderExisted_)
+    if (!update && !folderExisted_) {
         listed.entries.insert(listed.entries.begin(), manifest::Entry{true, 0, {}, "."});
+        listed.createdParents = std::min(createdParents_, manifest::kMaxCreatedParents);
+    }
     if (update) {
         // An update keeps what the install listed and adds or replaces what it brought.
         manifest::Manifest previous;
@@ -219,16 +237,10 @@ void TSetupRun::RecordInstalledFiles(bool update)
         return;
     const QString program =
         QDir::toNativeSeparators(QFileInfo(folder.filePath(c_.programName)).absoluteFilePath());
-    platform::ProgramEntry entry;
-    entry.key = (c_.companyName + QLatin1Char(' ') + c_.appName).toStdString();
-    entry.displayName = c_.appName.toStdString();
-    entry.displayVersion = c_.version.toStdString();
-    entry.publisher = c_.companyName.toStdString();
-    entry.installLocation = c_.installFolder.toStdString();
-    entry.uninstallString = (quoted(program) + QStringLiteral(" --uninstall")).toStdString();
-    entry.quietUninstallString =
-        (quoted(program) + QStringLiteral(" --uninstall --silent")).toStdString();
-    os_.writeProgramEntry(entry);
+    const QFileInfo installed(c_.installFolder + c_.linkName);
+    const QString icon =
+        installed.isFile() ? QDir::toNativeSeparators(installed.absoluteFilePath()) : program;
+    os_.writeProgramEntry(appsEntry(c_, program, icon, listed, QDate::currentDate()));
 }
 
 // Both runs end alike: the shortcut to the install folder joined with the link target, named and

@@ -21,6 +21,7 @@ struct SetupChoices
     QString companyName;
     QString linkName; // the program's path below the install folder, joined as it stands
     QString version;  // the application's version for the system's list of programs; may be empty
+    QString siteUrl;  // the product's web address for that list; may be empty
     // The installer's file name in its folder; it is copied into the install folder so that the
     // copy can uninstall after the distribution folder is gone.
     QString programName;
@@ -71,6 +72,7 @@ private:
     SetupChoices c_;
     RunReport report_;
     bool folderExisted_ = true;
+    int createdParents_ = 0;             // folders above the install folder that this run made
     QStringList unpacked_;               // what this run's unpacking placed, for the manifest
     std::vector<manifest::Known> known_; // their sizes and hashes, as the unpacking wrote them
 };

@@ -111,6 +111,14 @@ UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
         });
     if (ownFolder)
         result.folderRemoved = QDir().rmdir(QDir::cleanPath(folder.absolutePath()));
+    // The folders the install made above it, nearest first, while they are empty.
+    QString above = QDir::cleanPath(folder.absolutePath());
+    for (int i = 0; result.folderRemoved && i < listed.createdParents; ++i) {
+        const QString next = QFileInfo(above).absolutePath();
+        if (next == above || !QDir().rmdir(next))
+            break;
+        above = next;
+    }
 
     say(QStringLiteral("Removing the desktop shortcut."));
     // The shortcut names the folder as the install spelled it, which the record keeps.

@@ -4,6 +4,7 @@
 #include "CommandLineRun.h"
 #include "InstallerFiles.h"
 #include "Platform.h"
+#include "SlashSwitches.h"
 #include "uMain.h"
 
 #include <QCoreApplication>
@@ -14,8 +15,13 @@
 
 namespace {
 
-void print(std::FILE* stream, const QString& text)
+// Where the stream is a console, the system writes the text itself (every letter of a folder
+// name shows); files and pipes get the bytes.
+void print(platform::Platform& os, std::FILE* stream, const QString& text)
 {
+    std::fflush(stream);
+    if (os.writeConsole(stream == stderr, text.toStdString()))
+        return;
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fflush(stream);
 }
@@ -33,54 +39,57 @@ QString installerFolder()
     return folder;
 }
 
+// The installer's file, as the install copies it and the Apps entry names it: the console twin
+// (setup.com) stands for the window program beside it (setup.exe), which the Apps list should
+// start without a console window.
 QString programName()
 {
-    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QFileInfo self(QCoreApplication::applicationFilePath());
+    const QFileInfo windowed(self.dir().filePath(self.completeBaseName() + QStringLiteral(".exe")));
+    if (self.suffix().compare(QLatin1String("com"), Qt::CaseInsensitive) == 0 && windowed.isFile())
+        return windowed.fileName();
+    return self.fileName();
 }
 
 // Without a window: lines on standard output, errors on standard error, and where a person
 // watches the output, the percentage on a line of its own that each step overwrites.
-int runSilent(int argc, char* argv[])
+int runSilent(int argc, char* argv[], const SetupCommand& command, platform::Platform& os)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("setup"));
-    const SetupCommand command = parseSetupArguments(QCoreApplication::arguments());
-    auto os = platform::createPlatform();
-    os->useParentConsole();
-    const bool terminal = os->outputIsTerminal();
+    const bool terminal = os.outputIsTerminal();
     bool percentShown = false;
     const auto clearPercent = [&] {
         if (percentShown)
-            print(stdout, QStringLiteral("\r     \r"));
+            print(os, stdout, QStringLiteral("\r     \r"));
         percentShown = false;
     };
     Console console;
     console.out = [&](const QString& line) {
         clearPercent();
-        print(stdout, line + QLatin1Char('\n'));
+        print(os, stdout, line + QLatin1Char('\n'));
     };
     console.err = [&](const QString& line) {
         clearPercent();
-        print(stderr, line + QLatin1Char('\n'));
+        print(os, stderr, line + QLatin1Char('\n'));
     };
     if (terminal) {
         console.progress = [&](int percent) {
-            print(stdout, QStringLiteral("\r%1%").arg(percent, 3));
+            print(os, stdout, QStringLiteral("\r%1%").arg(percent, 3));
             percentShown = true;
         };
     }
-    const int rc = runSetupCommand(command, *os, installerFolder(), programName(), console);
+    const int rc = runSetupCommand(command, os, installerFolder(), programName(), console);
     clearPercent();
     return rc;
 }
 
 // The uninstall with a window: a question first, then what was done.
-int runUninstallWithWindow(int argc, char* argv[])
+int runUninstallWithWindow(int argc, char* argv[], const SetupCommand& command,
+                           platform::Platform& os)
 {
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("setup"));
-    const SetupCommand command = parseSetupArguments(QCoreApplication::arguments());
-    auto os = platform::createPlatform();
     QStringList lines, errors;
     Console console;
     console.out = [&lines](const QString& line) { lines << line; };
@@ -89,7 +98,7 @@ int runUninstallWithWindow(int argc, char* argv[])
         return QMessageBox::question(nullptr, QCoreApplication::applicationName(), question) ==
                QMessageBox::Yes;
     };
-    const int rc = runSetupCommand(command, *os, installerFolder(), programName(), console);
+    const int rc = runSetupCommand(command, os, installerFolder(), programName(), console);
     if (!errors.isEmpty())
         QMessageBox::warning(nullptr, QCoreApplication::applicationName(),
                              errors.join(QLatin1Char('\n')));
@@ -100,15 +109,12 @@ int runUninstallWithWindow(int argc, char* argv[])
 }
 
 // setup --check: lines on the console, no window.
-int runCheck(int argc, char* argv[])
+int runCheck(int argc, char* argv[], const SetupCommand& command, platform::Platform& os)
 {
     QCoreApplication app(argc, argv);
-    const SetupCommand command = parseSetupArguments(QCoreApplication::arguments());
-    auto os = platform::createPlatform();
-    os->useParentConsole();
     Console console;
-    console.out = [](const QString& line) { print(stdout, line + QLatin1Char('\n')); };
-    console.err = [](const QString& line) { print(stderr, line + QLatin1Char('\n')); };
+    console.out = [&os](const QString& line) { print(os, stdout, line + QLatin1Char('\n')); };
+    console.err = [&os](const QString& line) { print(os, stderr, line + QLatin1Char('\n')); };
     return runArchiveCheck(command.archive, installerFolder(), console);
 }
 
@@ -116,20 +122,25 @@ int runCheck(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
-    // The mode is read before any application object exists, since it decides which one; the
-    // runs read the arguments again from the application, which has them exactly (on Windows
-    // from the wide command line).
+    // The mode is read before any application object exists, since it decides which one.
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const SetupCommand command = parseSetupArguments(arguments);
+    for (const std::string& argument : platform::commandLineArguments(argc, argv))
+        arguments << QString::fromStdString(argument);
+    const SetupCommand command = parseSetupArguments(slashswitches::forThisSystem(arguments));
     const QString name = QFileInfo(arguments.value(0, QStringLiteral("setup"))).fileName();
+    auto os = platform::createPlatform();
+    // Lines of a window program started from a console go there, the usage text too.
+    if (command.mode != SetupCommand::Wizard &&
+        !(command.mode == SetupCommand::Uninstall && !command.silent))
+        os->useParentConsole();
     switch (command.mode) {
     case SetupCommand::Help:
-        print(stdout, setupUsage(name));
+        print(*os, stdout, setupUsage(name) + slashswitches::usageForThisSystem());
         return ExitOk;
     case SetupCommand::BadArguments:
-        print(stderr, command.error + QStringLiteral("\n\n") + setupUsage(name));
+        print(*os, stderr,
+              command.error + QStringLiteral("\n\n") + setupUsage(name) +
+                  slashswitches::usageForThisSystem());
         return ExitBadArguments;
     default:
         break;
@@ -139,8 +150,7 @@ int main(int argc, char* argv[])
     InstallerFiles files;
     if (!files.prepare(QString::fromStdString(platform::executablePath()))) {
         if (command.silent) {
-            platform::createPlatform()->useParentConsole();
-            print(stderr, files.error() + QLatin1Char('\n'));
+            print(*os, stderr, files.error() + QLatin1Char('\n'));
         } else {
             TApplication app(argc, argv);
             QMessageBox::critical(nullptr, QStringLiteral("setup"), files.error());
@@ -152,11 +162,12 @@ int main(int argc, char* argv[])
     switch (command.mode) {
     case SetupCommand::Install:
     case SetupCommand::Update:
-        return runSilent(argc, argv);
+        return runSilent(argc, argv, command, *os);
     case SetupCommand::Uninstall:
-        return command.silent ? runSilent(argc, argv) : runUninstallWithWindow(argc, argv);
+        return command.silent ? runSilent(argc, argv, command, *os)
+                              : runUninstallWithWindow(argc, argv, command, *os);
     case SetupCommand::Check:
-        return runCheck(argc, argv);
+        return runCheck(argc, argv, command, *os);
     default: // the wizard; help and bad arguments were answered above
         break;
     }

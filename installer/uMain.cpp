@@ -308,12 +308,21 @@ void TSetupForm::NextBtnClick()
             ui->NextBtn->setEnabled(false);
             // The run takes the thread until it ends: show its page before it starts.
             repaint();
-            if (setup)
-                RunSetup();
-            else
-                RunUpdate();
+            // A failed run still reaches the error report; its page says so and offers Close.
+            try {
+                if (setup)
+                    RunSetup();
+                else
+                    RunUpdate();
+            } catch (const std::exception& e) {
+                ShowRunFailure(QString::fromUtf8(e.what()));
+                throw;
+            } catch (...) {
+                ShowRunFailure(QString());
+                throw;
+            }
         }
-    } else if (page == ui->FinishMessage) {
+    } else if (page == ui->FinishMessage || (page == ui->TabSetup && runFailed_)) {
         close();
     }
 }
@@ -414,6 +423,7 @@ TSetupRun TSetupForm::MakeRun()
     c.companyName = ui->CompanyNameLabel->text();
     c.linkName = SHORTCUTLINKNAME;
     c.version = SetupText("General", "Version", QString());
+    c.siteUrl = SETUPDATA_LINKTOSITEURL;
     // The installer's own file, copied into the install folder when it lies in THE_PATH.
     c.programName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     c.shortcut = ui->ShortCutCB->isChecked();

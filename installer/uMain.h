@@ -88,6 +88,7 @@ private:
     QString RecordKey() const;
     QString RecordValueName() const;
     void FitLabels();
+    void ShowRunFailure(const QString& reason);
 
     QScopedPointer<Ui::TSetupForm> ui;
     QTimer* Timer;
@@ -104,6 +105,7 @@ private:
     QString installerFolder_;
     QRect statusBox_; // the status line's place in the form
     bool shown_ = false;
+    bool runFailed_ = false;
 
     friend class TestSetupForm;
     friend class TestSetupRuns;

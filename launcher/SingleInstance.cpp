@@ -1,8 +1,8 @@
 #include "SingleInstance.h"
 
+#include "InstanceChannel.h"
 #include "Platform.h"
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -13,20 +13,11 @@
 
 namespace {
 
-// The requests are lines of text; a later start sends this one. Unknown lines are ignored.
-const QByteArray kSummon = QByteArrayLiteral("summon");
-constexpr qint64 kMaxRequest = 256; // a longer line is no request
 // A client that says nothing for this long is dropped, and only so many are served at once:
 // nobody can hold the launcher's channel or memory with idle connections.
+constexpr qint64 kMaxRequest = 256; // a longer line is no request
 constexpr int kIdleMs = 2000;
 constexpr int kMaxClients = 8;
-
-QString runtimeFolder(const QString& runtimeDir)
-{
-    if (!runtimeDir.isEmpty() && QDir::isAbsolutePath(runtimeDir) && QFileInfo(runtimeDir).isDir())
-        return QDir::cleanPath(runtimeDir);
-    return QString();
-}
 
 } // namespace
 
@@ -34,8 +25,7 @@ SingleInstance::SingleInstance(const QString& folder, const QString& home,
                                const QString& runtimeDir, QObject* parent)
     : QObject(parent)
 {
-    const QString base = baseName(folder, home);
-    QString dir = runtimeFolder(runtimeDir);
+    QString dir = instancechannel::runtimeFolder(runtimeDir);
     if (dir.isEmpty()) {
         // Never a name in a shared folder that another user could create first.
         const platform::PrivatePlace place = platform::privateRuntimePlace(home.toStdString());
@@ -43,11 +33,9 @@ SingleInstance::SingleInstance(const QString& folder, const QString& home,
             return; // no lock: the claim runs alone
         dir = QString::fromStdString(place.folder);
     }
-    // A full path puts the socket in the private folder; a bare name is the system's own
-    // per-user name (a named pipe on Windows), the lock then in the user's temporary folder.
-    serverName_ = dir.isEmpty() ? base : dir + QLatin1Char('/') + base;
-    lockFileName_ = (dir.isEmpty() ? QDir::tempPath() : dir) + QLatin1Char('/') + base +
-                    QStringLiteral(".lock");
+    // Setup names them the same way, to reach the launcher of an install folder.
+    serverName_ = instancechannel::serverName(folder, home, dir);
+    lockFileName_ = instancechannel::lockFileName(folder, home, dir);
     lock_ = std::make_unique<QLockFile>(lockFileName_);
 }
 
@@ -64,14 +52,7 @@ SingleInstance* SingleInstance::forThisProgram(QObject* parent)
 
 QString SingleInstance::baseName(const QString& folder, const QString& home)
 {
-    QString canonical = QFileInfo(folder).canonicalFilePath();
-    if (canonical.isEmpty())
-        canonical = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(canonical.toUtf8());
-    hash.addData(QByteArrayView("\n", 1));
-    hash.addData(QDir::cleanPath(home).toUtf8());
-    return QStringLiteral("Kestrovane-") + QString::fromLatin1(hash.result().left(16).toHex());
+    return instancechannel::baseName(folder, home);
 }
 
 SingleInstance::Claim SingleInstance::claim(int waitMs)
@@ -90,7 +71,7 @@ SingleInstance::Claim SingleInstance::claim(int waitMs)
         socket.connectToServer(serverName_);
         if (socket.waitForConnected(100)) {
             platform::allowForegroundHandOver();
-            socket.write(kSummon + '\n');
+            socket.write(instancechannel::summonRequest());
             socket.waitForBytesWritten(1000);
             // The running launcher closes the connection once it has come to the front.
             if (socket.state() != QLocalSocket::UnconnectedState)
@@ -155,8 +136,10 @@ void SingleInstance::serve(QLocalSocket* socket)
 
 void SingleInstance::handle(const QByteArray& request, QLocalSocket* socket)
 {
-    if (request == kSummon)
+    if (request + '\n' == instancechannel::summonRequest())
         emit summoned();
+    else if (request + '\n' == instancechannel::closeRequest())
+        emit closeRequested();
     // One request per connection; the client waits for the close as the answer.
     socket->disconnectFromServer();
 }

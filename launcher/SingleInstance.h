@@ -49,6 +49,9 @@ public:
 signals:
     // A later start asked this launcher to come to the front.
     void summoned();
+    // Setup asked this launcher to close, as its close button does, before it replaces the
+    // folder's files.
+    void closeRequested();
 
 private:
     void serve(QLocalSocket* socket);

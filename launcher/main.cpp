@@ -23,6 +23,7 @@ int main(int argc, char* argv[])
     TMainForm form;
     MainForm = &form;
     QObject::connect(instance.data(), &SingleInstance::summoned, &form, &TMainForm::Summon);
+    QObject::connect(instance.data(), &SingleInstance::closeRequested, &form, &QWidget::close);
     form.show();
     return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // The operating-system services the two programs need. Plain C++ with UTF-8 strings, so that the
 // Windows implementation needs no Qt. One implementation per OS is chosen by the build; tests
@@ -18,6 +19,10 @@ struct ProgramEntry
     std::string installLocation;
     std::string uninstallString;
     std::string quietUninstallString;
+    std::string displayIcon;           // "<file>,<index>"; left out when empty
+    unsigned long estimatedSizeKb = 0; // left out when 0
+    std::string installDate;           // yyyymmdd; left out when empty
+    std::string urlInfoAbout;          // the product's web address; left out when empty
 };
 
 // The program's entry in the desktop's applications menu.
@@ -146,6 +151,15 @@ public:
     // A window program started from a console writes its lines there (Windows gives such a
     // program none of its own); output redirected to a file or pipe stays where it goes.
     virtual void useParentConsole() {}
+    // Writes the text to the console when standard output (or error) is one, through the
+    // console's own text call; false when it is a file or pipe (or the system has no such call),
+    // and the caller writes the bytes.
+    virtual bool writeConsole(bool error, const std::string& text)
+    {
+        (void)error;
+        (void)text;
+        return false;
+    }
     // ---- end of uninstall ----
 };
 
@@ -166,6 +180,10 @@ struct PrivatePlace
 // Linux: <home>/.cache/Kestrovane, made with mode 0700; one that is not a folder of the user's
 // own with that mode is refused and made again.
 PrivatePlace privateRuntimePlace(const std::string& home);
+// The program's arguments, its own name first, in UTF-8 and usable before any application object
+// exists. Windows: from the wide command line (argv is in the ANSI code page there, which loses
+// every letter outside it); elsewhere argv as the locale gives it.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 // Called by a second start before it hands over: lets the running instance take the foreground,
 // which Windows grants only to the process the user started last.

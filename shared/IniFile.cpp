@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "NativeFile.h"
 #include "TextEncoding.h"
 #include "TextFile.h"
 
@@ -12,7 +13,6 @@
 
 #include <cstring>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace {
 
@@ -197,8 +197,8 @@ template <class Eq> void TIniFile::Index::insertFirst(std::uint64_t hash, std::u
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName))
 {
     // A missing file or a folder of that name reads as empty; other failures are errors.
-    struct stat st;
-    if (fileName_.empty() || ::stat(fileName_.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    nativefile::Status st;
+    if (fileName_.empty() || nativefile::status(fileName_, st) != 0 || st.isDirectory)
         return;
     text_ = textfile::readBytes(fileName_);
 

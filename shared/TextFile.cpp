@@ -1,5 +1,7 @@
 #include "TextFile.h"
 
+#include "NativeFile.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
@@ -9,12 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
-#include <sys/stat.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace textfile {
 
@@ -56,21 +52,21 @@ struct FileCloser
 std::string readBytes(const std::string& path)
 {
     errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> f(nativefile::openForReading(path));
     if (!f)
         failOpen(path, errno ? errno : ENOENT);
 
     // A folder opens on some systems and only fails on reading; say so plainly.
-    struct stat st = {};
-    const bool known = fstat(fileno(f.get()), &st) == 0;
-    if (known && S_ISDIR(st.st_mode))
+    nativefile::Status st;
+    const bool known = nativefile::status(f.get(), st) == 0;
+    if (known && st.isDirectory)
         failOpen(path, EISDIR);
 
     // One read of the whole file for regular files; the loop also covers files whose size the
     // system does not report (pipes, /proc) or that grow while being read.
     std::string bytes;
-    std::size_t want = (known && S_ISREG(st.st_mode) && st.st_size > 0)
-                           ? static_cast<std::size_t>(st.st_size) + 1
+    std::size_t want = (known && st.isRegular && st.size > 0)
+                           ? static_cast<std::size_t>(st.size) + 1
                            : std::size_t(64 * 1024);
     std::size_t used = 0;
     for (;;) {
@@ -123,68 +119,22 @@ std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
-#ifndef _WIN32
-// Writes a temporary file beside the target and renames it over the target, without waiting for
-// the disk. The new file keeps the old one's permission bits.
-void replaceWithoutFlush(const std::string& path, const std::string& bytes, const struct stat* old)
-{
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(&tmp[0]);
-    if (fd < 0)
-        failCreate(path, errno);
-    mode_t mode = 0666;
-    if (old) {
-        mode = old->st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    int err = ::fchmod(fd, mode) == 0 ? 0 : errno;
-    while (err == 0 && left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            err = errno;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(tmp.c_str());
-        failCreate(path, err);
-    }
-}
-#endif
-
 void writeBytes(const std::string& path, const std::string& bytes, Flush flush)
 {
     const QString name = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
 
     // The rename below needs only the folder's rights, so a target the user protected would be
     // replaced silently: check it first. A folder in the file's place is refused the same way.
-    struct stat st = {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
+    nativefile::Status st;
+    const int statError = nativefile::status(path, st);
+    const bool exists = statError == 0;
     if (exists) {
-        if (S_ISDIR(st.st_mode))
+        if (st.isDirectory)
             failCreate(path, EISDIR);
-#ifdef _WIN32
-        if (_access(path.c_str(), 2) != 0)
-            failCreate(path, errno);
-#else
-        if (::access(path.c_str(), W_OK) != 0)
-            failCreate(path, errno);
-#endif
-    } else if (errno != ENOENT) {
-        failCreate(path, errno);
+        if (const int err = nativefile::writeAccess(path))
+            failCreate(path, err);
+    } else if (statError != ENOENT) {
+        failCreate(path, statError);
     } else {
         QFileInfo folder(QFileInfo(name).absolutePath());
         if (!folder.exists())
@@ -193,17 +143,17 @@ void writeBytes(const std::string& path, const std::string& bytes, Flush flush)
             failCreate(path, ENOTDIR);
     }
 
-#ifndef _WIN32
     if (flush == Flush::Atomic) {
         // Through a link, the file it names is replaced, as QSaveFile does.
         const std::string target =
             exists ? QFileInfo(name).canonicalFilePath().toStdString() : path;
-        replaceWithoutFlush(target.empty() ? path : target, bytes, exists ? &st : nullptr);
-        return;
+        const int err = nativefile::replaceWithoutFlush(target.empty() ? path : target, bytes,
+                                                        exists ? &st : nullptr);
+        if (err == 0)
+            return;
+        if (err != ENOSYS)
+            failCreate(path, err);
     }
-#else
-    (void)flush;
-#endif
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly))
         fail("Unable to create file", path, file.errorString().toStdString());

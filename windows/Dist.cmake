@@ -1,9 +1,10 @@
-# The Windows distribution folder (build/windows/dist): setup.exe, its Setup.info, and the two
-# archives it unpacks, packed as on Linux. SetupFiles.zip holds Kestrovane.exe and the sample clips
-# file; UpdateFiles.zip holds Kestrovane.exe alone, so an update keeps the user's clips. The
-# launcher is compressed once: the update archive copies its entry from the install archive.
-# Beside the folder: the single-file installer Kestrovane-setup-<version>.exe (the four files in
-# one) and its winget manifest in winget/.
+# The Windows distribution folder (build/windows/dist): setup.exe, its console twin setup.com, its
+# Setup.info, and the two archives it unpacks, packed as on Linux. SetupFiles.zip holds
+# Kestrovane.exe and the Windows sample clips file; UpdateFiles.zip holds Kestrovane.exe alone, so
+# an update keeps the user's clips. The launcher is compressed once: the update archive copies its
+# entry from the install archive. Beside the folder: the single-file installer
+# Kestrovane-setup-<version>.exe (setup.exe and the other files in one) and its winget manifest
+# in winget/.
 set(KV_DIST_DIR ${CMAKE_BINARY_DIR}/dist)
 # The launcher's version, as the native project declares it.
 file(STRINGS ${KV_ROOT}/CMakeLists.txt kv_project REGEX "^project\\(Kestrovane VERSION ")
@@ -18,11 +19,11 @@ set(KV_WINGET_URL_BASE "https://example.org/kestrovane/download" CACHE STRING
 find_program(KV_ZIP zip REQUIRED)
 
 set(stage_full ${CMAKE_CURRENT_BINARY_DIR}/stage-setup)
-set(sample_clips ${KV_ROOT}/launcher/Kestrovane.clip)
+set(sample_clips ${CMAKE_CURRENT_SOURCE_DIR}/Kestrovane.clip)
 set(setup_info ${CMAKE_CURRENT_SOURCE_DIR}/Setup.info)
 add_custom_command(
   OUTPUT ${KV_DIST_DIR}/SetupFiles.zip ${KV_DIST_DIR}/UpdateFiles.zip ${KV_DIST_DIR}/setup.exe
-         ${KV_DIST_DIR}/Setup.info
+         ${KV_DIST_DIR}/setup.com ${KV_DIST_DIR}/Setup.info
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage_full}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${stage_full} ${KV_DIST_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Kestrovane> ${sample_clips} ${stage_full}
@@ -32,8 +33,9 @@ add_custom_command(
   COMMAND ${KV_ZIP} -q -U ${KV_DIST_DIR}/SetupFiles.zip Kestrovane.exe
           --out ${KV_DIST_DIR}/UpdateFiles.zip
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:setup> ${KV_DIST_DIR}/setup.exe
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:setup_console> ${KV_DIST_DIR}/setup.com
   COMMAND ${CMAKE_COMMAND} -E copy ${setup_info} ${KV_DIST_DIR}/Setup.info
-  DEPENDS Kestrovane setup ${sample_clips} ${setup_info}
+  DEPENDS Kestrovane setup setup_console ${sample_clips} ${setup_info}
   COMMENT "Packing the Windows distribution folder ${KV_DIST_DIR}"
   VERBATIM)
 add_custom_command(
@@ -48,9 +50,21 @@ add_custom_command(
   VERBATIM)
 add_custom_target(windows_dist ALL
   DEPENDS ${KV_DIST_DIR}/SetupFiles.zip ${KV_DIST_DIR}/UpdateFiles.zip ${KV_DIST_DIR}/setup.exe
-          ${KV_DIST_DIR}/Setup.info ${KV_SINGLE_FILE} ${KV_WINGET_DIR}/Morvendal.Kestrovane.yaml)
+          ${KV_DIST_DIR}/setup.com ${KV_DIST_DIR}/Setup.info ${KV_SINGLE_FILE}
+          ${KV_WINGET_DIR}/Morvendal.Kestrovane.yaml)
 
 # The manifest names the file as it was written.
 add_test(NAME windows_winget_manifest
   COMMAND ${CMAKE_COMMAND} -DSINGLE_FILE=${KV_SINGLE_FILE} -DWINGET_DIR=${KV_WINGET_DIR}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/CheckWinget.cmake)
+
+# Each program of the distribution carries its own icon (icoutils' wrestool reads it).
+find_program(KV_WRESTOOL wrestool)
+find_program(KV_ICOTOOL icotool)
+if(KV_WRESTOOL AND KV_ICOTOOL)
+  add_test(NAME windows_dist_icons
+    COMMAND bash ${KV_ROOT}/tests/windows/dist_icons.sh ${KV_DIST_DIR}/setup.exe
+            ${KV_DIST_DIR}/setup.com $<TARGET_FILE:Kestrovane>)
+else()
+  message(STATUS "Icon check left out: it needs icoutils")
+endif()

@@ -1,7 +1,7 @@
 # Both programs, built from the same sources and CMake files as on Linux against static Qt,
 # libzip and libdeflate for mingw-w64 (scripts/windows-deps.sh). Configured with Qt's
 # qt.toolchain.cmake, which chain-loads cmake/mingw-w64-x86_64.cmake.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Test)
 if(NOT QT_FEATURE_static)
   message(FATAL_ERROR "Qt for Windows must be a static build: the programs ship without DLLs")
 endif()
@@ -57,6 +57,8 @@ kv_add_test(tst_textfile ${KV_ROOT}/tests/shared/tst_textfile.cpp LIBS kv_shared
 add_subdirectory(${KV_ROOT}/tests/linemodel tests/linemodel)
 add_subdirectory(${KV_ROOT}/tests/unzipper tests/unzipper)
 kv_add_test(tst_setupdefaults ${KV_ROOT}/tests/installer/tst_setupdefaults.cpp LIBS installer_core)
+kv_add_test(tst_slashswitches ${KV_ROOT}/tests/installer/tst_slashswitches.cpp LIBS installer_core)
+kv_add_test(tst_appsentry ${KV_ROOT}/tests/installer/tst_appsentry.cpp LIBS installer_core)
 include(Dist.cmake)
 
 # The distribution under Wine from end to end, on a private X server (Xvfb, xdotool, xclip). The
@@ -74,6 +76,11 @@ if(KV_XVFB AND KV_XDOTOOL AND KV_XCLIP AND CMAKE_CROSSCOMPILING_EMULATOR)
     COMMAND bash ${KV_ROOT}/tests/windows/wine_single_file_e2e.sh ${KV_SINGLE_FILE} ${KV_DIST_DIR}
             ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER} ${CMAKE_BINARY_DIR}/screenshots)
   set_tests_properties(wine_single_file_e2e PROPERTIES TIMEOUT 300 LABELS e2e)
+  # The same as the Wine user "Jörg", from and into folders outside every ANSI code page.
+  add_test(NAME wine_unicode_e2e
+    COMMAND bash ${KV_ROOT}/tests/windows/wine_unicode_e2e.sh ${KV_DIST_DIR}
+            ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER})
+  set_tests_properties(wine_unicode_e2e PROPERTIES TIMEOUT 600 LABELS e2e)
 else()
   message(STATUS "Windows end-to-end test left out: it needs Wine, xvfb, xdotool and xclip")
 endif()

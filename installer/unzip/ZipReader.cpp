@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <limits>
 
 namespace unpack {
@@ -128,7 +129,8 @@ std::int64_t dosTime(std::uint16_t time, std::uint16_t date)
 
 bool ArchiveFile::open(const std::string& path)
 {
-    m_in.open(path, std::ios::binary);
+    // The wide name on Windows: a narrow one is read in the ANSI code page.
+    m_in.open(std::filesystem::u8path(path), std::ios::binary);
     if (!m_in)
         return false;
     m_in.seekg(0, std::ios::end);

@@ -1,9 +1,7 @@
 #include "Platform.h"
+#include "WinSupport.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include <shellapi.h>
 
 #include <vector>
 
@@ -37,6 +35,24 @@ PrivatePlace privateRuntimePlace(const std::string&)
     PrivatePlace place;
     place.ok = true;
     return place;
+}
+
+std::vector<std::string> commandLineArguments(int argc, char** argv)
+{
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    if (wide == nullptr) {
+        for (int i = 0; i < argc; ++i) {
+            arguments.emplace_back(argv[i]);
+        }
+        return arguments;
+    }
+    for (int i = 0; i < count; ++i) {
+        arguments.push_back(win::toUtf8(wide[i]));
+    }
+    LocalFree(wide);
+    return arguments;
 }
 
 void allowForegroundHandOver()

@@ -30,6 +30,7 @@ public:
     bool removeMenuEntry(const MenuEntry& entry) override;
     bool outputIsTerminal() override;
     void useParentConsole() override;
+    bool writeConsole(bool error, const std::string& text) override;
 };
 
 // The key of the per-user list of installed programs, relative to HKEY_CURRENT_USER.

@@ -55,11 +55,25 @@ bool setString(HKEY key, const wchar_t* name, const std::string& value)
                           static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
+bool setNumber(HKEY key, const wchar_t* name, DWORD number)
+{
+    return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                          sizeof number) == ERROR_SUCCESS;
+}
+
 bool setOne(HKEY key, const wchar_t* name)
 {
-    const DWORD one = 1;
-    return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
-                          sizeof one) == ERROR_SUCCESS;
+    return setNumber(key, name, 1);
+}
+
+// A value the entry does not know is removed, so that an update never keeps a stale one.
+bool setOptionalString(HKEY key, const wchar_t* name, const std::string& value)
+{
+    if (value.empty()) {
+        const LSTATUS status = RegDeleteValueW(key, name);
+        return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+    }
+    return setString(key, name, value);
 }
 
 } // namespace
@@ -138,10 +152,15 @@ bool WindowsPlatform::writeProgramEntry(const ProgramEntry& entry)
               setString(key.get(), L"UninstallString", entry.uninstallString) &&
               setString(key.get(), L"QuietUninstallString", entry.quietUninstallString) &&
               setOne(key.get(), L"NoModify") && setOne(key.get(), L"NoRepair");
-    if (entry.displayVersion.empty()) {
-        RegDeleteValueW(key.get(), L"DisplayVersion"); // an update may no longer know it
+    ok = setOptionalString(key.get(), L"DisplayVersion", entry.displayVersion) && ok;
+    ok = setOptionalString(key.get(), L"DisplayIcon", entry.displayIcon) && ok;
+    ok = setOptionalString(key.get(), L"InstallDate", entry.installDate) && ok;
+    ok = setOptionalString(key.get(), L"URLInfoAbout", entry.urlInfoAbout) && ok;
+    if (entry.estimatedSizeKb == 0) {
+        RegDeleteValueW(key.get(), L"EstimatedSize");
     } else {
-        ok = ok && setString(key.get(), L"DisplayVersion", entry.displayVersion);
+        ok =
+            setNumber(key.get(), L"EstimatedSize", static_cast<DWORD>(entry.estimatedSizeKb)) && ok;
     }
     return ok;
 }
@@ -168,6 +187,19 @@ bool WindowsPlatform::outputIsTerminal()
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     return out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode) != 0;
+}
+
+bool WindowsPlatform::writeConsole(bool error, const std::string& text)
+{
+    const HANDLE handle = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
+        return false;
+    }
+    const std::wstring wide = toWide(text);
+    DWORD written = 0;
+    return wide.empty() || WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()),
+                                         &written, nullptr) != 0;
 }
 
 void WindowsPlatform::useParentConsole()

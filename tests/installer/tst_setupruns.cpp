@@ -125,6 +125,22 @@ class TestSetupRuns : public QObject
         QCOMPARE(timer()->isActive(), timerArmed);
     }
 
+    // After a failed run the page says so, with the error, and Close is there to press.
+    void checkFailedPage(bool update)
+    {
+        QCOMPARE(pageName(form_.get()), QStringLiteral("TabSetup"));
+        QCOMPARE(child<QLabel>(form_.get(), "Tab1TitleLbl5")->text(),
+                 update ? QStringLiteral("Update failed") : QStringLiteral("Installation failed"));
+        const QString body = child<QLabel>(form_.get(), "Tab1Lbl6")->text();
+        QVERIFY2(!kit::reports().isEmpty() &&
+                     kit::reports().constFirst().startsWith(body.section(QLatin1Char('\n'), 1)),
+                 qPrintable(body));
+        QCOMPARE(button("NextBtn")->text(), QStringLiteral("Close"));
+        QVERIFY(button("NextBtn")->isEnabled());
+        QVERIFY(!button("PrevBtn")->isVisible());
+        QVERIFY(!timer()->isActive());
+    }
+
     // The tick, without waiting for it.
     void tick()
     {
@@ -202,9 +218,8 @@ private slots:
         QTest::newRow("existing folder, trailing separator") << "inst/" << true << true << "" << 60;
         QTest::newRow("new folder")
             << "inst" << false << true << "Directory created successfully." << 60;
-        // The unpacking makes the whole chain by itself.
         QTest::newRow("parent missing")
-            << "a/b/inst" << false << true << "Cannot create directory. setup failed." << 50;
+            << "a/b/inst" << false << true << "Directory created successfully." << 60;
     }
 
     void installRun()
@@ -272,7 +287,7 @@ private slots:
     }
 
     // No SetupFiles.zip: the record and the folder are made, then the error report; the finish
-    // page never comes and only the close box is left.
+    // page never comes, the page states the failure and Close ends the wizard.
     void installWithoutArchive()
     {
         QFile::remove(setupDir_->filePath(QStringLiteral("SetupFiles.zip")));
@@ -285,14 +300,15 @@ private slots:
                                      "Unable to open file \"" + archive + "\"")});
         QCOMPARE(status(), QStringLiteral("Copying files."));
         QCOMPARE(position(), 60);
-        checkRunPage(false);
+        checkFailedPage(false);
         QVERIFY(QFileInfo(path).isDir());
         std::string value;
         QVERIFY(recorded(value));
         QVERIFY(os_->shortcuts.empty());
         QTest::qWait(50);
         QCOMPARE(pageName(form_.get()), QStringLiteral("TabSetup"));
-        QVERIFY(form_->close());
+        QVERIFY(!timer()->isActive()); // no finish page later either
+        next();
         QVERIFY(!form_->isVisible());
     }
 
@@ -310,7 +326,7 @@ private slots:
                  qPrintable(kit::reports()[0]));
         QVERIFY2(kit::reports()[0].contains("readme.txt"), qPrintable(kit::reports()[0]));
         QCOMPARE(status(), QStringLiteral("Copying files."));
-        checkRunPage(false);
+        checkFailedPage(false);
         QVERIFY(!QFileInfo::exists(path + "/bin"));
         QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"readme.txt"});
@@ -326,7 +342,7 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<int>("from");
         QTest::newRow("install into an existing folder") << false << "inst" << 60;
-        QTest::newRow("install, parent missing") << false << "a/b/inst" << 50;
+        QTest::newRow("install, parent missing") << false << "a/b/inst" << 60;
         QTest::newRow("update") << true << "inst" << 30;
     }
 
@@ -362,7 +378,7 @@ private slots:
         QVERIFY2(paints_->positions.size() >= 2 && paints_->positions.last() == from &&
                      *std::max_element(paints_->positions.begin(), paints_->positions.end()) > from,
                  "the bar moved on during the run and came back");
-        checkRunPage(false);
+        checkFailedPage(update);
         const QStringList left =
             QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         if (folder == "inst") {
@@ -439,7 +455,7 @@ private slots:
                                      "Unable to open file \"" + archive + "\"")});
         QCOMPARE(status(), QStringLiteral("Copying files."));
         QCOMPARE(position(), 30);
-        checkRunPage(false);
+        checkFailedPage(true);
         QVERIFY(!QFileInfo::exists(installed));
         QVERIFY(os_->writes.empty());
     }
@@ -508,7 +524,7 @@ private slots:
                                      "Invalid registry data type: \"Tovrik NotesSetupPath\"")});
         QCOMPARE(status(), QStringLiteral("Registry update"));
         QCOMPARE(position(), 30);
-        checkRunPage(false);
+        checkFailedPage(false);
         QVERIFY(!QFileInfo::exists(at("inst")));
     }
 

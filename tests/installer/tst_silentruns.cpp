@@ -191,8 +191,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("error");
-        QTest::newRow("install without archive")
-            << QStringList{"--silent", "--dir", "<folder>"} << "Unable to open file \"%1SetupFiles.zip\"";
+        QTest::newRow("install without archive") << QStringList{"--silent", "--dir", "<folder>"}
+                                                 << "Unable to open file \"%1SetupFiles.zip\"";
         QTest::newRow("update without record")
             << QStringList{"--silent", "--update"} << "Didnt find a directory for update.";
         QTest::newRow("uninstall without install") << QStringList{"--uninstall", "--silent"}
@@ -302,6 +302,40 @@ private slots:
         // Nothing outside the install folder is touched.
         QCOMPARE(tree(outside), QStringList({"notes/", "notes/long.txt", "readme.txt"}));
         QCOMPARE(kit::readFile(outside + "/readme.txt"), QByteArray("first readme"));
+    }
+
+    // A folder whose parents are missing: they are made, the run says so truthfully, and the
+    // uninstall takes them away again when nothing else came into them.
+    void missingParentsMadeAndRemoved_data()
+    {
+        QTest::addColumn<QString>("userFile"); // put below the made parents before uninstalling
+        QTest::addColumn<QStringList>("left"); // below work/a afterwards
+        QTest::newRow("nothing else: all go") << "" << QStringList();
+        QTest::newRow("a file of the user keeps its folders")
+            << "a/mine.txt" << QStringList{"mine.txt"};
+        QTest::newRow("deeper file of the user")
+            << "a/b/mine.txt" << QStringList{"b/", "b/mine.txt"};
+    }
+
+    void missingParentsMadeAndRemoved()
+    {
+        QFETCH(QString, userFile);
+        QFETCH(QStringList, left);
+        const QString deep = work_->filePath("a/b/c/Tovrik Apps");
+        QCOMPARE(run({"--silent", "--dir", deep}), 0);
+        QCOMPARE(err_, QStringList());
+        QCOMPARE(out_, installLines(true));
+        QCOMPARE(manifest::read(deep).createdParents, 3);
+        if (!userFile.isEmpty())
+            kit::writeFile(work_->filePath(userFile), "mine");
+        QCOMPARE(run({"--uninstall", "--silent", "--dir", deep}), 0);
+        QCOMPARE(err_, QStringList());
+        QVERIFY(!QFileInfo::exists(deep));
+        if (left.isEmpty())
+            QVERIFY(!QFileInfo::exists(work_->filePath("a")));
+        else
+            QCOMPARE(tree(work_->filePath("a")), left);
+        QVERIFY(QFileInfo(work_->path()).isDir()); // never above what the install made
     }
 
     // The copy in the install folder uninstalls its own folder with no distribution left, and

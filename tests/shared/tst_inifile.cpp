@@ -401,6 +401,21 @@ private slots:
         QCOMPARE(again.ReadInteger("system", "top", 0), -12LL);
     }
 
+    void namesOutsideAnsiCodePage()
+    {
+        // Letters no ANSI code page holds: read, written and read back through the same name.
+        QVERIFY(QDir(tmp.path()).mkpath("Übung/Ꮶ"));
+        const std::string file = fixture("[system]\r\nwidth=640\r\n", "Übung/Ꮶ/Jörg.sys");
+        {
+            TIniFile ini(file);
+            QCOMPARE(ini.ReadInteger("system", "width", 0), 640LL);
+            ini.WriteInteger("system", "top", 7);
+        }
+        QCOMPARE(contents(file), QByteArray("[system]\r\nwidth=640\r\ntop=7\r\n"));
+        const TIniFile again(file);
+        QCOMPARE(again.ReadInteger("system", "top", 0), 7LL);
+    }
+
     void releaseWritesNothing()
     {
         const QByteArray before("junk\r[s]\ra =  1\r\r");

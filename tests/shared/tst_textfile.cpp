@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 using Lines = std::vector<std::string>;
+using textfile::Flush;
 Q_DECLARE_METATYPE(Lines)
 
 // Whether a read-only file refuses this process's writes (permission bits do not stop root).
@@ -243,6 +244,35 @@ private slots:
         QCOMPARE(contents(tmp.filePath("perm.txt")), QByteArray("new\r\n"));
         QCOMPARE(QFile::permissions(tmp.filePath("perm.txt")) & mask, perms);
         QFile::remove(tmp.filePath("perm.txt"));
+    }
+
+    void namesOutsideAnsiCodePage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("flush");
+        // Letters no ANSI code page holds, and one that only some do.
+        QTest::newRow("Cherokee folder, durable") << "Übung/Ꮶ/Jörg.txt" << int(Flush::Durable);
+        QTest::newRow("Cherokee folder, atomic") << "Übung/Ꮶ/Jörg.log" << int(Flush::Atomic);
+        QTest::newRow("Hebrew file") << "קובץ.txt" << int(Flush::Durable);
+    }
+
+    void namesOutsideAnsiCodePage()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, flush);
+        QVERIFY(QDir(tmp.path()).mkpath(QFileInfo(name).path()));
+        const std::string file = path(name);
+        textfile::writeLines(file, {"one", "zwei"}, false, Flush(flush));
+        QCOMPARE(contents(tmp.filePath(name)), QByteArray("one\r\nzwei\r\n"));
+        textfile::writeLines(file, {"again"}, true, Flush(flush));
+        const textfile::Lines back = textfile::readLines(file);
+        QCOMPARE(back.lines, Lines{"again"});
+        QVERIFY(back.bom);
+        QVERIFY(QFile::remove(tmp.filePath(name)));
+        // A missing file of such a name is named in the error as it is.
+        QCOMPARE(errorOf([&] { textfile::readBytes(file); }),
+                 QString("Unable to open file \"%1\": No such file or directory")
+                     .arg(tmp.filePath(name)));
     }
 
     void largeFileRoundTrip()

@@ -1,6 +1,7 @@
 // Linked with one program's resource script, this test reads the resources back the way Windows
 // does: the version resource through the version API, the manifest through the activation
-// context the loader built from it at start-up. KV_FILE_VERSION is the expected file version.
+// context the loader built from it at start-up. KV_FILE_VERSION is the expected file version,
+// KV_PRODUCT_VERSION the product version text (the program's caption shows it).
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -65,6 +67,41 @@ TEST(VersionResource, fileVersionText)
                                reinterpret_cast<void**>(&text), &length));
     const std::string expected = KV_VERSION_TEXT(KV_FILE_VERSION);
     EXPECT_EQ(std::wstring(text), std::wstring(expected.begin(), expected.end()));
+}
+
+std::wstring versionString(const wchar_t* name)
+{
+    std::vector<BYTE> data = versionInfo();
+    wchar_t* text = nullptr;
+    UINT length = 0;
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    if (data.empty() ||
+        !VerQueryValueW(data.data(), path.c_str(), reinterpret_cast<void**>(&text), &length)) {
+        return {};
+    }
+    return text;
+}
+
+// What Explorer, the file's properties and the Apps list show.
+TEST(VersionResource, completeStrings)
+{
+    for (const wchar_t* name :
+         {L"CompanyName", L"FileDescription", L"ProductName", L"LegalCopyright"}) {
+        EXPECT_FALSE(versionString(name).empty()) << std::string(name, name + wcslen(name));
+    }
+    const std::string expected = KV_PRODUCT_VERSION;
+    EXPECT_EQ(versionString(L"ProductVersion"), std::wstring(expected.begin(), expected.end()));
+}
+
+// The program's own icon, as Explorer takes it: the first icon group of the file.
+TEST(IconResource, present)
+{
+    const auto groupIcon = MAKEINTRESOURCEW(14); // RT_GROUP_ICON
+    EXPECT_NE(FindResourceW(nullptr, MAKEINTRESOURCEW(1), groupIcon), nullptr);
+    const HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, 32,
+                                   32, LR_DEFAULTCOLOR);
+    ASSERT_NE(icon, nullptr);
+    DestroyIcon(static_cast<HICON>(icon));
 }
 
 // The activation context Windows builds from the program's manifest (resource 1).
@@ -130,6 +167,52 @@ TEST(Manifest, declaresDpiAwareness)
     EXPECT_EQ(
         manifest.setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"),
         L"PerMonitorV2, PerMonitor");
+}
+
+TEST(Manifest, longPathsAndUtf8CodePage)
+{
+    const ManifestContext manifest;
+    ASSERT_TRUE(manifest.valid());
+    EXPECT_EQ(manifest.setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings",
+                               L"longPathAware"),
+              L"true");
+    EXPECT_EQ(manifest.setting(L"http://schemas.microsoft.com/SMI/2019/WindowsSettings",
+                               L"activeCodePage"),
+              L"UTF-8");
+}
+
+// Windows 10 and 11 only: the imports of Qt 6 need them. The answer's layout differs between
+// systems, so the identifiers are looked for in its bytes.
+TEST(Manifest, supportsWindows10And11Only)
+{
+    const ManifestContext manifest;
+    ASSERT_TRUE(manifest.valid());
+    std::vector<BYTE> buffer(4096);
+    SIZE_T written = 0;
+    ASSERT_TRUE(QueryActCtxW(0, manifest.get(), nullptr,
+                             CompatibilityInformationInActivationContext, buffer.data(),
+                             buffer.size(), &written));
+    buffer.resize(written);
+    const auto has = [&buffer](const GUID& id) {
+        for (size_t i = 0; i + sizeof id <= buffer.size(); ++i) {
+            if (std::memcmp(buffer.data() + i, &id, sizeof id) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const GUID windows10 = {
+        0x8e0f7a12, 0xbfb3, 0x4fe8, {0xb9, 0xa5, 0x48, 0xfd, 0x50, 0xa1, 0x5a, 0x9a}};
+    const GUID windows81 = {
+        0x1f676c76, 0x80e1, 0x4239, {0x95, 0xbb, 0x83, 0xd0, 0xf6, 0xd0, 0xda, 0x78}};
+    const GUID windows8 = {
+        0x4a2f28e3, 0x53b9, 0x4441, {0xba, 0x9c, 0xd6, 0x9d, 0x4a, 0x4a, 0x6e, 0x38}};
+    const GUID windows7 = {
+        0x35138b9a, 0x5d96, 0x4fbd, {0x8e, 0x2d, 0xa2, 0x44, 0x0c, 0x25, 0xf9, 0x3a}};
+    EXPECT_TRUE(has(windows10));
+    EXPECT_FALSE(has(windows81));
+    EXPECT_FALSE(has(windows8));
+    EXPECT_FALSE(has(windows7));
 }
 
 // The loader resolves the dependency: the process gets the side-by-side common controls 6. (Which

@@ -64,6 +64,13 @@ platform::ProgramEntry entry(const std::string& key, const std::string& version)
     e.installLocation = "C:\\Apps\\Éditeur";
     e.uninstallString = "\"C:\\Apps\\Éditeur\\setup.exe\" --uninstall";
     e.quietUninstallString = "\"C:\\Apps\\Éditeur\\setup.exe\" --uninstall --silent";
+    // The optional values go with the version: an entry that knows none of them.
+    if (!version.empty()) {
+        e.displayIcon = "C:\\Apps\\Éditeur\\Ꮶ.exe,0";
+        e.estimatedSizeKb = 19456;
+        e.installDate = "20260307";
+        e.urlInfoAbout = "https://example.org/kestrovane";
+    }
     return e;
 }
 
@@ -101,12 +108,26 @@ TEST_P(ProgramEntryVersion, writesEveryValueAndRemovesTheWholeEntry)
         EXPECT_EQ(value, 1u);
     }
     std::wstring shown;
+    DWORD size = 0;
     EXPECT_EQ(stringValue(subKey, L"DisplayVersion", shown), !version.empty());
+    EXPECT_EQ(dwordValue(subKey, L"EstimatedSize", size), !version.empty());
     if (!version.empty()) {
         EXPECT_EQ(shown, toWide(version));
-        // An update that no longer knows the version drops it rather than keep a stale one.
+        EXPECT_EQ(size, 19456u);
+        for (const Strings& s : {Strings{L"DisplayIcon", e.displayIcon.c_str()},
+                                 Strings{L"InstallDate", e.installDate.c_str()},
+                                 Strings{L"URLInfoAbout", e.urlInfoAbout.c_str()}}) {
+            std::wstring text;
+            ASSERT_TRUE(stringValue(subKey, s.name, text)) << kvtest::toUtf8(s.name);
+            EXPECT_EQ(text, toWide(s.value)) << kvtest::toUtf8(s.name);
+        }
+        // An update that no longer knows them drops them rather than keep stale ones.
         ASSERT_TRUE(os->writeProgramEntry(entry(key, "")));
-        EXPECT_FALSE(stringValue(subKey, L"DisplayVersion", shown));
+        for (const wchar_t* name :
+             {L"DisplayVersion", L"DisplayIcon", L"InstallDate", L"URLInfoAbout"}) {
+            EXPECT_FALSE(stringValue(subKey, name, shown)) << kvtest::toUtf8(name);
+        }
+        EXPECT_FALSE(dwordValue(subKey, L"EstimatedSize", size));
     }
 
     EXPECT_TRUE(os->removeProgramEntry(key));

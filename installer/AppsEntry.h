@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Manifest.h"
+#include "Platform.h"
+#include "SetupRun.h"
+
+#include <QDate>
+#include <QString>
+
+// The entry of the system's list of installed programs (Windows: Apps) for an install: names,
+// version, publisher, folder, the copied installer's uninstall commands, the program's icon, the
+// size of what was installed, the day and the product's web address. Pure.
+//
+// program: the copied installer's full path; icon: the file whose icon the list shows (the
+// installed program, or the installer when there is none); listed: what the install folder holds
+// by the manifest.
+platform::ProgramEntry appsEntry(const SetupChoices& c, const QString& program, const QString& icon,
+                                 const manifest::Manifest& listed, const QDate& today);

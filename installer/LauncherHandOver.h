@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// The launcher of an install folder around a run that replaces its files. The launcher stays
+// running for days, so an update usually finds it running: setup asks it through its
+// single-instance channel to close as its close button does (settings saved, unsaved clips asked
+// about), waits for it to end, and after the run starts it again from the same folder.
+class LauncherHandOver
+{
+public:
+    // program: the installed program's full path (the install folder joined with the link
+    // target); appName names it in the status texts; say shows them.
+    LauncherHandOver(const QString& program, const QString& appName,
+                     std::function<void(const QString&)> say);
+
+    // "Closing <app>." when one runs, then waits up to timeoutMs for it to end. Throws
+    // std::runtime_error "<app> is still running. Close it and try again." when it does not
+    // (the user kept it open); nothing has been changed then.
+    void closeRunning(int timeoutMs = 10000);
+    // After a good run: "Starting <app>." and the program again, when closeRunning() closed it.
+    void startAgain();
+
+    bool closed() const { return closed_; }
+
+private:
+    bool running() const;
+
+    QString program_;
+    QString appName_;
+    std::function<void(const QString&)> say_;
+    QString serverName_;
+    QString lockFileName_;
+    bool closed_ = false;
+};

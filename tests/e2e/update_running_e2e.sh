@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# An update while the installed launcher runs: setup asks it to close through its single-instance
+# channel (it closes as its close button does: end line in the log, settings saved), replaces
+# it, and starts it again from the same folder; the new process serves the folder. Then a launcher
+# that refuses to end in time (stopped with SIGSTOP) makes the update fail with nothing changed.
+# Usage: update_running_e2e.sh <dist folder>
+source "$(dirname "$0")/lib.sh"
+DIST=$1
+TITLE="Kestrovane Version 1.1.31"
+
+start_display
+prepare_app "$DIST/setup"
+cp "$DIST/Setup.info" "$DIST/SetupFiles.zip" "$DIST/UpdateFiles.zip" "$E2E_APP_DIR/"
+SETUP=$E2E_APP
+INSTALL=$E2E_TMP/inst
+export HOME=$E2E_TMP/home XDG_CONFIG_HOME=$E2E_TMP/home/.config
+export XDG_RUNTIME_DIR=$E2E_TMP/runtime QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
+STOPPED=
+cleanup_launchers() {
+    local rc=$?
+    [ -z "$STOPPED" ] || kill -CONT "$STOPPED" 2>/dev/null
+    pkill_ours
+    (exit "$rc")
+    e2e_cleanup
+}
+# Only launchers started from this test's install folder.
+pkill_ours() {
+    local pid
+    for pid in $(pgrep -x Kestrovane 2>/dev/null); do
+        [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$INSTALL/Kestrovane" ] && kill "$pid"
+    done
+    return 0
+}
+trap cleanup_launchers EXIT
+launcher_pids() {
+    local pid
+    for pid in $(pgrep -x Kestrovane 2>/dev/null); do
+        [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$INSTALL/Kestrovane" ] && echo "$pid"
+    done
+    return 0
+}
+
+note "install without a window"
+"$SETUP" --silent --dir "$INSTALL" --no-shortcut >"$E2E_TMP/install.out" 2>&1 ||
+    fail "the install failed: $(cat "$E2E_TMP/install.out")"
+
+note "start the installed launcher"
+E2E_APP=$INSTALL/Kestrovane
+E2E_APP_DIR=$INSTALL
+start_app
+first=$APP_PID
+wait_for_window "$TITLE" >/dev/null
+wait_log "LoadClipsFromFile"
+old_inode=$(stat -c %i "$INSTALL/Kestrovane")
+
+note "update while it runs"
+"$SETUP" --silent --update >"$E2E_TMP/update.out" 2>&1 ||
+    fail "the update failed: $(cat "$E2E_TMP/update.out")"
+grep -qx "Closing Kestrovane." "$E2E_TMP/update.out" || fail "no \"Closing Kestrovane.\": \
+$(cat "$E2E_TMP/update.out")"
+grep -qx "Starting Kestrovane." "$E2E_TMP/update.out" || fail "no \"Starting Kestrovane.\""
+[ "$(grep -nx 'Closing Kestrovane.' "$E2E_TMP/update.out" | cut -d: -f1)" -lt \
+  "$(grep -nx 'Copying files.' "$E2E_TMP/update.out" | cut -d: -f1)" ] ||
+    fail "the launcher was not closed before the files: $(cat "$E2E_TMP/update.out")"
+wait_app_exit 5
+[ "$APP_RC" -eq 0 ] || fail "the first launcher ended with status $APP_RC"
+log_has " - Info: FormClose" || fail "the launcher did not close as its close button does"
+[ -f "$INSTALL/Kestrovane.sys" ] || fail "closing wrote no settings"
+[ "$(stat -c %i "$INSTALL/Kestrovane")" != "$old_inode" ] || fail "Kestrovane was not replaced"
+new_running() { [ -n "$(launcher_pids)" ]; }
+wait_until 20 new_running || fail "the launcher was not started again"
+second=$(launcher_pids | head -n1)
+[ "$second" != "$first" ] || fail "the same process still runs"
+wait_until 20 test "$(grep -c 'Kestrovane program start' <(log_text))" -ge 2 ||
+    fail "the new launcher wrote no start line"
+[ "$(readlink "/proc/$second/cwd")" = "$INSTALL" ] || fail "started in $(readlink "/proc/$second/cwd")"
+
+note "a launcher that does not end in time: the update fails and changes nothing"
+kill -STOP "$second"
+STOPPED=$second
+before=$(sha256sum "$INSTALL/Kestrovane")
+start=$SECONDS
+rc=0
+"$SETUP" --silent --update >"$E2E_TMP/refused.out" 2>&1 || rc=$?
+[ "$rc" -eq 1 ] || fail "the update ended with $rc: $(cat "$E2E_TMP/refused.out")"
+grep -qx "Kestrovane is still running. Close it and try again." "$E2E_TMP/refused.out" ||
+    fail "no refusal: $(cat "$E2E_TMP/refused.out")"
+[ $((SECONDS - start)) -ge 9 ] || fail "did not wait for the launcher"
+[ "$(sha256sum "$INSTALL/Kestrovane")" = "$before" ] || fail "the program was changed"
+kill -CONT "$second"
+STOPPED=
+note "all checks passed"

@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# The Windows distribution used by a person whose name and folders hold letters outside every ANSI
+# code page, under Wine from end to end: the Wine user "Jörg" (profile C:\users\Jörg; Wine names
+# the profile after $USER), the distribution in C:\users\Jörg\Downloads\Ꮶ-dist and the install
+# folder C:\Übung\Ꮶ (C:\Übung does not exist yet), both made from the Linux side.
+#   wizard install (Enter on every page) -> files, record, Apps entry
+#   launcher: no error box, a clip answers (its text reaches the clipboard), the log is read
+#   back, the settings too (a width written into Kestrovane.sys survives a start and a close)
+#   cmd /c "setup ..." runs the console twin setup.com: lines and errorlevel, /? and a bad switch
+#   uninstall through the Apps entry's QuietUninstallString: files, the made parent, the record,
+#   the Apps entry and the shortcut are gone
+# Usage: wine_unicode_e2e.sh <dist folder> <wine loader> <wineserver>
+source "$(dirname "$0")/../e2e/lib.sh"
+DIST=$1 WINE=$2 WINESERVER=$3
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+SETUP_TITLE="Setup 2.0.9"
+LAUNCHER_TITLE="Kestrovane Version 1.1.31"
+APPS_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Morvendal Kestrovane'
+RECORD_KEY='HKCU\SOFTWARE\Morvendal\Kestrovane'
+
+export WINEPREFIX=$E2E_TMP/wineprefix WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+export HOME=$E2E_TMP/home XDG_CONFIG_HOME=$E2E_TMP/home/.config
+export XDG_DATA_HOME=$E2E_TMP/home/.local/share LC_ALL=C.UTF-8
+export USER=Jörg LOGNAME=Jörg
+mkdir -p "$HOME"
+
+wine_cleanup() {
+    local rc=$?
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    (exit "$rc")
+    e2e_cleanup
+}
+trap wine_cleanup EXIT
+
+wine_start() {
+    (cd "${2:-$(dirname "$1")}" && exec "$WINE" "$1" 2>>"$E2E_TMP/app.err") &
+    APP_PID=$!
+}
+
+# reg_value <key> <value name>: a string value as stored (UTF-16 in the export, so every letter
+# survives; reg query would print it in the console's code page).
+reg_value() {
+    local out=$E2E_TMP/reg-export.reg
+    rm -f "$out"
+    "$WINE" reg export "$1" "$(winepath_w "$out")" /y >/dev/null 2>&1 || return 1
+    iconv -f UTF-16 -t UTF-8 "$out" | tr -d '\r' |
+        awk -v n="\"$2\"=" 'index($0, n) == 1 { print substr($0, length(n) + 1); exit }' |
+        sed -e 's/^"//' -e 's/"$//' -e 's/\\"/"/g' -e 's/\\\\/\\/g'
+}
+reg_has_key() { "$WINE" reg query "$1" >/dev/null 2>&1; }
+winepath_w() { "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+
+# The error report and the message boxes carry the program's name as their title.
+no_error_box() {
+    local box
+    box=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+    [ -z "$box" ] || fail "an error box is shown: $(xdotool getwindowname "$box")"
+}
+
+command -v iconv >/dev/null || fail "iconv is needed"
+c++ -O1 -o "$E2E_TMP/wm_close" "$ROOT/tests/e2e/wm_close.cpp" -lX11 ||
+    fail "could not build the close helper (libx11-dev)"
+
+start_display
+note "a fresh Wine prefix for the user Jörg"
+"$WINE" wineboot --init >/dev/null 2>&1 || fail "wineboot --init failed"
+"$WINESERVER" --wait || true
+C=$WINEPREFIX/drive_c
+[ -d "$C/users/Jörg" ] || fail "Wine made no profile C:\\users\\Jörg: $(ls "$C/users")"
+
+note "the distribution in C:\\users\\Jörg\\Downloads\\Ꮶ-dist, installing into C:\\Übung\\Ꮶ"
+DIST_DIR=$C/users/Jörg/Downloads/Ꮶ-dist
+mkdir -p "$DIST_DIR"
+cp "$DIST/setup.exe" "$DIST/setup.com" "$DIST/SetupFiles.zip" "$DIST/UpdateFiles.zip" "$DIST_DIR/"
+# The shipped Setup.info with the install folder of this test (read as UTF-8).
+sed 's/^SetupPath=.*/SetupPath=C:\\Übung\\Ꮶ/' "$DIST/Setup.info" >"$DIST_DIR/Setup.info"
+INSTALL_WIN='C:\Übung\Ꮶ'
+INSTALL=$C/Übung/Ꮶ
+[ ! -e "$C/Übung" ] || fail "C:\\Übung exists before the install"
+E2E_APP_DIR=$DIST_DIR
+
+note "wizard install: Enter on every page"
+wine_start "$DIST_DIR/setup.exe"
+win=$(wait_for_window "$SETUP_TITLE")
+sleep 1
+no_error_box setup
+focus_window "$win"
+for _ in 1 2 3 4 5; do
+    xdotool key --clearmodifiers Return
+    sleep 0.5
+done
+end=$((SECONDS + 60))
+while app_running; do
+    [ "$SECONDS" -lt "$end" ] || fail "the finish page never accepted Enter"
+    no_error_box setup
+    sleep 1
+    xdotool key --clearmodifiers Return 2>/dev/null || true
+done
+wait_app_exit 5
+[ "$APP_RC" -eq 0 ] || fail "setup.exe ended with status $APP_RC"
+
+note "installed files, record and Apps entry"
+[ -f "$INSTALL/Kestrovane.exe" ] || fail "no Kestrovane.exe in $INSTALL: $(ls -R "$C/Übung" 2>&1)"
+unzip -p "$DIST/SetupFiles.zip" Kestrovane.clip | cmp -s - "$INSTALL/Kestrovane.clip" ||
+    fail "the sample Kestrovane.clip is not installed"
+[ -f "$INSTALL/setup.exe" ] || fail "setup.exe was not copied into the install folder"
+[ "$(reg_value "$RECORD_KEY" KestrovaneSetupPath)" = "$INSTALL_WIN" ] ||
+    fail "the record names \"$(reg_value "$RECORD_KEY" KestrovaneSetupPath)\", not $INSTALL_WIN"
+[ "$(reg_value "$APPS_KEY" InstallLocation)" = "$INSTALL_WIN" ] ||
+    fail "the Apps entry's folder is \"$(reg_value "$APPS_KEY" InstallLocation)\""
+[ "$(reg_value "$APPS_KEY" DisplayVersion)" = "1.1.31" ] || fail "no DisplayVersion 1.1.31"
+[ "$(reg_value "$APPS_KEY" DisplayIcon)" = "$INSTALL_WIN\\Kestrovane.exe,0" ] ||
+    fail "DisplayIcon: $(reg_value "$APPS_KEY" DisplayIcon)"
+[ "$(reg_value "$APPS_KEY" URLInfoAbout)" = "https://example.org/kestrovane" ] ||
+    fail "URLInfoAbout: $(reg_value "$APPS_KEY" URLInfoAbout)"
+[[ $(reg_value "$APPS_KEY" InstallDate) =~ ^20[0-9]{6}$ ]] ||
+    fail "InstallDate: $(reg_value "$APPS_KEY" InstallDate)"
+"$WINE" reg query "$APPS_KEY" /v EstimatedSize 2>/dev/null | tr -d '\r' |
+    grep -qE 'REG_DWORD[[:space:]]+0x[0-9a-f]*[1-9a-f]' || fail "no EstimatedSize"
+LNK=$C/users/Jörg/Desktop/Kestrovane.lnk
+[ -f "$LNK" ] || fail "no Kestrovane.lnk on Jörg's desktop"
+strings -el "$LNK" | grep -qF "Ꮶ\\Kestrovane.exe" ||
+    fail "the shortcut does not name the installed program: $(strings -el "$LNK" | head -5)"
+
+note "the launcher: no error box, a clip answers, its log is read back"
+E2E_APP_DIR=$INSTALL
+wine_start "$INSTALL/Kestrovane.exe" "$E2E_TMP"
+win=$(wait_for_window "$LAUNCHER_TITLE")
+wait_log "LoadClipsFromFile"
+sleep 1
+no_error_box Kestrovane
+focus_window "$win"
+printf '' | xclip -selection clipboard
+xdotool type --delay 40 email
+xdotool key Return
+wait_log " - Info: ExecuteCommand: email"
+clip_is_email() { [ "$(timeout 5 xclip -o -selection clipboard 2>/dev/null)" = "someone@example.com" ]; }
+wait_until 10 clip_is_email || fail "the clip \"email\" did not answer (clipboard: \
+$(timeout 5 xclip -o -selection clipboard 2>/dev/null))"
+no_error_box Kestrovane
+"$E2E_TMP/wm_close" "$win" || fail "could not close the launcher"
+wait_app_exit 30
+[ "$APP_RC" -eq 0 ] || fail "Kestrovane.exe ended with status $APP_RC"
+! log_has " - Error: " || fail "errors in the log: $(log_text | grep -F ' - Error: ')"
+[ -f "$INSTALL/Kestrovane.sys" ] || fail "no Kestrovane.sys"
+
+note "settings and log read back on the next start"
+sed -i 's/^width=.*/width=640\r/' "$INSTALL/Kestrovane.sys"
+lines_before=$(log_text | wc -l)
+wine_start "$INSTALL/Kestrovane.exe" "$E2E_TMP"
+win=$(wait_for_window "$LAUNCHER_TITLE")
+wait_until 20 test "$(log_text | wc -l)" -gt "$((lines_before + 1))" || fail "no new log lines"
+sleep 1
+no_error_box Kestrovane
+"$E2E_TMP/wm_close" "$win" || fail "could not close the launcher"
+wait_app_exit 30
+[ "$(ini_value "$INSTALL/Kestrovane.sys" system width)" = 640 ] ||
+    fail "the stored width was not read back: $(ini_value "$INSTALL/Kestrovane.sys" system width)"
+log_has " - Info: ExecuteCommand: email" || fail "the first session's lines are gone from the log"
+! log_has " - Error: " || fail "errors in the log: $(log_text | grep -F ' - Error: ')"
+
+note "cmd: setup.com waits, prints and sets errorlevel; the slash switches"
+cmd_in_dist() { (cd "$DIST_DIR" && "$WINE" cmd /c "$1" 2>&1 | tr -d '\r'); }
+out=$(cmd_in_dist 'setup --silent --update --no-shortcut & echo errorlevel=%errorlevel%')
+grep -qx "Starting update" <<<"$out" || fail "no lines from setup --silent --update: $out"
+grep -qx "Setup completed." <<<"$out" || fail "the update did not complete: $out"
+grep -qx "errorlevel=0" <<<"$out" || fail "errorlevel of the update: $out"
+out=$(cmd_in_dist 'setup /? & echo errorlevel=%errorlevel%')
+grep -q "^Usage: setup" <<<"$out" || fail "setup /? printed no usage: $out"
+grep -qF "/VERYSILENT" <<<"$out" || fail "the usage names no Windows spellings: $out"
+grep -qx "errorlevel=0" <<<"$out" || fail "errorlevel of /?: $out"
+out=$(cmd_in_dist 'setup /Q & echo errorlevel=%errorlevel%')
+grep -qF "Unexpected argument '/Q'" <<<"$out" || fail "no error for /Q: $out"
+grep -qx "errorlevel=2" <<<"$out" || fail "errorlevel of /Q: $out"
+
+note "uninstall through the Apps entry's QuietUninstallString"
+quiet=$(reg_value "$APPS_KEY" QuietUninstallString)
+[[ $quiet == "\"$INSTALL_WIN\\setup.exe\" "* ]] || fail "QuietUninstallString: $quiet"
+program=${quiet#\"}
+program=${program%%\"*}
+# (Not ${quiet#...}: the backslashes of the path would act as escapes in the pattern.)
+read -r -a arguments <<<"${quiet:$((${#program} + 3))}"
+(cd "$E2E_TMP" && "$WINE" "$program" "${arguments[@]}" >"$E2E_TMP/uninstall.out" 2>&1) ||
+    fail "the uninstall failed: $(tr -d '\r' <"$E2E_TMP/uninstall.out")"
+! reg_has_key "$APPS_KEY" || fail "the Apps entry is still there"
+! reg_has_key "$RECORD_KEY" || fail "the install record is still there"
+[ ! -e "$LNK" ] || fail "the shortcut is still there"
+# The running uninstaller is left to the next start of Windows.
+"$WINE" wineboot -r >/dev/null 2>&1 || true
+"$WINESERVER" --wait || true
+left=$(find "$C/Übung" -type f 2>/dev/null)
+[ -z "$left" ] || fail "files left after the uninstall: $left"
+note "all checks passed"
