@@ -22,9 +22,9 @@ const std::vector<std::string> kAllowed = {"Setup.info", "SetupFiles.zip", "Upda
 // zip reader does.
 QByteArray programBytes()
 {
-    QByteArray p("MZ\x90\x00 a program, not an archive ", 34);
+    QByteArray p = QByteArrayLiteral("MZ\x90\x00 a program, not an archive ");
     for (int i = 0; i < 2000; ++i)
-        p += QByteArray("PK\x05\x06 PK\x01\x02 code ", 20) + QByteArray::number(i);
+        p += QByteArrayLiteral("PK\x05\x06 PK\x01\x02 code ") + QByteArray::number(i);
     return p;
 }
 
@@ -79,7 +79,7 @@ std::string copied(unpack::AppendedPayload& p, const std::string& name, bool* ok
 
 const std::vector<Member> kGood = {
     {"Setup.info", "[General]\r\nAppName=Kestrovane\r\n"},
-    {"SetupFiles.zip", std::string("PK\x03\x04 an archive of the program ", 32) +
+    {"SetupFiles.zip", std::string("PK\x03\x04 an archive of the program ") +
                            std::string(300000, 'x') + "end of the program"},
     {"UpdateFiles.zip", "PK\x03\x04 the update"},
 };
