@@ -9,6 +9,8 @@ const QCommandLineOption kUpdate(QStringLiteral("update"));
 const QCommandLineOption kDir(QStringLiteral("dir"), QString(), QStringLiteral("FOLDER"));
 const QCommandLineOption kNoShortcut(QStringLiteral("no-shortcut"));
 const QCommandLineOption kUninstall(QStringLiteral("uninstall"));
+const QCommandLineOption kForce(QStringLiteral("force"));
+const QCommandLineOption kLog(QStringLiteral("log"), QString(), QStringLiteral("FILE"));
 const QCommandLineOption kHelp(QStringList{QStringLiteral("help"), QStringLiteral("h")});
 
 SetupCommand bad(const QString& error)
@@ -28,7 +30,7 @@ SetupCommand parseSetupArguments(const QStringList& arguments)
     QCommandLineParser parser;
     // "-silent" reads as "--silent", not as the letters s, i, l, ...
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({kSilent, kUpdate, kDir, kNoShortcut, kUninstall, kHelp});
+    parser.addOptions({kSilent, kUpdate, kDir, kNoShortcut, kUninstall, kForce, kLog, kHelp});
     if (!parser.parse(arguments))
         return bad(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -48,20 +50,30 @@ SetupCommand parseSetupArguments(const QStringList& arguments)
     }
     c.silent = parser.isSet(kSilent);
     c.noShortcut = parser.isSet(kNoShortcut);
+    c.force = parser.isSet(kForce);
+    if (parser.isSet(kLog)) {
+        c.log = parser.value(kLog);
+        if (c.log.isEmpty())
+            return bad(QStringLiteral("Option '--log' needs a file."));
+        // The wizard logs too: --log alone opens it.
+        if (parser.optionNames().size() == 1)
+            return c;
+    }
     if (parser.isSet(kDir)) {
         c.folder = parser.value(kDir);
         if (c.folder.isEmpty())
             return bad(QStringLiteral("Option '--dir' needs a folder."));
     }
     if (parser.isSet(kUninstall)) {
-        if (parser.isSet(kUpdate) || c.noShortcut)
-            return bad(QStringLiteral("Option '--uninstall' takes only '--silent' and '--dir'."));
+        if (parser.isSet(kUpdate) || c.noShortcut || c.force)
+            return bad(QStringLiteral(
+                "Option '--uninstall' takes only '--silent', '--dir' and '--log'."));
         c.mode = SetupCommand::Uninstall;
         return c;
     }
     if (!c.silent)
-        return bad(QStringLiteral("Options '--update', '--dir' and '--no-shortcut' need "
-                                  "'--silent'."));
+        return bad(QStringLiteral("Options '--update', '--dir', '--no-shortcut' and '--force' "
+                                  "need '--silent'."));
     c.mode = parser.isSet(kUpdate) ? SetupCommand::Update : SetupCommand::Install;
     return c;
 }
@@ -69,9 +81,10 @@ SetupCommand parseSetupArguments(const QStringList& arguments)
 QString setupUsage(const QString& programName)
 {
     return QStringLiteral(
-               "Usage: %1                          the install wizard\n"
-               "       %1 --silent [--update] [--dir FOLDER] [--no-shortcut]\n"
-               "       %1 --uninstall [--silent] [--dir FOLDER]\n"
+               "Usage: %1 [--log FILE]             the install wizard\n"
+               "       %1 --silent [--update] [--dir FOLDER] [--no-shortcut] [--force]\n"
+               "          [--log FILE]\n"
+               "       %1 --uninstall [--silent] [--dir FOLDER] [--log FILE]\n"
                "       %1 --help\n"
                "\n"
                "  --silent       install (or update) without a window; one line per step\n"
@@ -81,6 +94,9 @@ QString setupUsage(const QString& programName)
                "                 folder when it holds the list of installed files, else the\n"
                "                 recorded folder\n"
                "  --no-shortcut  no desktop shortcut\n"
+               "  --force        install into a folder that holds other files; the files the\n"
+               "                 install replaces are kept and put back by the uninstall\n"
+               "  --log FILE     append each step, refusal, kept file and error, with the time\n"
                "  --uninstall    remove the installed files that are unchanged, the shortcut and\n"
                "                 the install record; with --silent no window asks first\n"
                "  --help         this text\n"

@@ -10,6 +10,8 @@ struct SetupCommand
     Mode mode = Wizard;
     bool silent = false;
     bool noShortcut = false;
+    bool force = false; // install into a folder that holds files of no earlier install
+    QString log;        // --log: the file every step, refusal, kept file and error goes to
     QString folder; // --dir; empty when not given
     QString error;  // BadArguments: what is wrong
 };

@@ -1,5 +1,6 @@
 #include "Manifest.h"
 
+#include "OwnFileWriter.h"
 #include "TextFile.h"
 
 #include <QCryptographicHash>
@@ -102,11 +103,17 @@ Manifest describe(const QString& folder, const QStringList& paths)
     return m;
 }
 
+bool exists(const QString& folder)
+{
+    return ownfiles::isFile(folder, QString::fromLatin1(kFileName));
+}
+
 void merge(Manifest& base, const Manifest& update)
 {
     for (const Entry& e : update.entries) {
-        auto same = std::find_if(base.entries.begin(), base.entries.end(),
-                                 [&e](const Entry& b) { return b.path == e.path; });
+        auto same = std::find_if(base.entries.begin(), base.entries.end(), [&e](const Entry& b) {
+            return b.path == e.path && b.saved == e.saved;
+        });
         if (same != base.entries.end())
             *same = e;
         else
@@ -117,26 +124,38 @@ void merge(Manifest& base, const Manifest& update)
 Manifest read(const QString& folder)
 {
     const QString file = manifestFile(folder);
-    const textfile::Lines lines = textfile::readLines(file.toStdString());
+    std::string text;
+    if (!ownfiles::read(folder, QString::fromLatin1(kFileName), text))
+        throw std::runtime_error(
+            QStringLiteral("Unable to open file \"%1\"").arg(file).toStdString());
     Manifest m;
     int number = 0;
-    for (const std::string& raw : lines.lines) {
+    for (const std::string& raw : textfile::splitLines(text)) {
         ++number;
         if (raw.empty() || raw[0] == ';')
             continue;
         const QStringList fields = QString::fromStdString(raw).split(u'\t');
         const QString where = QStringLiteral("line %1").arg(number);
-        if (fields.size() != 4)
+        const bool saved = fields[0] == QLatin1String("saved");
+        if (fields.size() != (saved ? 5 : 4))
             throw refused(file, where + QStringLiteral(" is not an entry"));
         Entry e;
         e.path = fields[3];
+        e.saved = saved;
+        if (saved) {
+            e.backup = fields[4];
+            if (!isSafePath(e.backup) || e.backup == QLatin1String("."))
+                throw refused(file, where +
+                                        QStringLiteral(" names \"%1\", outside the install folder")
+                                            .arg(e.backup));
+        }
         if (!isSafePath(e.path))
             throw refused(
                 file,
                 where + QStringLiteral(" names \"%1\", outside the install folder").arg(e.path));
         if (fields[0] == QLatin1String("folder")) {
             e.folder = true;
-        } else if (fields[0] == QLatin1String("file") && e.path != QLatin1String(".")) {
+        } else if ((fields[0] == QLatin1String("file") || saved) && e.path != QLatin1String(".")) {
             bool ok = false;
             e.size = fields[1].toLongLong(&ok);
             e.sha256 = fields[2].toLatin1().toLower();
@@ -154,13 +173,19 @@ void write(const QString& folder, const Manifest& manifest)
 {
     std::vector<std::string> lines{kHeading};
     for (const Entry& e : manifest.entries) {
-        const QString line = e.folder ? QStringLiteral("folder\t-\t-\t") + e.path
-                                      : QStringLiteral("file\t%1\t%2\t%3")
-                                            .arg(e.size)
-                                            .arg(QString::fromLatin1(e.sha256), e.path);
+        QString line = e.folder ? QStringLiteral("folder\t-\t-\t") + e.path
+                                : QStringLiteral("%1\t%2\t%3\t%4")
+                                      .arg(e.saved ? QStringLiteral("saved") : QStringLiteral("file"))
+                                      .arg(e.size)
+                                      .arg(QString::fromLatin1(e.sha256), e.path);
+        if (e.saved)
+            line += u'\t' + e.backup;
         lines.push_back(line.toStdString());
     }
-    textfile::writeLines(manifestFile(folder).toStdString(), lines);
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    ownfiles::write(folder, QString::fromLatin1(kFileName), QByteArray::fromStdString(text));
 }
 
 } // namespace manifest

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "RunJournal.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace platform {
 class Platform;
@@ -22,6 +26,11 @@ struct SetupChoices
     // copy can uninstall after the distribution folder is gone.
     QString programName;
     bool shortcut = true;
+    // Files of a folder without an earlier install may be replaced (they are kept and put back
+    // by the uninstall); without it such a folder is refused.
+    bool force = false;
+    // Setup.info's [Files] Keep=: patterns of files that a user's change keeps as they are.
+    QStringList keep;
 };
 
 // Where a run shows its steps: the wizard's status line and bar, or the console.
@@ -30,14 +39,25 @@ struct RunReport
     std::function<void(const QString& text)> status;
     std::function<void(int position)> progress;
     std::function<int()> position; // the bar's current position
+    // What the user must know of afterwards: files kept, set aside or put back.
+    std::function<void(const QString& text)> note;
+    // Called as each step of the run begins ("begun", "folder", "aside", "unzip:<step>",
+    // "copied", "listed", "record", "shortcut", "entry", "done"): tests stop a run there.
+    std::function<void(const char* step)> step;
 };
 
-// The install and update runs, free of any window. Each step reports its status texts and
-// positions through the report; every error is a std::exception with the text for the user.
+// The install and update runs, free of any window. A run is one transaction with its journal
+// (RunJournal.h): the files first, then setup's own files and the list of installed files, and
+// only then the install record, the shortcut and the system's entry. A failure undoes what the
+// run did; a run killed on the way is undone or finished by the next run on the folder
+// (recover). Each step reports its status texts and positions through the report; every error is
+// a std::exception with the text for the user.
 class TSetupRun
 {
 public:
     TSetupRun(platform::Platform& os, SetupChoices choices, RunReport report);
+    TSetupRun(TSetupRun&&) noexcept;
+    ~TSetupRun();
 
     void RunSetup();
     void RunUpdate();
@@ -46,25 +66,43 @@ public:
     void RegistryCheck();
     void CreateSetupDirectory();
     void UnzipToSetupDirectory(const QString& archiveName);
-    // Copies the installer beside the installed program, lists what this run's unpacking placed
-    // in the manifest and, where the system keeps one, the entry in its list of installed
-    // programs.
+    // Copies the installer beside the installed program and lists what this run's unpacking
+    // placed in the manifest.
     void RecordInstalledFiles(bool update);
     void CreateShortcutWhenWanted();
+
+    // Finishes or undoes a run on the folder that was killed; returns what was done ("" when
+    // there was nothing to do).
+    static QString recover(platform::Platform& os, const QString& folder,
+                           const std::function<void(const char*)>& step = {});
 
     // The install record's key and value name.
     static QString recordKey(const QString& company, const QString& app);
     static QString recordValueName(const QString& app);
 
 private:
+    void run(bool update);
     void status(const QString& text);
     void progress(int position);
+    void note(const QString& text);
+    void step(const char* name);
+    void begin(bool update, const QString& archiveName);
+    void setAside(const QString& archiveName);
+    // The steps after the unpacking, shared with the finishing of a killed run: the keep list's
+    // files back, setup's own files, the list of installed files ("listed"), then the record,
+    // the shortcut and the system's entry.
+    static void listFiles(const RunState& state, const QStringList& unpacked,
+                          const std::function<void(const char*)>& step);
+    static void writeEntries(platform::Platform& os, const RunState& state,
+                             const std::function<void(const char*)>& step);
+    static void undo(const RunState& state);
 
     platform::Platform& os_;
     SetupChoices c_;
     RunReport report_;
     bool folderExisted_ = true;
     QStringList unpacked_; // what this run's unpacking placed, for the manifest
+    std::unique_ptr<RunState> state_;
 };
 
 // The two archives.

@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "CommandLineRun.h"
 #include "Platform.h"
+#include "SetupLog.h"
 #include "uMain.h"
 
 #include <QCoreApplication>
@@ -92,6 +93,19 @@ int runUninstallWithWindow(int argc, char* argv[])
     return rc;
 }
 
+// The window system aborts a program it cannot reach: without a display the windowed modes end
+// at once and name the way that needs none.
+bool displayOrExplain(const QString& name, bool uninstall)
+{
+    if (platform::createPlatform()->hasDisplay())
+        return true;
+    print(stderr, QStringLiteral("No display to show the window on. Use \"%1 %2\" to run "
+                                 "without one (see \"%1 --help\").\n")
+                      .arg(name, uninstall ? QStringLiteral("--uninstall --silent")
+                                           : QStringLiteral("--silent")));
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -115,9 +129,19 @@ int main(int argc, char* argv[])
     case SetupCommand::Update:
         return runSilent(argc, argv);
     case SetupCommand::Uninstall:
-        return command.silent ? runSilent(argc, argv) : runUninstallWithWindow(argc, argv);
+        if (command.silent)
+            return runSilent(argc, argv);
+        if (!displayOrExplain(name, true))
+            return ExitBadArguments;
+        return runUninstallWithWindow(argc, argv);
     case SetupCommand::Wizard:
         break;
+    }
+    if (!displayOrExplain(name, false))
+        return ExitBadArguments;
+    if (!command.log.isEmpty() && !setuplog::open(command.log)) {
+        print(stderr, QStringLiteral("Cannot write the log file \"%1\".\n").arg(command.log));
+        return ExitRunError;
     }
 
     TApplication app(argc, argv);

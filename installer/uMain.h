@@ -35,6 +35,9 @@ public:
     // Gets the start folder; returns false when the user cancels, else the chosen folder.
     using FolderPickerFn = std::function<bool(const QString& startFolder, QString& chosen)>;
     void setMessageBox(MessageBoxFn fn);
+    // Asks a Yes/No question; true for Yes.
+    using QuestionFn = std::function<bool(const QString& text)>;
+    void setQuestionBox(QuestionFn fn);
     void setFolderPicker(FolderPickerFn fn);
     void setPlatform(std::unique_ptr<platform::Platform> os);
     // The installer's own folder; by default the executable's folder, never the current one.
@@ -88,6 +91,8 @@ private:
     QString RecordKey() const;
     QString RecordValueName() const;
     void FitLabels();
+    bool AcceptFolder();
+    void RunChecked(bool update);
 
     QScopedPointer<Ui::TSetupForm> ui;
     QTimer* Timer;
@@ -100,6 +105,8 @@ private:
 
     std::unique_ptr<platform::Platform> os_;
     MessageBoxFn messageBox_;
+    QuestionFn questionBox_;
+    bool force_ = false; // the user agreed to install into a folder holding other files
     FolderPickerFn folderPicker_;
     QString installerFolder_;
     QRect statusBox_; // the status line's place in the form

@@ -118,6 +118,9 @@ public:
     // A window program started from a console writes its lines there (Windows gives such a
     // program none of its own); output redirected to a file or pipe stays where it goes.
     virtual void useParentConsole() {}
+    // Whether a window can be shown at all (POSIX: a display server that answers). Asked before
+    // any window exists, since the window system aborts a program it cannot connect to.
+    virtual bool hasDisplay() { return true; }
     // ---- end of uninstall ----
 };
 

@@ -31,6 +31,7 @@ public:
                                const std::string& targetPath) override;
     bool deleteRecord(const std::string& keyPath, const std::string& valueName) override;
     bool outputIsTerminal() override;
+    bool hasDisplay() override;
 
 private:
     void writeShortcut(const std::string& targetPath, const std::string& shortcutName,
