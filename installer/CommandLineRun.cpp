@@ -1,6 +1,5 @@
 #include "CommandLineRun.h"
 
-#include "InstallFolder.h"
 #include "Manifest.h"
 #include "Platform.h"
 #include "RunJournal.h"
@@ -19,7 +18,7 @@ namespace {
 // depend on where the command was started.
 QString absoluteFolder(const QString& folder)
 {
-    return installfolder::absolute(folder, QDir::currentPath());
+    return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(folder)));
 }
 
 bool recordedFolder(platform::Platform& os, const SetupInfo& info, QString& folder)

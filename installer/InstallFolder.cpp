@@ -10,7 +10,8 @@ namespace installfolder {
 
 QString absolute(const QString& folder, const QString& base)
 {
-    if (folder.isEmpty())
+    // An absolute folder stays exactly as given (the record and shortcut keep its spelling).
+    if (folder.isEmpty() || !QDir::isRelativePath(folder))
         return folder;
     return QDir::toNativeSeparators(QDir::cleanPath(QDir(base).absoluteFilePath(folder)));
 }

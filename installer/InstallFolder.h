@@ -6,7 +6,8 @@
 namespace installfolder {
 
 // The folder made absolute: a relative one is taken from `base` (the working folder for --dir,
-// the home folder for SetupPath and a typed folder). Native separators.
+// the home folder for SetupPath and a typed folder), with native separators; an absolute one is
+// returned as it stands.
 QString absolute(const QString& folder, const QString& base);
 
 // Why the folder may not be an install folder (a disk's root, the home folder itself, a system

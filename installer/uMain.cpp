@@ -476,6 +476,10 @@ TSetupRun TSetupForm::MakeRun()
     report.status = [this](const QString& text) { SetStatus(text); };
     report.progress = [this](int position) { SetProgress(position); };
     report.position = [this] { return ui->SetupProgressBar->value(); };
+    report.note = [this](const QString& text) {
+        setuplog::write("note", text);
+        notes_ << text;
+    };
     return TSetupRun(*os_, std::move(c), std::move(report));
 }
 
@@ -504,12 +508,15 @@ void TSetupForm::RunChecked(bool update)
     const QString recovered = TSetupRun::recover(*os_, folder);
     if (!recovered.isEmpty())
         setuplog::write("step", recovered);
+    notes_.clear();
     TSetupRun run = MakeRun();
     if (update)
         run.RunUpdate();
     else
         run.RunSetup();
     Timer->start();
+    if (!notes_.isEmpty())
+        ShowMessage(notes_.join(u'\n'));
 }
 
 void TSetupForm::CreateShortcutWhenWanted()

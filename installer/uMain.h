@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QScopedPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -107,6 +108,7 @@ private:
     MessageBoxFn messageBox_;
     QuestionFn questionBox_;
     bool force_ = false; // the user agreed to install into a folder holding other files
+    QStringList notes_;  // files the run kept or set aside, told when it ends
     FolderPickerFn folderPicker_;
     QString installerFolder_;
     QRect statusBox_; // the status line's place in the form

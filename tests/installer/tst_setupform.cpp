@@ -152,7 +152,7 @@ private slots:
         QTest::newRow("tilde elsewhere")
             << QByteArray("[General]\nSetupPath=~other/x\n") << noName << morvendal << ""
             << ""
-            << "~other/x"
+            << QDir::homePath() + "/~other/x" // relative: below the home folder
             << "/MyApp";
         const QByteArray hebrew = QStringLiteral("[General]\nAppName=מערכת ניהול\n"
                                                  "CompanyName=חברה בע\"מ\n")
@@ -507,6 +507,7 @@ private slots:
             {"prev", "Tab1", false, "Next >", true},
         };
         TSetupForm* form = open();
+        setupPath()->setText(dir_->filePath("inst")); // the home folder itself is refused
         auto* prevBtn = child<QPushButton>(form, "PrevBtn");
         auto* nextBtn = child<QPushButton>(form, "NextBtn");
         int i = 0;
@@ -668,6 +669,7 @@ private slots:
     {
         QFETCH(int, nexts);
         TSetupForm* form = open();
+        setupPath()->setText(dir_->filePath("inst")); // the home folder itself is refused
         for (int i = 0; i < nexts; ++i)
             next();
         QTEST(pageName(form), "page");
