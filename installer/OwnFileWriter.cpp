@@ -68,19 +68,23 @@ void write(const QString& folder, const QString& name, const QByteArray& bytes, 
     });
 }
 
-void copy(const QString& source, const QString& folder, const QString& name, bool executable)
+void copy(const QString& source, const QString& folder, const QString& name, bool executable,
+          const std::function<void()>& written)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         fail(folder, name);
-    writeWith(folder, name, executable, [&in](unpack::OutputFile& out) {
+    writeWith(folder, name, executable, [&in, &written](unpack::OutputFile& out) {
         char buffer[64 * 1024];
         for (;;) {
             const qint64 n = in.read(buffer, sizeof buffer);
             if (n < 0)
                 return false;
-            if (n == 0)
+            if (n == 0) {
+                if (written)
+                    written();
                 return true;
+            }
             if (!out.write(buffer, static_cast<std::size_t>(n)))
                 return false;
         }

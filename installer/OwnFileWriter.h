@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <string>
 
 // setup's own files in the install folder (its copy, Setup.info, the list of installed files and
@@ -15,7 +16,9 @@ void write(const QString& folder, const QString& name, const QByteArray& bytes,
            bool executable = false);
 // Copies a file in (streamed). The source is read as it is given; it is setup's own
 // distribution, not something found in the install folder.
-void copy(const QString& source, const QString& folder, const QString& name, bool executable);
+// `written` (when given) is called once the data is under its temporary name, before the rename.
+void copy(const QString& source, const QString& folder, const QString& name, bool executable,
+          const std::function<void()>& written = {});
 // Reads a plain file of the folder without following a link at it or above it; false when
 // there is none or it is something else.
 bool read(const QString& folder, const QString& name, std::string& text);

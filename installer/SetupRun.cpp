@@ -389,7 +389,8 @@ void TSetupRun::listFiles(const RunState& s, const QStringList& unpacked,
             const QFileInfo target(QDir(s.folder).filePath(name));
             if (!(target.exists() && !target.isSymLink() &&
                   target.canonicalFilePath() == source.canonicalFilePath()))
-                ownfiles::copy(source.filePath(), s.folder, name, name == s.programName);
+                ownfiles::copy(source.filePath(), s.folder, name, name == s.programName,
+                               [&at] { at("self-copy"); });
             own << name;
         }
     }
@@ -578,6 +579,13 @@ QString TSetupRun::recover(platform::Platform& os, const QString& folder,
     RunState s;
     if (!journal.load(s))
         return done;
+    // Half-written own files (the self-copy killed midway) go whichever way the run goes.
+    if (const auto root = safefolder::Folder::open(folder)) {
+        for (const QString& name : root->list(QString())) {
+            if (name.startsWith(QLatin1String(".kvunzip-own-")))
+                ownfiles::remove(folder, name);
+        }
+    }
     QStringList files;
     if (s.phase == RunState::Begun && archiveInPlace(s, files)) {
         try {

@@ -42,7 +42,8 @@ struct RunReport
     // What the user must know of afterwards: files kept, set aside or put back.
     std::function<void(const QString& text)> note;
     // Called as each step of the run begins ("begun", "folder", "aside", "unzip:<step>",
-    // "copied", "listed", "record", "shortcut", "entry", "done"): tests stop a run there.
+    // "self-copy", "copied", "listed", "record", "shortcut", "entry", "done"): tests stop a run
+    // there.
     std::function<void(const char* step)> step;
 };
 
