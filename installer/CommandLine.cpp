@@ -66,8 +66,8 @@ SetupCommand parseSetupArguments(const QStringList& arguments)
     }
     if (parser.isSet(kUninstall)) {
         if (parser.isSet(kUpdate) || c.noShortcut || c.force)
-            return bad(QStringLiteral(
-                "Option '--uninstall' takes only '--silent', '--dir' and '--log'."));
+            return bad(
+                QStringLiteral("Option '--uninstall' takes only '--silent', '--dir' and '--log'."));
         c.mode = SetupCommand::Uninstall;
         return c;
     }

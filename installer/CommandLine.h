@@ -12,8 +12,8 @@ struct SetupCommand
     bool noShortcut = false;
     bool force = false; // install into a folder that holds files of no earlier install
     QString log;        // --log: the file every step, refusal, kept file and error goes to
-    QString folder; // --dir; empty when not given
-    QString error;  // BadArguments: what is wrong
+    QString folder;     // --dir; empty when not given
+    QString error;      // BadArguments: what is wrong
 };
 
 // Reads the arguments (the program's name first, as in argv). Pure: looks at nothing else.

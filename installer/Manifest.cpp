@@ -145,9 +145,10 @@ Manifest read(const QString& folder)
         if (saved) {
             e.backup = fields[4];
             if (!isSafePath(e.backup) || e.backup == QLatin1String("."))
-                throw refused(file, where +
-                                        QStringLiteral(" names \"%1\", outside the install folder")
-                                            .arg(e.backup));
+                throw refused(
+                    file,
+                    where +
+                        QStringLiteral(" names \"%1\", outside the install folder").arg(e.backup));
         }
         if (!isSafePath(e.path))
             throw refused(
@@ -173,11 +174,12 @@ void write(const QString& folder, const Manifest& manifest)
 {
     std::vector<std::string> lines{kHeading};
     for (const Entry& e : manifest.entries) {
-        QString line = e.folder ? QStringLiteral("folder\t-\t-\t") + e.path
-                                : QStringLiteral("%1\t%2\t%3\t%4")
-                                      .arg(e.saved ? QStringLiteral("saved") : QStringLiteral("file"))
-                                      .arg(e.size)
-                                      .arg(QString::fromLatin1(e.sha256), e.path);
+        QString line = e.folder
+                           ? QStringLiteral("folder\t-\t-\t") + e.path
+                           : QStringLiteral("%1\t%2\t%3\t%4")
+                                 .arg(e.saved ? QStringLiteral("saved") : QStringLiteral("file"))
+                                 .arg(e.size)
+                                 .arg(QString::fromLatin1(e.sha256), e.path);
         if (e.saved)
             line += u'\t' + e.backup;
         lines.push_back(line.toStdString());

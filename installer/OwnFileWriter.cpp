@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <stdexcept>
 

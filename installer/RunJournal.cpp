@@ -25,7 +25,8 @@ QString folderKey(const QString& folder)
 
 QString escaped(QString text)
 {
-    return text.replace(u'\\', QLatin1String("\\\\")).replace(u'\n', QLatin1String("\\n"))
+    return text.replace(u'\\', QLatin1String("\\\\"))
+        .replace(u'\n', QLatin1String("\\n"))
         .replace(u'\t', QLatin1String("\\t"));
 }
 

@@ -16,8 +16,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <map>
-#include <zlib.h>
 #include <stdexcept>
+#include <zlib.h>
 
 const char kSetupArchive[] = "SetupFiles.zip";
 const char kUpdateArchive[] = "UpdateFiles.zip";
@@ -64,12 +64,13 @@ bool matchesKeep(const QString& path, const QStringList& patterns)
     const QString name = path.section(u'/', -1);
     for (const QString& pattern : patterns) {
         const QRegularExpression re(
-            QRegularExpression::wildcardToRegularExpression(pattern.trimmed(),
-                                                            QRegularExpression::UnanchoredWildcardConversion),
+            QRegularExpression::wildcardToRegularExpression(
+                pattern.trimmed(), QRegularExpression::UnanchoredWildcardConversion),
             QRegularExpression::CaseInsensitiveOption);
         const QRegularExpression whole(QRegularExpression::anchoredPattern(re.pattern()),
                                        QRegularExpression::CaseInsensitiveOption);
-        if (!pattern.trimmed().isEmpty() && (whole.match(path).hasMatch() || whole.match(name).hasMatch()))
+        if (!pattern.trimmed().isEmpty() &&
+            (whole.match(path).hasMatch() || whole.match(name).hasMatch()))
             return true;
     }
     return false;
@@ -287,8 +288,8 @@ void TSetupRun::setAside(const QString& archiveName)
                 continue; // as installed: simply replaced
             if (matchesKeep(path, c_.keep)) {
                 aside.kind = Aside::Keep;
-                aside.backup = inFolder(path, QStringLiteral(".kvunzip-keep-") +
-                                                  path.section(u'/', -1));
+                aside.backup =
+                    inFolder(path, QStringLiteral(".kvunzip-keep-") + path.section(u'/', -1));
                 told = QStringLiteral("Kept as you changed it: %1").arg(path);
             } else {
                 aside.kind = Aside::Changed;
@@ -330,9 +331,8 @@ void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
                                                       static_cast<long long>(count)));
         });
         if (report_.step)
-            unzipper.setStepHook([this](const char* name) {
-                report_.step((std::string("unzip:") + name).c_str());
-            });
+            unzipper.setStepHook(
+                [this](const char* name) { report_.step((std::string("unzip:") + name).c_str()); });
         try {
             unzipper.Examine();
             unzipper.UnZipAllFiles();
@@ -527,7 +527,8 @@ bool archiveInPlace(const RunState& s, QStringList& files)
         return false;
     QStringList kept;
     for (const RunState::SetAside& aside : s.setAside) {
-        if (aside.kind == RunState::SetAside::Keep && root->kind(aside.backup) == safefolder::Kind::Missing)
+        if (aside.kind == RunState::SetAside::Keep &&
+            root->kind(aside.backup) == safefolder::Kind::Missing)
             kept << aside.path; // already back over the new file
     }
     for (const unpack::ZipEntry& e : directory.entries()) {

@@ -59,8 +59,9 @@ UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
     const manifest::Manifest listed = manifest::read(c.installFolder);
     const std::unique_ptr<safefolder::Folder> folder = safefolder::Folder::open(c.installFolder);
     if (!folder)
-        throw std::runtime_error(
-            QStringLiteral("Cannot open the install folder \"%1\".").arg(c.installFolder).toStdString());
+        throw std::runtime_error(QStringLiteral("Cannot open the install folder \"%1\".")
+                                     .arg(c.installFolder)
+                                     .toStdString());
 
     // Whether the record names this folder is asked before the folder may be gone.
     const std::string recordKey = TSetupRun::recordKey(c.companyName, c.appName).toStdString();
@@ -102,9 +103,8 @@ UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
         // A running program cannot be removed on some systems (the uninstaller itself).
         if (os.removeAtRestart(native.toStdString()))
             result.atRestart << entry.path;
-        else if (!c.runningProgram.isEmpty() &&
-                 QFileInfo(native).canonicalFilePath() ==
-                     QFileInfo(c.runningProgram).canonicalFilePath())
+        else if (!c.runningProgram.isEmpty() && QFileInfo(native).canonicalFilePath() ==
+                                                    QFileInfo(c.runningProgram).canonicalFilePath())
             result.running << entry.path;
         else
             result.failed << entry.path;

@@ -56,7 +56,9 @@ public:
     }
     qint64 size() override
     {
-        struct stat st{};
+        struct stat st
+        {
+        };
         return ::fstat(file_.get(), &st) == 0 ? static_cast<qint64>(st.st_size) : -1;
     }
     qint64 read(char* data, qint64 count) override
@@ -72,7 +74,9 @@ public:
     {
         // The name must still hold the file that was read: another file put there meanwhile
         // stays.
-        struct stat opened{}, named{};
+        struct stat opened
+        {
+        }, named{};
         if (::fstat(file_.get(), &opened) != 0 ||
             ::fstatat(parent_.get(), leaf_.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
             opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
@@ -97,7 +101,9 @@ public:
         Fd parent = parentOf(rel, leaf);
         if (parent.get() < 0)
             return errno == ENOENT ? Kind::Missing : Kind::Other;
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::fstatat(parent.get(), leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT ? Kind::Missing : Kind::Other;
         if (S_ISREG(st.st_mode))
@@ -113,7 +119,9 @@ public:
             return nullptr;
         Fd file(::openat(parent.get(), leaf.constData(),
                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
             return nullptr;
         return std::make_unique<PosixFile>(std::move(parent), leaf, std::move(file));
@@ -125,7 +133,9 @@ public:
         Fd parent = parentOf(rel, leaf);
         if (parent.get() < 0 || leaf.isEmpty())
             return false;
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::fstatat(parent.get(), leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISDIR(st.st_mode))
             return false;
@@ -139,12 +149,14 @@ public:
         Fd target = parentOf(to, toLeaf);
         if (parent.get() < 0 || target.get() < 0)
             return false;
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::fstatat(target.get(), toLeaf.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
             errno != ENOENT)
             return false;
-        return ::renameat(parent.get(), fromLeaf.constData(), target.get(),
-                          toLeaf.constData()) == 0;
+        return ::renameat(parent.get(), fromLeaf.constData(), target.get(), toLeaf.constData()) ==
+               0;
     }
 
     QStringList list(const QString& rel) override
@@ -162,7 +174,9 @@ public:
             const QString name = QFile::decodeName(e->d_name);
             if (name == QLatin1String(".") || name == QLatin1String(".."))
                 continue;
-            struct stat st{};
+            struct stat st
+            {
+            };
             const bool isDir = ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                                S_ISDIR(st.st_mode);
             names << (isDir ? name + QLatin1Char('/') : name);

@@ -18,7 +18,7 @@ QString defaultLinkName()
 
 QStringList protectedFolders()
 {
-    return {QStringLiteral("/"),    QDir::homePath(),      QStringLiteral("/usr"),
+    return {QStringLiteral("/"),    QDir::homePath(),       QStringLiteral("/usr"),
             QStringLiteral("/etc"), QStringLiteral("/bin"), QStringLiteral("/lib"),
             QStringLiteral("/var"), QStringLiteral("/opt")};
 }

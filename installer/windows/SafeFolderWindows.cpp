@@ -49,8 +49,7 @@ std::wstring longPath(const QString& path)
 DWORD attributesOf(HANDLE h)
 {
     BY_HANDLE_FILE_INFORMATION info{};
-    return ::GetFileInformationByHandle(h, &info) ? info.dwFileAttributes
-                                                  : INVALID_FILE_ATTRIBUTES;
+    return ::GetFileInformationByHandle(h, &info) ? info.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
 }
 
 bool isPlainFolder(HANDLE h)
@@ -136,8 +135,8 @@ public:
         Handle file = openNoFollow(chain.path + u'/' + leaf, GENERIC_READ | DELETE,
                                    FILE_SHARE_READ | FILE_SHARE_DELETE);
         const DWORD a = file.valid() ? attributesOf(file.get()) : INVALID_FILE_ATTRIBUTES;
-        if (a == INVALID_FILE_ATTRIBUTES || (a & (FILE_ATTRIBUTE_DIRECTORY |
-                                                   FILE_ATTRIBUTE_REPARSE_POINT)))
+        if (a == INVALID_FILE_ATTRIBUTES ||
+            (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
             return nullptr;
         return std::make_unique<WindowsFile>(std::move(chain), std::move(file));
     }
@@ -166,8 +165,7 @@ public:
         if (!a.ok || !b.ok)
             return false;
         return ::MoveFileExW(longPath(a.path + u'/' + fromLeaf).c_str(),
-                             longPath(b.path + u'/' + toLeaf).c_str(), MOVEFILE_WRITE_THROUGH) !=
-               0;
+                             longPath(b.path + u'/' + toLeaf).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
     }
 
     QStringList list(const QString& rel) override
@@ -201,8 +199,8 @@ private:
             if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
                 return chain;
             chain.path += u'/' + part;
-            Handle h = openNoFollow(chain.path, FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE);
+            Handle h =
+                openNoFollow(chain.path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
             if (!h.valid() || !isPlainFolder(h.get()))
                 return chain;
             chain.held.push_back(std::move(h));

@@ -95,9 +95,8 @@ private slots:
     void usageNamesEveryOption()
     {
         const QString usage = setupUsage("setup");
-        for (const char* option :
-             {"--silent", "--update", "--dir FOLDER", "--no-shortcut", "--uninstall", "--force",
-              "--log FILE", "--help"})
+        for (const char* option : {"--silent", "--update", "--dir FOLDER", "--no-shortcut",
+                                   "--uninstall", "--force", "--log FILE", "--help"})
             QVERIFY2(usage.contains(QLatin1String(option)), option);
         QVERIFY(usage.startsWith("Usage: setup"));
     }

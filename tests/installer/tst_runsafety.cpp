@@ -238,8 +238,10 @@ private slots:
     {
         QTest::addColumn<QString>("setupPath"); // in Setup.info; empty: --dir is given
         QTest::addColumn<QString>("expected");  // below the working folder or the home folder
-        QTest::newRow("--dir from the working folder") << "" << "cwd/relapp";
-        QTest::newRow("SetupPath from the home folder") << "relapp" << "home/relapp";
+        QTest::newRow("--dir from the working folder") << ""
+                                                       << "cwd/relapp";
+        QTest::newRow("SetupPath from the home folder") << "relapp"
+                                                        << "home/relapp";
     }
 
     // The record and the shortcut name an absolute folder.
@@ -253,18 +255,18 @@ private slots:
         QDir::setCurrent(cwd);
         QStringList args{"--silent"};
         if (setupPath.isEmpty())
-            args << "--dir" << "relapp";
+            args << "--dir"
+                 << "relapp";
         else
-            kit::writeFile(m_.dist->filePath("Setup.info"),
-                           QByteArray(fixture::kSetupInfo)
-                               .replace("[Shortcut]", "SetupPath=" + setupPath.toUtf8() +
-                                                          "\r\n[Shortcut]"));
+            kit::writeFile(
+                m_.dist->filePath("Setup.info"),
+                QByteArray(fixture::kSetupInfo)
+                    .replace("[Shortcut]", "SetupPath=" + setupPath.toUtf8() + "\r\n[Shortcut]"));
         const int rc = m_.run(args);
         QDir::setCurrent(saved);
         QVERIFY2(rc == 0, qPrintable(m_.err.join('\n')));
-        const QString absolute = expected.startsWith("cwd/")
-                                     ? cwd + expected.mid(3)
-                                     : QDir::homePath() + expected.mid(4);
+        const QString absolute = expected.startsWith("cwd/") ? cwd + expected.mid(3)
+                                                             : QDir::homePath() + expected.mid(4);
         QCOMPARE(QString::fromStdString(m_.record()), absolute);
         const QByteArray shortcut = kit::readFile(m_.shortcutFile());
         QVERIFY2(shortcut.contains("Exec=\"" + QFile::encodeName(absolute) + "/bin/tovrik\""),
@@ -318,9 +320,9 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("lines"); // each found in a line of its own
-        QTest::newRow("install")
-            << QStringList{"--silent", "--dir", "<folder>"} << 0
-            << QStringList{"step Starting setup", "step Copying files completed.", "exit 0"};
+        QTest::newRow("install") << QStringList{"--silent", "--dir", "<folder>"} << 0
+                                 << QStringList{"step Starting setup",
+                                                "step Copying files completed.", "exit 0"};
         QTest::newRow("refusal") << QStringList{"--silent", "--dir", "/"} << 1
                                  << QStringList{"error The folder \"/\" cannot", "exit 1"};
     }
@@ -338,8 +340,9 @@ private slots:
         for (const QString& line : lines) {
             const QStringList found = logged.filter(line);
             QVERIFY2(found.size() == 1, qPrintable(line + "\n" + logged.join('\n')));
-            QVERIFY2(QDateTime::fromString(found[0].section(' ', 0, 0), Qt::ISODateWithMs).isValid(),
-                     qPrintable(found[0]));
+            QVERIFY2(
+                QDateTime::fromString(found[0].section(' ', 0, 0), Qt::ISODateWithMs).isValid(),
+                qPrintable(found[0]));
         }
     }
 

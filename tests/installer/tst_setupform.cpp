@@ -151,8 +151,7 @@ private slots:
             << "" << home() << "/MyApp";
         QTest::newRow("tilde elsewhere")
             << QByteArray("[General]\nSetupPath=~other/x\n") << noName << morvendal << ""
-            << ""
-            << QDir::homePath() + "/~other/x" // relative: below the home folder
+            << "" << QDir::homePath() + "/~other/x" // relative: below the home folder
             << "/MyApp";
         const QByteArray hebrew = QStringLiteral("[General]\nAppName=מערכת ניהול\n"
                                                  "CompanyName=חברה בע\"מ\n")

@@ -533,8 +533,8 @@ private slots:
         run();
         const QString file = setupDir_->filePath(QStringLiteral("Setup.info"));
         QCOMPARE(kit::reports(),
-                 QStringList{TApplication::errorReportText(
-                     "The setup description file \"" + file + "\" is missing or cannot be read.")});
+                 QStringList{TApplication::errorReportText("The setup description file \"" + file +
+                                                           "\" is missing or cannot be read.")});
         checkRunPage(false);
         QVERIFY(!QFileInfo::exists(at("inst")));
         QVERIFY(os_->writes.empty());

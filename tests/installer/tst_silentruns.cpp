@@ -192,8 +192,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("error");
-        QTest::newRow("install without archive")
-            << QStringList{"--silent", "--dir", "<folder>"} << "Unable to open file \"%1SetupFiles.zip\"";
+        QTest::newRow("install without archive") << QStringList{"--silent", "--dir", "<folder>"}
+                                                 << "Unable to open file \"%1SetupFiles.zip\"";
         QTest::newRow("update without record")
             << QStringList{"--silent", "--update"} << "Didnt find a directory for update.";
         QTest::newRow("uninstall without install") << QStringList{"--uninstall", "--silent"}
