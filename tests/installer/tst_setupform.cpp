@@ -530,13 +530,27 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("shown"); // the folder on the path page afterwards
+        const QString refused = "The folder \"%1\" cannot be an install folder: it holds the "
+                                "system's or your own files. Choose a folder of its own, for "
+                                "example a new folder inside it.";
         QTest::newRow("empty") << ""
-                               << "Tab3"
-                               << QStringList{"You must choose a directory for the setup"};
-        QTest::newRow("blanks pass") << "   "
-                                     << "Tab4" << QStringList();
-        QTest::newRow("any text passes") << "x"
-                                         << "Tab4" << QStringList();
+                               << "Tab3" << QStringList{"You must choose a directory for the setup"}
+                               << "";
+        QTest::newRow("blanks pass: below the home folder")
+            << "   "
+            << "Tab4" << QStringList() << QDir::homePath() + "/   ";
+        QTest::newRow("relative: below the home folder")
+            << "x"
+            << "Tab4" << QStringList() << QDir::homePath() + "/x";
+        QTest::newRow("root refused") << "/"
+                                      << "Tab3" << QStringList{refused.arg("/")} << "/";
+        QTest::newRow("system folder refused")
+            << "/usr"
+            << "Tab3" << QStringList{refused.arg("/usr")} << "/usr";
+        QTest::newRow("home folder refused")
+            << QDir::homePath() << "Tab3" << QStringList{refused.arg(QDir::homePath())}
+            << QDir::homePath();
     }
 
     void emptyFolder()
@@ -549,6 +563,34 @@ private slots:
         next();
         QTEST(pageName(form), "page");
         QTEST(seams_.messages, "messages");
+        QTEST(setupPath()->text(), "shown");
+    }
+
+    void folderWithFiles_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("yes: on") << true << "Tab4";
+        QTest::newRow("no: stays") << false << "Tab3";
+    }
+
+    // A folder with files of no earlier install: asked first, naming how many.
+    void folderWithFiles()
+    {
+        QFETCH(bool, answer);
+        TSetupForm* form = open();
+        const QString folder = dir_->filePath("mine");
+        kit::writeFile(folder + "/a.txt", "a");
+        kit::writeFile(folder + "/sub/b.txt", "b");
+        next();
+        next();
+        setupPath()->setText(folder);
+        seams_.answer = answer;
+        next();
+        QTEST(pageName(form), "page");
+        QCOMPARE(seams_.questions.size(), 1);
+        QVERIFY2(seams_.questions[0].contains("already holds 2 files"),
+                 qPrintable(seams_.questions[0]));
     }
 
     void summary_data()
