@@ -163,7 +163,7 @@ void TSetupRun::run(bool update)
     const QString refused = installfolder::refusal(c_.installFolder);
     if (!refused.isEmpty())
         throw std::runtime_error(refused.toStdString());
-    archiveFiles(c_.installerFolder + archiveName);
+    archived_ = archiveFiles(c_.installerFolder + archiveName);
     if (!c_.force && !manifest::exists(c_.installFolder)) {
         const int count = installfolder::countFiles(c_.installFolder);
         if (count > 0)
@@ -183,7 +183,7 @@ void TSetupRun::run(bool update)
     try {
         if (!update)
             CreateSetupDirectory();
-        setAside(archiveName);
+        setAside();
         UnzipToSetupDirectory(archiveName);
         RecordInstalledFiles(update);
     } catch (...) {
@@ -252,7 +252,7 @@ void TSetupRun::CreateSetupDirectory()
 // a file changed since the install stays as it is when the keep list names it, and is kept as
 // "<name>.bak" otherwise; a file no install of ours put there is kept aside and put back by the
 // uninstall. Each move is in the journal before it happens.
-void TSetupRun::setAside(const QString& archiveName)
+void TSetupRun::setAside()
 {
     using Aside = RunState::SetAside;
     const QString folder = c_.installFolder;
@@ -266,7 +266,7 @@ void TSetupRun::setAside(const QString& archiveName)
                 installed[e.path] = e;
         }
     }
-    QStringList paths = archiveFiles(c_.installerFolder + archiveName);
+    QStringList paths = archived_;
     if (!c_.programName.isEmpty())
         paths << c_.programName << QStringLiteral("Setup.info");
     const auto freeName = [&root](const QString& path) {

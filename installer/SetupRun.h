@@ -88,7 +88,7 @@ private:
     void note(const QString& text);
     void step(const char* name);
     void begin(bool update, const QString& archiveName);
-    void setAside(const QString& archiveName);
+    void setAside();
     // The steps after the unpacking, shared with the finishing of a killed run: the keep list's
     // files back, setup's own files, the list of installed files ("listed"), then the record,
     // the shortcut and the system's entry.
@@ -102,6 +102,7 @@ private:
     SetupChoices c_;
     RunReport report_;
     bool folderExisted_ = true;
+    QStringList archived_; // the file paths the archive holds
     QStringList unpacked_; // what this run's unpacking placed, for the manifest
     std::unique_ptr<RunState> state_;
 };
