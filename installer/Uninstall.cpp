@@ -83,6 +83,23 @@ UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
             continue;
         step("open", entry.path);
         std::unique_ptr<safefolder::OpenedFile> file = folder->openFile(entry.path);
+        const QString native =
+            QDir::toNativeSeparators(QDir(c.installFolder).absoluteFilePath(entry.path));
+        const auto running = [&] {
+            return !c.runningProgram.isEmpty() &&
+                   QFileInfo(native).canonicalFilePath() ==
+                       QFileInfo(c.runningProgram).canonicalFilePath();
+        };
+        if (!file && folder->kind(entry.path) == safefolder::Kind::File && running()) {
+            // Some systems open the running uninstaller for reading only: it goes at restart.
+            if (manifest::fileHash(native) != entry.sha256)
+                result.kept << entry.path;
+            else if (os.removeAtRestart(native.toStdString()))
+                result.atRestart << entry.path;
+            else
+                result.running << entry.path;
+            continue;
+        }
         if (!file) {
             // Gone already, or no longer a plain file reached without links: left alone.
             if (folder->kind(entry.path) != safefolder::Kind::Missing)
@@ -98,13 +115,10 @@ UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
         if (file->remove())
             continue;
         file.reset();
-        const QString native =
-            QDir::toNativeSeparators(QDir(c.installFolder).absoluteFilePath(entry.path));
         // A running program cannot be removed on some systems (the uninstaller itself).
         if (os.removeAtRestart(native.toStdString()))
             result.atRestart << entry.path;
-        else if (!c.runningProgram.isEmpty() && QFileInfo(native).canonicalFilePath() ==
-                                                    QFileInfo(c.runningProgram).canonicalFilePath())
+        else if (running())
             result.running << entry.path;
         else
             result.failed << entry.path;
