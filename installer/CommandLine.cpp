@@ -10,6 +10,8 @@ const QCommandLineOption kDir(QStringLiteral("dir"), QString(), QStringLiteral("
 const QCommandLineOption kNoShortcut(QStringLiteral("no-shortcut"));
 const QCommandLineOption kNoMenu(QStringLiteral("no-menu"));
 const QCommandLineOption kUninstall(QStringLiteral("uninstall"));
+const QCommandLineOption kForce(QStringLiteral("force"));
+const QCommandLineOption kLog(QStringLiteral("log"), QString(), QStringLiteral("FILE"));
 const QCommandLineOption kHelp(QStringList{QStringLiteral("help"), QStringLiteral("h")});
 const QCommandLineOption kCheck(QStringLiteral("check"));
 
@@ -30,7 +32,8 @@ SetupCommand parseSetupArguments(const QStringList& arguments)
     QCommandLineParser parser;
     // "-silent" reads as "--silent", not as the letters s, i, l, ...
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({kSilent, kUpdate, kDir, kNoShortcut, kNoMenu, kUninstall, kHelp, kCheck});
+    parser.addOptions(
+        {kSilent, kUpdate, kDir, kNoShortcut, kNoMenu, kUninstall, kForce, kLog, kHelp, kCheck});
     if (!parser.parse(arguments))
         return bad(parser.errorText());
     // --check alone, with the archive to check as its only argument.
@@ -61,20 +64,30 @@ SetupCommand parseSetupArguments(const QStringList& arguments)
     c.silent = parser.isSet(kSilent);
     c.noShortcut = parser.isSet(kNoShortcut);
     c.noMenu = parser.isSet(kNoMenu);
+    c.force = parser.isSet(kForce);
+    if (parser.isSet(kLog)) {
+        c.log = parser.value(kLog);
+        if (c.log.isEmpty())
+            return bad(QStringLiteral("Option '--log' needs a file."));
+        // The wizard logs too: --log alone opens it.
+        if (parser.optionNames().size() == 1)
+            return c;
+    }
     if (parser.isSet(kDir)) {
         c.folder = parser.value(kDir);
         if (c.folder.isEmpty())
             return bad(QStringLiteral("Option '--dir' needs a folder."));
     }
     if (parser.isSet(kUninstall)) {
-        if (parser.isSet(kUpdate) || c.noShortcut || c.noMenu)
-            return bad(QStringLiteral("Option '--uninstall' takes only '--silent' and '--dir'."));
+        if (parser.isSet(kUpdate) || c.noShortcut || c.noMenu || c.force)
+            return bad(
+                QStringLiteral("Option '--uninstall' takes only '--silent', '--dir' and '--log'."));
         c.mode = SetupCommand::Uninstall;
         return c;
     }
     if (!c.silent)
-        return bad(QStringLiteral("Options '--update', '--dir', '--no-shortcut' and '--no-menu' "
-                                  "need '--silent'."));
+        return bad(QStringLiteral("Options '--update', '--dir', '--no-shortcut', '--no-menu' and "
+                                  "'--force' need '--silent'."));
     c.mode = parser.isSet(kUpdate) ? SetupCommand::Update : SetupCommand::Install;
     return c;
 }
@@ -82,9 +95,10 @@ SetupCommand parseSetupArguments(const QStringList& arguments)
 QString setupUsage(const QString& programName)
 {
     return QStringLiteral(
-               "Usage: %1                          the install wizard\n"
+               "Usage: %1 [--log FILE]             the install wizard\n"
                "       %1 --silent [--update] [--dir FOLDER] [--no-shortcut] [--no-menu]\n"
-               "       %1 --uninstall [--silent] [--dir FOLDER]\n"
+               "          [--force] [--log FILE]\n"
+               "       %1 --uninstall [--silent] [--dir FOLDER] [--log FILE]\n"
                "       %1 --check [ARCHIVE]\n"
                "       %1 --help\n"
                "\n"
@@ -96,6 +110,9 @@ QString setupUsage(const QString& programName)
                "                 recorded folder\n"
                "  --no-shortcut  no desktop shortcut\n"
                "  --no-menu      no applications-menu (Start menu) entry\n"
+               "  --force        install into a folder that holds other files; the files the\n"
+               "                 install replaces are kept and put back by the uninstall\n"
+               "  --log FILE     append each step, refusal, kept file and error, with the time\n"
                "  --uninstall    remove the installed files that are unchanged, the shortcut, the\n"
                "                 menu entry and the install record; with --silent no window\n"
                "                 asks first\n"

@@ -1,10 +1,10 @@
 #include "CommandLineRun.h"
 
-#include "HomeFolder.h"
-#include "IniFile.h"
 #include "Manifest.h"
 #include "Platform.h"
-#include "SetupDefaults.h"
+#include "RunJournal.h"
+#include "SetupInfoFile.h"
+#include "SetupLog.h"
 #include "SetupRun.h"
 #include "Uninstall.h"
 
@@ -13,33 +13,6 @@
 #include <memory>
 
 namespace {
-
-// The texts of Setup.info that the runs use, with the wizard's defaults.
-struct SetupInfo
-{
-    QString appName, companyName, setupPath, linkName, version, iconName, siteUrl;
-};
-
-SetupInfo readSetupInfo(const QString& installerFolder)
-{
-    const TIniFile ini((installerFolder + QStringLiteral("Setup.info")).toStdString());
-    const auto text = [&ini](const char* section, const char* key, const QString& def) {
-        return QString::fromStdString(ini.ReadString(section, key, def.toStdString()));
-    };
-    SetupInfo info;
-    info.appName = text("General", "AppName", QStringLiteral("No Name"));
-    info.companyName = text("General", "CompanyName", QStringLiteral("Morvendal"));
-    // The folder the wizard would propose.
-    info.setupPath =
-        expandHomeFolder(setupdefaults::setupPathFromInfo(
-                             text("General", "SetupPath", setupdefaults::defaultSetupPath())),
-                         QDir::homePath());
-    info.linkName = text("Shortcut", "LinkName", setupdefaults::defaultLinkName());
-    info.version = text("General", "Version", QString());
-    info.iconName = text("Shortcut", "Icon", QString());
-    info.siteUrl = text("General", "LinkToSiteURL", QString());
-    return info;
-}
 
 // A folder given on the command line, made absolute: the record and the shortcut must not
 // depend on where the command was started.
@@ -59,6 +32,22 @@ bool recordedFolder(platform::Platform& os, const SetupInfo& info, QString& fold
     return true;
 }
 
+// Takes the folder for this run and finishes or undoes a run that was killed there. False (after
+// telling why) when another run works on it.
+bool takeFolder(std::unique_ptr<RunLock>& lock, platform::Platform& os, const QString& folder,
+                const Console& console)
+{
+    lock = std::make_unique<RunLock>(folder);
+    if (!lock->acquired()) {
+        console.err(QStringLiteral("Another setup is working on %1.").arg(folder));
+        return false;
+    }
+    const QString recovered = TSetupRun::recover(os, folder, console.step);
+    if (!recovered.isEmpty())
+        console.out(recovered);
+    return true;
+}
+
 int install(const SetupCommand& command, platform::Platform& os, const SetupInfo& info,
             const QString& installerFolder, const QString& programName, const Console& console)
 {
@@ -73,6 +62,8 @@ int install(const SetupCommand& command, platform::Platform& os, const SetupInfo
     c.shortcut = !command.noShortcut;
     c.menu = !command.noMenu;
     c.iconName = info.iconName;
+    c.force = command.force;
+    c.keep = info.keep;
     const bool update = command.mode == SetupCommand::Update;
     if (!command.folder.isEmpty())
         c.installFolder = absoluteFolder(command.folder);
@@ -83,9 +74,14 @@ int install(const SetupCommand& command, platform::Platform& os, const SetupInfo
         return ExitRunError;
     }
 
+    std::unique_ptr<RunLock> lock;
+    if (!takeFolder(lock, os, c.installFolder, console))
+        return ExitRunError;
     int position = 0;
     RunReport report;
     report.status = console.out;
+    report.note = console.out;
+    report.step = console.step;
     report.progress = [&position, &console](int p) {
         position = p;
         if (console.progress)
@@ -110,16 +106,20 @@ int uninstall(const SetupCommand& command, platform::Platform& os, const SetupIn
     c.appName = info.appName;
     c.companyName = info.companyName;
     c.linkName = info.linkName;
+    c.stepHook = console.uninstallStep;
     // The copy of setup in the install folder uninstalls its own folder.
     const QString own = QDir::toNativeSeparators(QDir::cleanPath(installerFolder));
     if (!command.folder.isEmpty())
         c.installFolder = absoluteFolder(command.folder);
-    else if (QFileInfo(QDir(own).filePath(QString::fromLatin1(manifest::kFileName))).isFile())
+    else if (manifest::exists(own))
         c.installFolder = own;
     else if (!recordedFolder(os, info, c.installFolder)) {
         console.err(QStringLiteral("Found no install of %1 to remove.").arg(info.appName));
         return ExitRunError;
     }
+    std::unique_ptr<RunLock> lock;
+    if (!takeFolder(lock, os, c.installFolder, console))
+        return ExitRunError;
     if (console.confirm &&
         !console.confirm(QStringLiteral("Remove %1 from %2?\n\nFiles you changed are kept.")
                              .arg(info.appName, c.installFolder)))
@@ -128,6 +128,8 @@ int uninstall(const SetupCommand& command, platform::Platform& os, const SetupIn
     const UninstallResult result = uninstall(os, c, console.out);
     for (const QString& path : result.kept)
         console.out(QStringLiteral("Kept (changed since the install): ") + path);
+    for (const QString& path : result.restored)
+        console.out(QStringLiteral("Put back as it was before the install: ") + path);
     for (const QString& path : result.atRestart)
         console.out(QStringLiteral("Removed when the computer restarts: ") + path);
     for (const QString& path : result.running)
@@ -136,8 +138,14 @@ int uninstall(const SetupCommand& command, platform::Platform& os, const SetupIn
     for (const QString& path : result.failed)
         console.err(QStringLiteral("Could not remove: ") +
                     QDir::toNativeSeparators(QDir(c.installFolder).filePath(path)));
-    if (!result.failed.isEmpty())
+    for (const QString& path : result.leftovers)
+        console.err(QStringLiteral("Left by an interrupted run: ") +
+                    QDir::toNativeSeparators(QDir(c.installFolder).filePath(path)));
+    if (!result.failed.isEmpty() || !result.leftovers.isEmpty()) {
+        console.err(QStringLiteral("The uninstall is not complete; the install record and the "
+                                   "shortcut stay so that it can be run again."));
         return ExitRunError;
+    }
     console.out(QStringLiteral("Uninstall completed."));
     return ExitOk;
 }
@@ -146,21 +154,45 @@ int uninstall(const SetupCommand& command, platform::Platform& os, const SetupIn
 
 int runSetupCommand(const SetupCommand& command, platform::Platform& os,
                     const QString& installerFolder, const QString& programName,
-                    const Console& console)
+                    const Console& plain)
 {
+    // Every line also goes to the log, when one is asked for.
+    Console console = plain;
+    console.out = [&plain](const QString& line) {
+        setuplog::write("step", line);
+        if (plain.out)
+            plain.out(line);
+    };
+    console.err = [&plain](const QString& line) {
+        setuplog::write("error", line);
+        if (plain.err)
+            plain.err(line);
+    };
+    if (!command.log.isEmpty() && !setuplog::open(command.log)) {
+        console.err(QStringLiteral("Cannot write the log file \"%1\".")
+                        .arg(QDir::toNativeSeparators(command.log)));
+        return ExitRunError;
+    }
+    int rc = ExitRunError;
     try {
         const SetupInfo info = readSetupInfo(installerFolder);
         switch (command.mode) {
         case SetupCommand::Install:
         case SetupCommand::Update:
-            return install(command, os, info, installerFolder, programName, console);
+            rc = install(command, os, info, installerFolder, programName, console);
+            break;
         case SetupCommand::Uninstall:
-            return uninstall(command, os, info, installerFolder, programName, console);
+            rc = uninstall(command, os, info, installerFolder, programName, console);
+            break;
         default:
-            return ExitBadArguments;
+            rc = ExitBadArguments;
         }
     } catch (const std::exception& e) {
         console.err(QString::fromUtf8(e.what()));
-        return ExitRunError;
+        rc = ExitRunError;
     }
+    setuplog::write("exit", QString::number(rc));
+    if (!command.log.isEmpty())
+        setuplog::close();
+    return rc;
 }

@@ -17,6 +17,9 @@ struct Console
     std::function<void(const QString& line)> err;
     std::function<void(int percent)> progress;
     std::function<bool(const QString& question)> confirm; // empty: no question
+    // Tests stop a run at its steps (RunReport::step, UninstallChoices::stepHook).
+    std::function<void(const char* step)> step;
+    std::function<void(const char* step, const QString& path)> uninstallStep;
 };
 
 // Runs an install, update or uninstall of the command line with the installer's folder (ending

@@ -1,5 +1,6 @@
 #include "Manifest.h"
 
+#include "OwnFileWriter.h"
 #include "TextFile.h"
 #include "unzip/OwnFiles.h"
 
@@ -124,19 +125,26 @@ Manifest describe(const QString& folder, const QStringList& paths, const std::ve
     return m;
 }
 
+bool exists(const QString& folder)
+{
+    return ownfiles::isFile(folder, QString::fromLatin1(kFileName));
+}
+
 void merge(Manifest& base, const Manifest& update)
 {
     // An update creates no folder above the install folder; the install's count stays.
-    QHash<QString, std::size_t> where;
-    where.reserve(static_cast<qsizetype>(base.entries.size()));
+    // Keyed by path and kind: a saved file of the user's and the installed file at its path are
+    // two entries.
+    QHash<QString, std::size_t> where[2];
+    where[0].reserve(static_cast<qsizetype>(base.entries.size()));
     for (std::size_t i = 0; i < base.entries.size(); ++i)
-        where.insert(base.entries[i].path, i);
+        where[base.entries[i].saved ? 1 : 0].insert(base.entries[i].path, i);
     for (const Entry& e : update.entries) {
-        const auto same = where.constFind(e.path);
-        if (same != where.constEnd()) {
+        const auto same = where[e.saved ? 1 : 0].constFind(e.path);
+        if (same != where[e.saved ? 1 : 0].constEnd()) {
             base.entries[*same] = e;
         } else {
-            where.insert(e.path, base.entries.size());
+            where[e.saved ? 1 : 0].insert(e.path, base.entries.size());
             base.entries.push_back(e);
         }
     }
@@ -145,8 +153,12 @@ void merge(Manifest& base, const Manifest& update)
 Manifest read(const QString& folder)
 {
     const QString file = manifestFile(folder);
-    // Line by line from the bytes: a list of 200,000 files stays one copy in memory.
-    const std::string bytes = textfile::readBytes(file.toStdString());
+    // Line by line from the bytes: a list of 200,000 files stays one copy in memory. The list is
+    // read without following a link at its name.
+    std::string bytes;
+    if (!ownfiles::read(folder, QString::fromLatin1(kFileName), bytes))
+        throw std::runtime_error(
+            QStringLiteral("Unable to open file \"%1\"").arg(file).toStdString());
     Manifest m;
     int number = 0;
     std::size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
@@ -163,10 +175,20 @@ Manifest read(const QString& folder)
         const QStringList fields =
             QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())).split(u'\t');
         const QString where = QStringLiteral("line %1").arg(number);
-        if (fields.size() != 4)
+        const bool saved = fields[0] == QLatin1String("saved");
+        if (fields.size() != (saved ? 5 : 4))
             throw refused(file, where + QStringLiteral(" is not an entry"));
         Entry e;
         e.path = fields[3];
+        e.saved = saved;
+        if (saved) {
+            e.backup = fields[4];
+            if (!isSafePath(e.backup) || e.backup == QLatin1String("."))
+                throw refused(
+                    file,
+                    where +
+                        QStringLiteral(" names \"%1\", outside the install folder").arg(e.backup));
+        }
         if (!isSafePath(e.path))
             throw refused(
                 file,
@@ -181,7 +203,7 @@ Manifest read(const QString& folder)
         }
         if (fields[0] == QLatin1String("folder")) {
             e.folder = true;
-        } else if (fields[0] == QLatin1String("file") && e.path != QLatin1String(".")) {
+        } else if ((fields[0] == QLatin1String("file") || saved) && e.path != QLatin1String(".")) {
             bool ok = false;
             e.size = fields[1].toLongLong(&ok);
             e.sha256 = fields[2].toLatin1().toLower();
@@ -207,12 +229,19 @@ void write(const QString& folder, const Manifest& manifest)
                 if (e.folder) {
                     piece += "folder\t-\t-\t";
                 } else {
-                    piece += "file\t" + std::to_string(e.size) + "\t";
+                    piece += e.saved ? "saved\t" : "file\t";
+                    piece += std::to_string(e.size) + "\t";
                     piece.append(e.sha256.constData(), static_cast<std::size_t>(e.sha256.size()));
                     piece += '\t';
                 }
                 const QByteArray path = e.path.toUtf8();
                 piece.append(path.constData(), static_cast<std::size_t>(path.size()));
+                if (e.saved) {
+                    // Where the user's file is kept until the uninstall puts it back.
+                    const QByteArray backup = e.backup.toUtf8();
+                    piece += '\t';
+                    piece.append(backup.constData(), static_cast<std::size_t>(backup.size()));
+                }
                 piece += "\r\n";
                 if (piece.size() < (1u << 20))
                     continue;
@@ -232,7 +261,7 @@ void write(const QString& folder, const Manifest& manifest)
         }
         return true;
     };
-    unpack::writeOwnFileFrom(folder.toStdString(), kFileName, fill);
+    unpack::writeOwnFileFrom(QDir::toNativeSeparators(folder).toStdString(), kFileName, fill);
 }
 
 } // namespace manifest

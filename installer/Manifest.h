@@ -11,9 +11,12 @@
 // "/" between parts; "." stands for the install folder itself, listed when a run created it.
 //
 // The file is UTF-8 text, one entry per line: kind ("folder" or "file"), size in bytes, SHA-256 in
-// hex, and the path, separated by tabs; a folder has "-" for size and hash. Lines that begin with
-// ";" are comments. A line "parents", count, "-", "." says how many folders above the install
-// folder the install created (they go too when empty).
+// hex, and the path, separated by tabs; a folder has "-" for size and hash. A file of the user's
+// that the install replaced is listed as "saved", with its size and hash, its path and, in a fifth
+// field, the name it is kept under until the uninstall puts it back. Lines that begin with ";"
+// are comments. A line "parents", count, "-", "." says how many folders above the install folder
+// the install created (they go too when empty). The list is read and written without following a
+// link at its name.
 namespace manifest {
 
 extern const char kFileName[]; // "setup-manifest.txt"
@@ -24,6 +27,8 @@ struct Entry
     qint64 size = 0;
     QByteArray sha256; // hex
     QString path;
+    bool saved = false; // a file of the user's, kept as `backup` until the uninstall
+    QString backup;
 };
 
 struct Manifest
@@ -56,9 +61,12 @@ Manifest describe(const QString& folder, const QStringList& paths,
 // The SHA-256 of a file in hex; empty when it cannot be read.
 QByteArray fileHash(const QString& file);
 
-// Adds the update's entries to the base, replacing entries of the same path (time linear in the
-// entries of both).
+// Adds the update's entries to the base, replacing entries of the same path and kind (a saved
+// file of the base stays saved); time linear in the entries of both.
 void merge(Manifest& base, const Manifest& update);
+
+// Whether the folder holds a manifest (a plain file, not a link).
+bool exists(const QString& folder);
 
 // Reads the folder's manifest. Throws std::runtime_error for a missing or unreadable file, a line
 // that is not an entry, and an entry whose path leads out of the folder.

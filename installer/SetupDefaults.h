@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -17,6 +18,13 @@ QString defaultLinkName();
 // are expanded (e.g. %LOCALAPPDATA%\Programs\Kestrovane); elsewhere a '%' is an ordinary
 // character of a file name and the text stays as it is.
 QString setupPathFromInfo(const QString& text);
+
+// Folders that are never an install folder themselves: the root of a disk, the home folder and
+// the system's own folders (their subfolders are fine).
+QStringList protectedFolders();
+// Whether two paths name the same folder on this system (letter case counts only where the
+// system's names are case-sensitive).
+bool sameFolder(const QString& a, const QString& b);
 
 // Looks a variable up: true and its value when it is set.
 using VariableLookup = std::function<bool(const QString& name, QString& value)>;

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "Manifest.h"
+#include "RunJournal.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace platform {
 class Platform;
-}
+struct MenuEntry;
+} // namespace platform
 
 // What an install or update run works with: the wizard takes it from its controls, the command
 // line from its options and Setup.info.
@@ -28,6 +31,11 @@ struct SetupChoices
     bool shortcut = true;
     bool menu = true; // the applications-menu entry (Start menu)
     QString iconName; // the icon's path below the install folder, joined as it stands; may be empty
+    // Files of a folder without an earlier install may be replaced (they are kept and put back
+    // by the uninstall); without it such a folder is refused.
+    bool force = false;
+    // Setup.info's [Files] Keep=: patterns of files that a user's change keeps as they are.
+    QStringList keep;
 };
 
 // Where a run shows its steps: the wizard's status line and bar, or the console.
@@ -36,14 +44,26 @@ struct RunReport
     std::function<void(const QString& text)> status;
     std::function<void(int position)> progress;
     std::function<int()> position; // the bar's current position
+    // What the user must know of afterwards: files kept, set aside or put back.
+    std::function<void(const QString& text)> note;
+    // Called as each step of the run begins ("begun", "folder", "aside", "unzip:<step>",
+    // "self-copy", "copied", "listed", "record", "shortcut", "menu", "entry", "done"): tests stop a
+    // run there.
+    std::function<void(const char* step)> step;
 };
 
-// The install and update runs, free of any window. Each step reports its status texts and
-// positions through the report; every error is a std::exception with the text for the user.
+// The install and update runs, free of any window. A run is one transaction with its journal
+// (RunJournal.h): the files first, then setup's own files and the list of installed files, and
+// only then the install record, the shortcut, the menu entry and the system's entry. A failure
+// undoes what the run did; a run killed on the way is undone or finished by the next run on the
+// folder (recover). Each step reports its status texts and positions through the report; every
+// error is a std::exception with the text for the user.
 class TSetupRun
 {
 public:
     TSetupRun(platform::Platform& os, SetupChoices choices, RunReport report);
+    TSetupRun(TSetupRun&&) noexcept;
+    ~TSetupRun();
 
     void RunSetup();
     void RunUpdate();
@@ -52,29 +72,55 @@ public:
     void RegistryCheck();
     void CreateSetupDirectory();
     void UnzipToSetupDirectory(const QString& archiveName);
-    // Copies the installer beside the installed program, lists what this run's unpacking placed
-    // in the manifest and, where the system keeps one, the entry in its list of installed
-    // programs.
+    // Copies the installer beside the installed program and lists what this run's unpacking
+    // placed in the manifest.
     void RecordInstalledFiles(bool update);
     void CreateShortcutWhenWanted();
     void CreateMenuEntryWhenWanted();
+
+    // Finishes or undoes a run on the folder that was killed; returns what was done ("" when
+    // there was nothing to do).
+    static QString recover(platform::Platform& os, const QString& folder,
+                           const std::function<void(const char*)>& step = {});
 
     // The install record's key and value name.
     static QString recordKey(const QString& company, const QString& app);
     static QString recordValueName(const QString& app);
 
 private:
-    QString copiedInstaller() const;
+    void run(bool update);
     void status(const QString& text);
     void progress(int position);
+    void note(const QString& text);
+    void step(const char* name);
+    void begin(bool update, const QString& archiveName);
+    void setAside();
+    // The steps after the unpacking, shared with the finishing of a killed run: the keep list's
+    // files back, setup's own files, the list of installed files ("listed"), then the record,
+    // the shortcut, the menu entry and the system's entry.
+    // `known` (may be empty) holds what the unpacking computed for each of `unpacked`.
+    static manifest::Manifest listFiles(const RunState& state, const QStringList& unpacked,
+                                        const std::vector<manifest::Known>& known,
+                                        const std::function<void(const char*)>& step);
+    static void writeEntries(platform::Platform& os, const RunState& state,
+                             const manifest::Manifest& listed,
+                             const std::function<void(const char*)>& step);
+    static platform::MenuEntry menuEntry(const QString& folder, const QString& linkName,
+                                         const QString& appName, const QString& companyName,
+                                         const QString& iconName, const QString& program);
+    // The copied installer's full path; empty when there is none to offer for uninstalling.
+    static QString copiedInstaller(const QString& folder, const QString& programName);
+    static void undo(const RunState& state);
 
     platform::Platform& os_;
     SetupChoices c_;
     RunReport report_;
     bool folderExisted_ = true;
-    int createdParents_ = 0;             // folders above the install folder that this run made
+    QStringList archived_;               // the file paths the archive holds
     QStringList unpacked_;               // what this run's unpacking placed, for the manifest
     std::vector<manifest::Known> known_; // their sizes and hashes, as the unpacking wrote them
+    manifest::Manifest listed_;          // the list as written, for the system's entry
+    std::unique_ptr<RunState> state_;
 };
 
 // The two archives.

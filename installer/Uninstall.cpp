@@ -2,37 +2,43 @@
 
 #include "Manifest.h"
 #include "Platform.h"
+#include "SafeFolder.h"
 #include "SetupRun.h"
 
+#include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
-// True when no part of the path below the folder is a link: removing through one could reach
-// outside the install folder.
-bool reachedWithoutLinks(const QDir& folder, const QString& path)
+// Hashes the opened file itself: what is compared is what would be removed.
+bool unchanged(safefolder::OpenedFile& file, const manifest::Entry& entry)
 {
-    const QStringList parts = path.split(u'/');
-    for (int i = 1; i <= parts.size(); ++i) {
-        const QFileInfo info(folder.filePath(parts.mid(0, i).join(u'/')));
-        if (info.isSymbolicLink() || info.isJunction())
+    if (file.size() != entry.size)
+        return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = file.read(buffer, sizeof buffer);
+        if (n < 0)
             return false;
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(buffer, n));
     }
-    return true;
-}
-
-bool unchanged(const QFileInfo& file, const manifest::Entry& entry)
-{
-    return file.isFile() && file.size() == entry.size &&
-           manifest::fileHash(file.filePath()) == entry.sha256;
+    return hash.result().toHex() == entry.sha256;
 }
 
 QString key(const QString& path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool isLeftover(const QString& name)
+{
+    return name.startsWith(QLatin1String(".kvunzip-"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -44,10 +50,18 @@ UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
         if (status)
             status(text);
     };
+    const auto step = [&c](const char* name, const QString& path) {
+        if (c.stepHook)
+            c.stepHook(name, path);
+    };
     UninstallResult result;
-    const QDir folder(c.installFolder);
     say(QStringLiteral("Reading the list of installed files."));
     const manifest::Manifest listed = manifest::read(c.installFolder);
+    const std::unique_ptr<safefolder::Folder> folder = safefolder::Folder::open(c.installFolder);
+    if (!folder)
+        throw std::runtime_error(QStringLiteral("Cannot open the install folder \"%1\".")
+                                     .arg(c.installFolder)
+                                     .toStdString());
 
     // Whether the record names this folder is asked before the folder may be gone.
     const std::string recordKey = TSetupRun::recordKey(c.companyName, c.appName).toStdString();
@@ -65,54 +79,99 @@ UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
 
     say(QStringLiteral("Removing files."));
     for (const manifest::Entry& entry : listed.entries) {
-        if (entry.folder)
+        if (entry.folder || entry.saved)
             continue;
-        const QString path = folder.filePath(entry.path);
-        const QFileInfo info(path);
-        if (!reachedWithoutLinks(folder, entry.path)) {
+        step("open", entry.path);
+        std::unique_ptr<safefolder::OpenedFile> file = folder->openFile(entry.path);
+        const QString native =
+            QDir::toNativeSeparators(QDir(c.installFolder).absoluteFilePath(entry.path));
+        const auto running = [&] {
+            return !c.runningProgram.isEmpty() &&
+                   QFileInfo(native).canonicalFilePath() ==
+                       QFileInfo(c.runningProgram).canonicalFilePath();
+        };
+        if (!file && folder->kind(entry.path) == safefolder::Kind::File && running()) {
+            // Some systems open the running uninstaller for reading only: it goes at restart.
+            if (manifest::fileHash(native) != entry.sha256)
+                result.kept << entry.path;
+            else if (os.removeAtRestart(native.toStdString()))
+                result.atRestart << entry.path;
+            else
+                result.running << entry.path;
+            continue;
+        }
+        if (!file) {
+            // Gone already, or no longer a plain file reached without links: left alone.
+            if (folder->kind(entry.path) != safefolder::Kind::Missing)
+                result.kept << entry.path;
+            continue;
+        }
+        step("hash", entry.path);
+        if (!unchanged(*file, entry)) {
             result.kept << entry.path;
             continue;
         }
-        if (!info.exists())
+        step("remove", entry.path);
+        if (file->remove())
             continue;
-        if (!unchanged(info, entry)) {
-            result.kept << entry.path;
-            continue;
-        }
-        if (QFile::remove(path))
-            continue;
+        file.reset();
         // A running program cannot be removed on some systems (the uninstaller itself).
-        if (os.removeAtRestart(QDir::toNativeSeparators(info.absoluteFilePath()).toStdString()))
+        if (os.removeAtRestart(native.toStdString()))
             result.atRestart << entry.path;
-        else if (!c.runningProgram.isEmpty() &&
-                 info.canonicalFilePath() == QFileInfo(c.runningProgram).canonicalFilePath())
+        else if (running())
             result.running << entry.path;
         else
             result.failed << entry.path;
     }
-    if (result.failed.isEmpty())
-        QFile::remove(folder.filePath(QString::fromLatin1(manifest::kFileName)));
+
+    // Files of the user's that the install had set aside go back to their names.
+    for (const manifest::Entry& entry : listed.entries) {
+        if (!entry.saved)
+            continue;
+        if (folder->kind(entry.path) != safefolder::Kind::Missing)
+            result.kept << entry.backup;
+        else if (folder->rename(entry.backup, entry.path))
+            result.restored << entry.path;
+        else if (folder->kind(entry.backup) != safefolder::Kind::Missing)
+            result.failed << entry.backup;
+    }
 
     // Deepest first, so that a folder is empty when its turn comes; the install folder last.
     std::vector<QString> folders;
     for (const manifest::Entry& entry : listed.entries) {
-        if (entry.folder && entry.path != QLatin1String(".") &&
-            reachedWithoutLinks(folder, entry.path))
+        if (entry.folder && entry.path != QLatin1String("."))
             folders.push_back(entry.path);
     }
     std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) {
         return a.count(u'/') > b.count(u'/') || (a.count(u'/') == b.count(u'/') && a > b);
     });
+
+    // What an interrupted run may have left in the folders the install made or used.
+    QStringList scanned{QString()};
     for (const QString& path : folders)
-        QDir().rmdir(folder.filePath(path)); // only an empty folder goes
+        scanned << path;
+    for (const QString& dir : scanned) {
+        for (const QString& name : folder->list(dir)) {
+            if (isLeftover(name))
+                result.leftovers << (dir.isEmpty() ? name : dir + u'/' + name);
+        }
+    }
+
+    const bool complete = result.failed.isEmpty() && result.leftovers.isEmpty();
+    if (!complete)
+        return result; // the list, shortcut and record stay for the next try
+    if (auto list = folder->openFile(QString::fromLatin1(manifest::kFileName)))
+        list->remove();
+    for (const QString& path : folders)
+        folder->removeFolder(path); // only an empty folder goes
     const bool ownFolder =
         std::any_of(listed.entries.begin(), listed.entries.end(), [](const manifest::Entry& e) {
             return e.folder && e.path == QLatin1String(".");
         });
     if (ownFolder)
-        result.folderRemoved = QDir().rmdir(QDir::cleanPath(folder.absolutePath()));
+        result.folderRemoved = QDir().rmdir(QDir::cleanPath(QDir(c.installFolder).absolutePath()));
     // The folders the install made above it, nearest first, while they are empty.
-    QString above = QDir::cleanPath(folder.absolutePath());
+    QString above = QDir::cleanPath(QDir(c.installFolder).absolutePath());
     for (int i = 0; result.folderRemoved && i < listed.createdParents; ++i) {
         const QString next = QFileInfo(above).absolutePath();
         if (next == above || !QDir().rmdir(next))

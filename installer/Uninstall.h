@@ -16,6 +16,9 @@ struct UninstallChoices
     QString companyName;
     QString linkName;
     QString runningProgram; // the uninstaller's own file, which some systems cannot remove now
+    // Called before each file is opened ("open"), hashed ("hash") and removed ("remove"), with
+    // its path: tests change the folder there.
+    std::function<void(const char* step, const QString& path)> stepHook;
 };
 
 struct UninstallResult
@@ -24,13 +27,18 @@ struct UninstallResult
     QStringList atRestart; // could not be removed now; the system removes them when it restarts
     QStringList failed;    // could not be removed
     QStringList running;   // the running uninstaller, which neither way could remove
+    QStringList restored;  // files of the user's that the install had replaced, put back
+    QStringList leftovers; // files an interrupted run left (".kvunzip-*"), found afterwards
     bool folderRemoved = false;
 };
 
 // Removes what the install listed in its manifest, as far as it is unchanged, then the folders
 // that became empty, the desktop shortcut, the entry in the system's list of programs and the
-// install record. Nothing outside the install folder or not in the manifest is touched.
-// status receives one line per step. Throws std::runtime_error when the manifest is missing or
-// damaged; nothing is removed then.
+// install record. Nothing outside the install folder or not in the manifest is touched: every
+// file is reached, hashed and removed through the folder handles checked on the way, never
+// through a link. When anything could not be removed, or leftovers of an interrupted run remain,
+// the list, the shortcut, the record and the system's entry stay, so that a later uninstall can
+// finish. status receives one line per step. Throws std::runtime_error when the manifest is
+// missing or damaged; nothing is removed then.
 UninstallResult uninstall(platform::Platform& os, const UninstallChoices& choices,
                           const std::function<void(const QString&)>& status);

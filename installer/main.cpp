@@ -4,6 +4,7 @@
 #include "CommandLineRun.h"
 #include "InstallerFiles.h"
 #include "Platform.h"
+#include "SetupLog.h"
 #include "SlashSwitches.h"
 #include "uMain.h"
 
@@ -118,6 +119,20 @@ int runCheck(int argc, char* argv[], const SetupCommand& command, platform::Plat
     return runArchiveCheck(command.archive, installerFolder(), console);
 }
 
+// The window system aborts a program it cannot reach: without a display the windowed modes end
+// at once and name the way that needs none.
+bool displayOrExplain(platform::Platform& os, const QString& name, bool uninstall)
+{
+    if (os.hasDisplay())
+        return true;
+    print(os, stderr,
+          QStringLiteral("No display to show the window on. Use \"%1 %2\" to run "
+                         "without one (see \"%1 --help\").\n")
+              .arg(name, uninstall ? QStringLiteral("--uninstall --silent")
+                                   : QStringLiteral("--silent")));
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -145,6 +160,11 @@ int main(int argc, char* argv[])
     default:
         break;
     }
+    // The windowed modes need a display before anything else is done.
+    const bool windowed = command.mode == SetupCommand::Wizard ||
+                          (command.mode == SetupCommand::Uninstall && !command.silent);
+    if (windowed && !displayOrExplain(*os, name, command.mode == SetupCommand::Uninstall))
+        return ExitBadArguments;
 
     // A single-file installer carries its files; they stay in a private folder until the end.
     InstallerFiles files;
@@ -170,6 +190,10 @@ int main(int argc, char* argv[])
         return runCheck(argc, argv, command, *os);
     default: // the wizard; help and bad arguments were answered above
         break;
+    }
+    if (!command.log.isEmpty() && !setuplog::open(command.log)) {
+        print(*os, stderr, QStringLiteral("Cannot write the log file \"%1\".\n").arg(command.log));
+        return ExitRunError;
     }
 
     TApplication app(argc, argv);

@@ -4,8 +4,13 @@
 #include "Application.h"
 #include "HomeFolder.h"
 #include "IniFile.h"
+#include "InstallFolder.h"
+#include "Manifest.h"
 #include "Platform.h"
+#include "RunJournal.h"
 #include "SetupDefaults.h"
+#include "SetupInfoFile.h"
+#include "SetupLog.h"
 #include "SetupRun.h"
 
 #include <QCoreApplication>
@@ -18,6 +23,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 TSetupForm* SetupForm = nullptr;
 
@@ -95,6 +101,11 @@ TSetupForm::TSetupForm(QWidget* parent)
                         QMessageBox::Ok, this);
         box.exec();
     };
+    questionBox_ = [this](const QString& text) {
+        return QMessageBox::question(this, QCoreApplication::applicationName(), text,
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
     folderPicker_ = [this](const QString& startFolder, QString& chosen) {
         QFileDialog dialog(this);
         dialog.setObjectName(QStringLiteral("SelectDirectoryDialog"));
@@ -130,6 +141,10 @@ void TSetupForm::setMessageBox(MessageBoxFn fn)
 {
     messageBox_ = std::move(fn);
 }
+void TSetupForm::setQuestionBox(QuestionFn fn)
+{
+    questionBox_ = std::move(fn);
+}
 void TSetupForm::setFolderPicker(FolderPickerFn fn)
 {
     folderPicker_ = std::move(fn);
@@ -151,8 +166,10 @@ void TSetupForm::Dispatch(void (TSetupForm::*handler)())
     try {
         (this->*handler)();
     } catch (const std::exception& e) {
+        setuplog::write("error", QString::fromUtf8(e.what()));
         TApplication::reportError(QString::fromUtf8(e.what()));
     } catch (...) {
+        setuplog::write("error", QStringLiteral("Unknown error"));
         TApplication::reportError(QStringLiteral("Unknown error"));
     }
 }
@@ -234,10 +251,12 @@ void TSetupForm::LoadSetupTexts()
         QStringLiteral("Tap the \"Next\" button to start the process."));
     ui->LinkToSiteLebel->setText(SetupText("General", "LinkToSiteName", QString()));
     SETUPDATA_LINKTOSITEURL = SetupText("General", "LinkToSiteURL", QString());
-    ui->SetupPath->setText(
+    // A relative folder is taken from the home folder, and shown so.
+    ui->SetupPath->setText(installfolder::absolute(
         expandHomeFolder(setupdefaults::setupPathFromInfo(
                              SetupText("General", "SetupPath", setupdefaults::defaultSetupPath())),
-                         QDir::homePath()));
+                         QDir::homePath()),
+        QDir::homePath()));
     ui->CompanyNameLabel->setText(SetupText("General", "CompanyName", QStringLiteral("Morvendal")));
     SHORTCUTLINKNAME = SetupText("Shortcut", "LinkName", setupdefaults::defaultLinkName());
     FitLabels();
@@ -263,6 +282,7 @@ void TSetupForm::FitLabels()
 
 void TSetupForm::ShowMessage(const QString& text)
 {
+    setuplog::write("message", text);
     if (messageBox_)
         messageBox_(text);
 }
@@ -282,10 +302,10 @@ void TSetupForm::NextBtnClick()
         else if (ui->UpdateRB->isChecked())
             GetSetupPathFromRegistry();
     } else if (page == ui->Tab3) {
-        if (!ui->SetupPath->text().isEmpty())
-            pages->setCurrentWidget(ui->Tab4);
-        else
+        if (ui->SetupPath->text().isEmpty())
             ShowMessage(QStringLiteral("You must choose a directory for the setup"));
+        else if (AcceptFolder())
+            pages->setCurrentWidget(ui->Tab4);
     } else if (page == ui->Tab4) {
         pages->setCurrentWidget(ui->Tab5);
         ui->SetupDestLbl->setText(ui->SetupPath->text());
@@ -325,6 +345,38 @@ void TSetupForm::NextBtnClick()
     } else if (page == ui->FinishMessage || (page == ui->TabSetup && runFailed_)) {
         close();
     }
+}
+
+// The folder of the path page, before the run may touch it: made absolute (and shown so),
+// refused where it is a disk's root, the home folder or a system folder, and asked about when it
+// holds files of no earlier install.
+bool TSetupForm::AcceptFolder()
+{
+    const QString folder = installfolder::absolute(ui->SetupPath->text(), QDir::homePath());
+    if (folder != ui->SetupPath->text())
+        ui->SetupPath->setText(folder);
+    const QString refused = installfolder::refusal(folder);
+    if (!refused.isEmpty()) {
+        ShowMessage(refused);
+        return false;
+    }
+    force_ = false;
+    if (manifest::exists(folder))
+        return true;
+    const int count = installfolder::countFiles(folder);
+    if (count == 0)
+        return true;
+    const QString question =
+        QStringLiteral("The folder \"%1\" already holds %2 files and no earlier install of %3.\n\n"
+                       "Install there anyway? Files the install replaces are kept and put back "
+                       "by the uninstall.")
+            .arg(folder)
+            .arg(count)
+            .arg(ui->AppNameLabel->text());
+    setuplog::write("question", question);
+    force_ = questionBox_ && questionBox_(question);
+    setuplog::write("answer", force_ ? QStringLiteral("Yes") : QStringLiteral("No"));
+    return force_;
 }
 
 void TSetupForm::PrevBtnClick()
@@ -387,6 +439,7 @@ void TSetupForm::FormDestroy()
 // The run is synchronous, so the status line and the bar are painted at once as they change.
 void TSetupForm::SetStatus(const QString& text)
 {
+    setuplog::write("step", text);
     ui->SetupProgressBarLbl->setText(text);
     FitStatus();
     ui->SetupProgressBarLbl->repaint();
@@ -429,23 +482,53 @@ TSetupRun TSetupForm::MakeRun()
     c.shortcut = ui->ShortCutCB->isChecked();
     c.menu = ui->StartMenuCB->isChecked();
     c.iconName = SetupText("Shortcut", "Icon", QString());
+    c.force = force_;
+    c.keep = keepPatterns(SetupText("Files", "Keep", QString()));
     RunReport report;
     report.status = [this](const QString& text) { SetStatus(text); };
     report.progress = [this](int position) { SetProgress(position); };
     report.position = [this] { return ui->SetupProgressBar->value(); };
+    report.note = [this](const QString& text) {
+        setuplog::write("note", text);
+        notes_ << text;
+    };
     return TSetupRun(*os_, std::move(c), std::move(report));
 }
 
 void TSetupForm::RunSetup()
 {
-    MakeRun().RunSetup();
-    Timer->start();
+    RunChecked(false);
 }
 
 void TSetupForm::RunUpdate()
 {
-    MakeRun().RunUpdate();
+    RunChecked(true);
+}
+
+// The run starts only with a readable Setup.info and a folder no other run works on; a run
+// killed earlier in that folder is finished or undone first.
+void TSetupForm::RunChecked(bool update)
+{
+    const QString problem = setupInfoProblem(THE_PATH);
+    if (!problem.isEmpty())
+        throw std::runtime_error(problem.toStdString());
+    const QString folder = ui->SetupPath->text();
+    const RunLock lock(folder);
+    if (!lock.acquired())
+        throw std::runtime_error(
+            QStringLiteral("Another setup is working on %1.").arg(folder).toStdString());
+    const QString recovered = TSetupRun::recover(*os_, folder);
+    if (!recovered.isEmpty())
+        setuplog::write("step", recovered);
+    notes_.clear();
+    TSetupRun run = MakeRun();
+    if (update)
+        run.RunUpdate();
+    else
+        run.RunSetup();
     Timer->start();
+    if (!notes_.isEmpty())
+        ShowMessage(notes_.join(u'\n'));
 }
 
 void TSetupForm::CreateShortcutWhenWanted()

@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QScopedPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -35,6 +36,9 @@ public:
     // Gets the start folder; returns false when the user cancels, else the chosen folder.
     using FolderPickerFn = std::function<bool(const QString& startFolder, QString& chosen)>;
     void setMessageBox(MessageBoxFn fn);
+    // Asks a Yes/No question; true for Yes.
+    using QuestionFn = std::function<bool(const QString& text)>;
+    void setQuestionBox(QuestionFn fn);
     void setFolderPicker(FolderPickerFn fn);
     void setPlatform(std::unique_ptr<platform::Platform> os);
     // The installer's own folder; by default the executable's folder, never the current one.
@@ -89,6 +93,8 @@ private:
     QString RecordValueName() const;
     void FitLabels();
     void ShowRunFailure(const QString& reason);
+    bool AcceptFolder();
+    void RunChecked(bool update);
 
     QScopedPointer<Ui::TSetupForm> ui;
     QTimer* Timer;
@@ -101,6 +107,9 @@ private:
 
     std::unique_ptr<platform::Platform> os_;
     MessageBoxFn messageBox_;
+    QuestionFn questionBox_;
+    bool force_ = false; // the user agreed to install into a folder holding other files
+    QStringList notes_;  // files the run kept or set aside, told when it ends
     FolderPickerFn folderPicker_;
     QString installerFolder_;
     QRect statusBox_; // the status line's place in the form

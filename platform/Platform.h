@@ -160,6 +160,9 @@ public:
         (void)text;
         return false;
     }
+    // Whether a window can be shown at all (POSIX: a display server that answers). Asked before
+    // any window exists, since the window system aborts a program it cannot connect to.
+    virtual bool hasDisplay() { return true; }
     // ---- end of uninstall ----
 };
 

@@ -16,6 +16,18 @@ QString defaultLinkName()
     return QStringLiteral("/MyApp");
 }
 
+QStringList protectedFolders()
+{
+    return {QStringLiteral("/"),    QDir::homePath(),       QStringLiteral("/usr"),
+            QStringLiteral("/etc"), QStringLiteral("/bin"), QStringLiteral("/lib"),
+            QStringLiteral("/var"), QStringLiteral("/opt")};
+}
+
+bool sameFolder(const QString& a, const QString& b)
+{
+    return QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
 QString setupPathFromInfo(const QString& text)
 {
     return text;

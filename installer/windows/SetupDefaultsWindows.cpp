@@ -1,5 +1,7 @@
 #include "SetupDefaults.h"
 
+#include <QDir>
+#include <QStorageInfo>
 #include <QtGlobal>
 
 namespace setupdefaults {
@@ -12,6 +14,30 @@ QString defaultSetupPath()
 QString defaultLinkName()
 {
     return QStringLiteral("\\MyApp.exe");
+}
+
+QStringList protectedFolders()
+{
+    QStringList folders{QDir::homePath()};
+    for (const char* name : {"SystemRoot", "windir", "ProgramFiles", "ProgramFiles(x86)",
+                             "ProgramW6432", "SystemDrive"}) {
+        QString value = qEnvironmentVariable(name);
+        if (value.size() == 2 && value.at(1) == u':')
+            value += u'\\'; // a drive alone is its root
+        if (!value.isEmpty())
+            folders << value;
+    }
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
+        folders << volume.rootPath();
+    for (char drive = 'A'; drive <= 'Z'; ++drive)
+        folders << QString(QLatin1Char(drive)) + QStringLiteral(":\\");
+    return folders;
+}
+
+bool sameFolder(const QString& a, const QString& b)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(a))
+               .compare(QDir::cleanPath(QDir::fromNativeSeparators(b)), Qt::CaseInsensitive) == 0;
 }
 
 // Environment names are case-blind on Windows, and the C runtime's lookup is too.

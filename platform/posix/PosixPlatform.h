@@ -33,6 +33,7 @@ public:
     bool createMenuEntry(const MenuEntry& entry) override;
     bool removeMenuEntry(const MenuEntry& entry) override;
     bool outputIsTerminal() override;
+    bool hasDisplay() override;
 
 private:
     void writeShortcut(const std::string& targetPath, const std::string& shortcutName,

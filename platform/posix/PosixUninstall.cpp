@@ -1,5 +1,6 @@
 // The POSIX side of the uninstall: removing our own desktop shortcut, deleting the install
-// record from the per-user store, and telling a terminal from a file or pipe.
+// record from the per-user store, telling a terminal from a file or pipe, and whether a display
+// server answers.
 #include "PosixPlatform.h"
 
 #include "TextFile.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace platform {
 
@@ -112,6 +114,24 @@ bool PosixPlatform::deleteRecord(const std::string& keyPath, const std::string& 
         return false;
     }
     return true;
+}
+
+bool PosixPlatform::hasDisplay()
+{
+    const QString qpa = qEnvironmentVariable("QT_QPA_PLATFORM");
+    // Plugins that need no display server (offscreen, vnc, ...) always have one.
+    if (!qpa.isEmpty() && !qpa.startsWith(QLatin1String("xcb")) &&
+        !qpa.startsWith(QLatin1String("wayland")))
+        return true;
+    if (!qpa.startsWith(QLatin1String("xcb")) && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool answered = connection && xcb_connection_has_error(connection) == 0;
+    if (connection)
+        xcb_disconnect(connection);
+    return answered;
 }
 
 bool PosixPlatform::outputIsTerminal()

@@ -2,7 +2,8 @@
 # The installer without a window and with no display at all: `setup --silent --dir X` installs,
 # then the distribution folder is deleted, a file is changed, and `X/setup --uninstall --silent`
 # removes everything else: files, folders, the desktop shortcut and the install record. Bad
-# arguments end with status 2 and the usage text.
+# arguments end with status 2 and the usage text; so do the windowed modes, which need a display,
+# with a pointer to --silent; --log keeps every step with its time.
 # Usage: silent_e2e.sh <setup binary>
 source "$(dirname "$0")/lib.sh"
 BIN=$1
@@ -49,8 +50,22 @@ grep -q "^Usage: setup" "$E2E_TMP/err" || fail "no usage text: $ERR"
 setup_run "$E2E_APP" --help
 [ "$RC" -eq 0 ] && grep -q -- "--no-shortcut" "$E2E_TMP/out" || fail "--help: $RC $OUT"
 
+note "the windowed modes without a display: status 2 and a pointer to --silent"
+for mode in "" --uninstall; do
+    setup_run "$E2E_APP" $mode
+    [ "$RC" -eq 2 ] || fail "'setup $mode' without a display ended with $RC: $ERR"
+    grep -q -- "--silent" "$E2E_TMP/err" || fail "no pointer to --silent: $ERR"
+done
+
+note "a folder of the user's own files: refused without --force, nothing written"
+mkdir -p "$E2E_TMP/mine"
+printf 'my readme\n' >"$E2E_TMP/mine/readme.txt"
+setup_run "$E2E_APP" --silent --dir "$E2E_TMP/mine"
+[ "$RC" -eq 1 ] && grep -q "already holds 1 files" "$E2E_TMP/err" || fail "not refused: $RC $ERR"
+[ "$(ls -A "$E2E_TMP/mine")" = "readme.txt" ] || fail "the refused run wrote: $(ls -A "$E2E_TMP/mine")"
+
 note "silent install with no display"
-setup_run "$E2E_APP" --silent --dir "$X"
+setup_run "$E2E_APP" --silent --dir "$X" --log "$E2E_TMP/setup.log"
 [ "$RC" -eq 0 ] || fail "install ended with $RC: $ERR"
 [ -z "$ERR" ] || fail "install wrote errors: $ERR"
 expected='Starting setup
@@ -63,6 +78,8 @@ About to finish the setup
 Setup completed.'
 [ "$OUT" = "$expected" ] || fail "install output (no percentage off a terminal): $OUT"
 [ -x "$X/bin/tovrik" ] && [ -x "$X/setup" ] && [ -f "$X/Setup.info" ] || fail "files missing"
+grep -Eq '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:.]+ step Copying files completed\.$' "$E2E_TMP/setup.log" ||
+    fail "the log lacks the timed step: $(cat "$E2E_TMP/setup.log")"
 [ -f "$X/setup-manifest.txt" ] || fail "no manifest"
 grep -q "^Exec=\"$X/setup\" --uninstall$" "$SHORTCUT" || fail "no uninstall action: $(cat "$SHORTCUT")"
 grep -q "Tovrik NotesSetupPath=\"$X\"" "$RECORDS" || fail "no record: $(cat "$RECORDS")"

@@ -103,6 +103,8 @@ struct Seams
     QStringList pickerStarts;
     bool pickerAnswers = false;
     QString pickerChoice;
+    QStringList questions;
+    bool answer = true; // the Yes/No questions' answer
 };
 
 // A window on the given installer folder, with answered seams; not yet shown.
@@ -116,6 +118,10 @@ inline std::unique_ptr<TSetupForm> makeForm(const QString& folder, RecordingPlat
     form->setPlatform(std::move(recorder));
     form->setInstallerFolder(folder);
     form->setMessageBox([&seams](const QString& text) { seams.messages << text; });
+    form->setQuestionBox([&seams](const QString& text) {
+        seams.questions << text;
+        return seams.answer;
+    });
     form->setFolderPicker([&seams](const QString& start, QString& chosen) {
         seams.pickerStarts << start;
         chosen = seams.pickerChoice;

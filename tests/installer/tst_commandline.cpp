@@ -37,6 +37,14 @@ private slots:
             << QStringList{"--uninstall", "--silent", "--dir", "/x"} << uninstall << true << false
             << "/x";
 
+        QTest::newRow("--log alone: the wizard")
+            << QStringList{"--log", "/tmp/setup.log"} << wizard << false << false << "";
+        QTest::newRow("--silent --force --log")
+            << QStringList{"--silent", "--force", "--log", "x.log"} << install << true << false
+            << "";
+        QTest::newRow("--uninstall --log")
+            << QStringList{"--uninstall", "--log", "x.log"} << uninstall << false << false << "";
+
         QTest::newRow("unknown option") << QStringList{"--quiet"} << bad << false << false << "";
         QTest::newRow("Windows spelling") << QStringList{"/SILENT"} << bad << false << false << "";
         QTest::newRow("positional") << QStringList{"--silent", "x"} << bad << false << false << "";
@@ -58,6 +66,11 @@ private slots:
             << QStringList{"--uninstall", "--update", "--silent"} << bad << false << false << "";
         QTest::newRow("--uninstall --no-shortcut")
             << QStringList{"--uninstall", "--no-shortcut"} << bad << false << false << "";
+        QTest::newRow("--force alone") << QStringList{"--force"} << bad << false << false << "";
+        QTest::newRow("--uninstall --force")
+            << QStringList{"--uninstall", "--silent", "--force"} << bad << false << false << "";
+        QTest::newRow("--log without a file")
+            << QStringList{"--silent", "--log"} << bad << false << false << "";
         QTest::newRow("--help with others")
             << QStringList{"--help", "--silent"} << bad << false << false << "";
     }
@@ -74,6 +87,9 @@ private slots:
         QTEST(c.silent, "silent");
         QTEST(c.noShortcut, "noShortcut");
         QTEST(c.folder, "folder");
+        QCOMPARE(c.force, arguments.contains("--force"));
+        const qsizetype log = arguments.indexOf("--log");
+        QCOMPARE(c.log, log < 0 ? QString() : arguments.at(log + 1));
     }
 
     // --check stands alone, with at most the archive to check.
@@ -125,7 +141,7 @@ private slots:
     {
         const QString usage = setupUsage("setup");
         for (const char* option : {"--silent", "--update", "--dir FOLDER", "--no-shortcut",
-                                   "--no-menu", "--uninstall", "--help"})
+                                   "--no-menu", "--uninstall", "--force", "--log FILE", "--help"})
             QVERIFY2(usage.contains(QLatin1String(option)), option);
         QVERIFY(usage.startsWith("Usage: setup"));
     }

@@ -151,8 +151,7 @@ private slots:
             << "" << home() << "/MyApp";
         QTest::newRow("tilde elsewhere")
             << QByteArray("[General]\nSetupPath=~other/x\n") << noName << morvendal << ""
-            << ""
-            << "~other/x"
+            << "" << QDir::homePath() + "/~other/x" // relative: below the home folder
             << "/MyApp";
         const QByteArray hebrew = QStringLiteral("[General]\nAppName=מערכת ניהול\n"
                                                  "CompanyName=חברה בע\"מ\n")
@@ -508,6 +507,7 @@ private slots:
             {"prev", "Tab1", false, "Next >", true},
         };
         TSetupForm* form = open();
+        setupPath()->setText(dir_->filePath("inst")); // the home folder itself is refused
         auto* prevBtn = child<QPushButton>(form, "PrevBtn");
         auto* nextBtn = child<QPushButton>(form, "NextBtn");
         int i = 0;
@@ -531,13 +531,27 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("shown"); // the folder on the path page afterwards
+        const QString refused = "The folder \"%1\" cannot be an install folder: it holds the "
+                                "system's or your own files. Choose a folder of its own, for "
+                                "example a new folder inside it.";
         QTest::newRow("empty") << ""
-                               << "Tab3"
-                               << QStringList{"You must choose a directory for the setup"};
-        QTest::newRow("blanks pass") << "   "
-                                     << "Tab4" << QStringList();
-        QTest::newRow("any text passes") << "x"
-                                         << "Tab4" << QStringList();
+                               << "Tab3" << QStringList{"You must choose a directory for the setup"}
+                               << "";
+        QTest::newRow("blanks pass: below the home folder")
+            << "   "
+            << "Tab4" << QStringList() << QDir::homePath() + "/   ";
+        QTest::newRow("relative: below the home folder")
+            << "x"
+            << "Tab4" << QStringList() << QDir::homePath() + "/x";
+        QTest::newRow("root refused") << "/"
+                                      << "Tab3" << QStringList{refused.arg("/")} << "/";
+        QTest::newRow("system folder refused")
+            << "/usr"
+            << "Tab3" << QStringList{refused.arg("/usr")} << "/usr";
+        QTest::newRow("home folder refused")
+            << QDir::homePath() << "Tab3" << QStringList{refused.arg(QDir::homePath())}
+            << QDir::homePath();
     }
 
     void emptyFolder()
@@ -550,6 +564,34 @@ private slots:
         next();
         QTEST(pageName(form), "page");
         QTEST(seams_.messages, "messages");
+        QTEST(setupPath()->text(), "shown");
+    }
+
+    void folderWithFiles_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("yes: on") << true << "Tab4";
+        QTest::newRow("no: stays") << false << "Tab3";
+    }
+
+    // A folder with files of no earlier install: asked first, naming how many.
+    void folderWithFiles()
+    {
+        QFETCH(bool, answer);
+        TSetupForm* form = open();
+        const QString folder = dir_->filePath("mine");
+        kit::writeFile(folder + "/a.txt", "a");
+        kit::writeFile(folder + "/sub/b.txt", "b");
+        next();
+        next();
+        setupPath()->setText(folder);
+        seams_.answer = answer;
+        next();
+        QTEST(pageName(form), "page");
+        QCOMPARE(seams_.questions.size(), 1);
+        QVERIFY2(seams_.questions[0].contains("already holds 2 files"),
+                 qPrintable(seams_.questions[0]));
     }
 
     void summary_data()
@@ -669,6 +711,7 @@ private slots:
     {
         QFETCH(int, nexts);
         TSetupForm* form = open();
+        setupPath()->setText(dir_->filePath("inst")); // the home folder itself is refused
         for (int i = 0; i < nexts; ++i)
             next();
         QTEST(pageName(form), "page");

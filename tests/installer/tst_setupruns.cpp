@@ -259,8 +259,19 @@ private slots:
         checkPayload(path, "new readme");
         // The wizard's run lists what it installed, as the command line's does.
         QVERIFY(QFileInfo(path + "/setup-manifest.txt").isFile());
-        if (exists)
+        if (exists) {
+            // Asked first, naming the files; the replaced one is kept and the run says so.
+            QCOMPARE(seams_.questions.size(), 1);
+            QVERIFY2(seams_.questions[0].contains("already holds 2 files"),
+                     qPrintable(seams_.questions[0]));
             QCOMPARE(kit::readFile(path + "/keep.txt"), QByteArray("mine"));
+            QCOMPARE(kit::readFile(path + "/readme.txt.bak"), QByteArray("old readme"));
+            QCOMPARE(seams_.messages,
+                     QStringList{"Your file readme.txt is kept as readme.txt.bak; the uninstall "
+                                 "puts it back"});
+        } else {
+            QCOMPARE(seams_.questions, QStringList());
+        }
         std::string value;
         QVERIFY(recorded(value));
         QCOMPARE(QString::fromStdString(value), path);
@@ -286,8 +297,8 @@ private slots:
         QVERIFY(!form_->isVisible());
     }
 
-    // No SetupFiles.zip: the record and the folder are made, then the error report; the finish
-    // page never comes, the page states the failure and Close ends the wizard.
+    // No SetupFiles.zip: the error report before anything is written (no record, no folder);
+    // the finish page never comes, the page states the failure and Close ends the wizard.
     void installWithoutArchive()
     {
         QFile::remove(setupDir_->filePath(QStringLiteral("SetupFiles.zip")));
@@ -298,12 +309,12 @@ private slots:
         const QString archive = setupDir_->filePath(QStringLiteral("SetupFiles.zip"));
         QCOMPARE(kit::reports(), QStringList{TApplication::errorReportText(
                                      "Unable to open file \"" + archive + "\"")});
-        QCOMPARE(status(), QStringLiteral("Copying files."));
-        QCOMPARE(position(), 60);
+        QCOMPARE(status(), QStringLiteral("Starting setup"));
+        QCOMPARE(position(), 30);
         checkFailedPage(false);
-        QVERIFY(QFileInfo(path).isDir());
+        QVERIFY(!QFileInfo::exists(path));
         std::string value;
-        QVERIFY(recorded(value));
+        QVERIFY(!recorded(value));
         QVERIFY(os_->shortcuts.empty());
         QTest::qWait(50);
         QCOMPARE(pageName(form_.get()), QStringLiteral("TabSetup"));
@@ -432,8 +443,10 @@ private slots:
         checkRunPage(true);
 
         checkPayload(path, "updated readme");
-        if (!changeFolder)
+        if (!changeFolder) {
             QCOMPARE(kit::readFile(path + "/keep.txt"), QByteArray("mine"));
+            QCOMPARE(kit::readFile(path + "/readme.txt.bak"), QByteArray("old readme"));
+        }
         QVERIFY(os_->writes.empty());
         std::string value;
         QVERIFY(recorded(value));
@@ -453,7 +466,7 @@ private slots:
         const QString archive = setupDir_->filePath(QStringLiteral("UpdateFiles.zip"));
         QCOMPARE(kit::reports(), QStringList{TApplication::errorReportText(
                                      "Unable to open file \"" + archive + "\"")});
-        QCOMPARE(status(), QStringLiteral("Copying files."));
+        QCOMPARE(status(), QStringLiteral("Starting update"));
         QCOMPARE(position(), 30);
         checkFailedPage(true);
         QVERIFY(!QFileInfo::exists(installed));
@@ -528,23 +541,21 @@ private slots:
         QVERIFY(!QFileInfo::exists(at("inst")));
     }
 
-    // Without Setup.info: the built-in names key the record and name the shortcut, and the
-    // install goes to the home folder.
-    void installWithBuiltInTexts()
+    // Without Setup.info the wizard shows its built-in texts but stops before the run: nothing
+    // is written under names the product never gave.
+    void installWithoutSetupInfo()
     {
         open(QByteArray());
-        walkToSummary(false, QString(), true);
+        walkToSummary(false, at("inst"), true);
         run();
-        QVERIFY(kit::reports().isEmpty());
-        const QString home = QDir::homePath();
-        std::string value;
-        QVERIFY(platform::createPlatform()->readRecord("\\SOFTWARE\\Morvendal\\No Name",
-                                                       "No NameSetupPath", value));
-        QCOMPARE(QString::fromStdString(value), home);
-        QCOMPARE(QString::fromStdString(os_->shortcuts.at(0).target), home + "/MyApp");
-        QVERIFY(QFileInfo(desktop() + "/No Name.desktop").isFile());
-        checkPayload(home, "new readme");
-        tick();
+        const QString file = setupDir_->filePath(QStringLiteral("Setup.info"));
+        QCOMPARE(kit::reports(),
+                 QStringList{TApplication::errorReportText("The setup description file \"" + file +
+                                                           "\" is missing or cannot be read.")});
+        checkRunPage(false);
+        QVERIFY(!QFileInfo::exists(at("inst")));
+        QVERIFY(os_->writes.empty());
+        QVERIFY(os_->shortcuts.empty());
     }
 };
 

@@ -150,6 +150,8 @@ private slots:
         QStringList args{"--silent", "--dir", folder()};
         if (!shortcut)
             args << "--no-shortcut";
+        if (exists)
+            args << "--force"; // a folder of the user's own files
         QCOMPARE(run(args), 0);
         QCOMPARE(err_, QStringList());
         QCOMPARE(out_, installLines(!exists));

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// The install folder as uninstall and recovery see it: every path below it is reached part by
+// part through handles, never following a link (POSIX openat with O_NOFOLLOW; Windows: handles
+// opened without following reparse points, held so the folders cannot be moved meanwhile). A
+// folder swapped for a link after it was checked therefore leads nowhere outside. One
+// implementation per OS (posix/, windows/).
+namespace safefolder {
+
+enum class Kind { Missing, File, Folder, Other };
+
+// A plain file opened below the folder, for reading and then removing the very same file.
+class OpenedFile
+{
+public:
+    virtual ~OpenedFile() = default;
+    virtual qint64 size() = 0;
+    // Reads up to `count` bytes; 0 at the end, -1 on an error.
+    virtual qint64 read(char* data, qint64 count) = 0;
+    // Removes the opened file through the folder it was found in. False when the name no longer
+    // holds that file or the system refuses.
+    virtual bool remove() = 0;
+};
+
+class Folder
+{
+public:
+    virtual ~Folder() = default;
+    // The folder itself may be reached through a link; nothing below it is. Null when it is not
+    // a folder.
+    static std::unique_ptr<Folder> open(const QString& path);
+
+    virtual Kind kind(const QString& rel) = 0;
+    // Null when the path is missing, not a plain file, or any part of it is a link.
+    virtual std::unique_ptr<OpenedFile> openFile(const QString& rel) = 0;
+    // Removes an empty folder below this one (never the folder itself).
+    virtual bool removeFolder(const QString& rel) = 0;
+    // Renames a file within its folder (no replacing); false when anything is at `to`.
+    virtual bool rename(const QString& from, const QString& to) = 0;
+    // The names in a folder below this one ("" for itself); folders end in "/".
+    virtual QStringList list(const QString& rel) = 0;
+};
+
+} // namespace safefolder

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Setup.info as the runs use it: the product's names, the proposed folder, the menu icon, the
+// site and the keep list.
+struct SetupInfo
+{
+    QString appName, companyName, setupPath, linkName, version, iconName, siteUrl;
+    QStringList keep; // [Files] Keep=, split at ';'
+};
+
+// Why the installer folder's Setup.info cannot drive a run: missing, or neither UTF-8 nor UTF-16
+// with a byte-order mark. Empty when it can.
+QString setupInfoProblem(const QString& installerFolder);
+
+// Reads Setup.info with the wizard's defaults; a relative SetupPath is taken from the home
+// folder. Throws std::runtime_error with setupInfoProblem's text.
+SetupInfo readSetupInfo(const QString& installerFolder);
+
+// The keep list of a Keep= value.
+QStringList keepPatterns(const QString& value);
