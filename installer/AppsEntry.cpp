@@ -25,7 +25,7 @@ platform::ProgramEntry appsEntry(const SetupChoices& c, const QString& program, 
     entry.displayIcon = (icon + QStringLiteral(",0")).toStdString();
     qint64 bytes = 0;
     for (const manifest::Entry& e : listed.entries) {
-        if (!e.folder)
+        if (!e.folder && !e.saved) // a saved file is the user's, not installed
             bytes += e.size;
     }
     // In KB, rounded up: a few small files are not "0 KB".

@@ -27,11 +27,6 @@ const char kUpdateArchive[] = "UpdateFiles.zip";
 
 namespace {
 
-QString quoted(const QString& path)
-{
-    return QLatin1Char('"') + path + QLatin1Char('"');
-}
-
 // The file paths an archive holds, as the unpacker places them.
 QStringList archiveFiles(const QString& archive)
 {
@@ -665,8 +660,11 @@ QString TSetupRun::recover(platform::Platform& os, const QString& folder,
     if (info.isDir() &&
         QFileInfo(QDir(folder).filePath(QString::fromLatin1(unpack::Journal::kName))).exists()) {
         auto sink = unpack::makeOutputSink();
-        if (sink->openRoot(QDir::toNativeSeparators(folder).toStdString()))
-            unpack::Journal::recover(*sink);
+        QString output = QDir::toNativeSeparators(folder);
+        if (!output.endsWith(QDir::separator()))
+            output += QDir::separator();
+        if (sink->openRoot(output.toStdString()))
+            unpack::Journal::recover(*sink, output.toStdString());
         done = QStringLiteral("Finished or undid the unpacking of an interrupted run in %1.")
                    .arg(folder);
     }

@@ -9,7 +9,7 @@ class TestAppsEntry : public QObject
 
     static manifest::Entry file(qint64 size, const QString& path)
     {
-        return manifest::Entry{false, size, QByteArray(64, 'a'), path};
+        return manifest::Entry{false, size, QByteArray(64, 'a'), path, false, {}};
     }
 
 private slots:
@@ -22,8 +22,9 @@ private slots:
         c.version = "1.1.31";
         c.siteUrl = "https://example.org/kestrovane";
         manifest::Manifest listed;
-        listed.entries = {manifest::Entry{true, 0, {}, "."}, file(2048, "Kestrovane.exe"),
-                          file(1, "Kestrovane.clip"), file(1024, "setup.exe")};
+        listed.entries = {manifest::Entry{true, 0, {}, ".", false, {}},
+                          file(2048, "Kestrovane.exe"), file(1, "Kestrovane.clip"),
+                          file(1024, "setup.exe")};
         const platform::ProgramEntry e =
             appsEntry(c, "C:\\Übung\\Ꮶ\\setup.exe", "C:\\Übung\\Ꮶ\\Kestrovane.exe", listed,
                       QDate(2026, 3, 7));
