@@ -552,7 +552,7 @@ private slots:
         QCOMPARE(kit::reports(),
                  QStringList{TApplication::errorReportText("The setup description file \"" + file +
                                                            "\" is missing or cannot be read.")});
-        checkRunPage(false);
+        checkFailedPage(false);
         QVERIFY(!QFileInfo::exists(at("inst")));
         QVERIFY(os_->writes.empty());
         QVERIFY(os_->shortcuts.empty());
