@@ -17,16 +17,20 @@ namespace {
 
 using Snapshot = QMap<QString, QByteArray>;
 
-// Everything a run may change: the install folder, the desktop and the record store.
+// Everything a run may change: the install folder, the desktop, the menu entries (with their
+// icons) and the record store. The runs' own journals and locks are looked at on their own.
 Snapshot snapshot(const fixture::Machine& m)
 {
     Snapshot s;
     const auto add = [&s](const QString& tag, const QString& folder) {
-        for (const QString& rel : tree(folder))
-            s[tag + rel] = kit::readFile(folder + "/" + rel);
+        for (const QString& rel : tree(folder)) {
+            if (!rel.startsWith("kestrovane-setup"))
+                s[tag + rel] = kit::readFile(folder + "/" + rel);
+        }
     };
     add("inst:", m.work->path());
     add("desktop:", m.desktop());
+    add("data:", m.root.filePath("data"));
     add("config:", m.root.filePath("config"));
     return s;
 }
@@ -110,11 +114,11 @@ private slots:
         for (const char* step :
              {"begun", "folder", "unzip:journal", "unzip:folder", "unzip:file", "unzip:commit",
               "unzip:replace", "unzip:backups removed", "unzip:done", "self-copy", "copied",
-              "listed", "record", "shortcut", "entry", "done"})
+              "listed", "record", "shortcut", "menu", "entry", "done"})
             QTest::newRow(qPrintable(QStringLiteral("install, ") + step)) << false << step;
         for (const char* step :
              {"begun", "aside", "unzip:journal", "unzip:file", "unzip:commit", "unzip:replace",
-              "unzip:done", "self-copy", "copied", "listed", "shortcut", "entry"})
+              "unzip:done", "self-copy", "copied", "listed", "shortcut", "menu", "entry"})
             QTest::newRow(qPrintable(QStringLiteral("update, ") + step)) << true << step;
     }
 
@@ -156,7 +160,9 @@ private slots:
         QCOMPARE(tree(RunJournal::store()).filter(".run"), QStringList());
         // The next run goes ahead normally.
         QCOMPARE(m_.run(args), 0);
+        QVERIFY(!tree(m_.root.filePath("data")).filter(".desktop").isEmpty());
         QCOMPARE(m_.run({"--uninstall", "--silent", "--dir", folder()}), 0);
+        QCOMPARE(tree(m_.root.filePath("data")).filter(".desktop"), QStringList());
     }
 
     // The next run of any kind recovers first: an uninstall after a killed update removes
