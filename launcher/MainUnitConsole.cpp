@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTextCursor>
 #include <exception>
 
@@ -184,15 +185,25 @@ void TMainForm::RunExternalApplication(const QString& command)
 {
     log(QStringLiteral("RunExternalApplication: ") + command, 1);
     if (services.platform)
-        services.platform->shellOpen(command.toStdString());
+        services.platform->shellOpenLater(command.toStdString());
 }
 
 void TMainForm::OpenWebsite(const QString& command)
 {
     log(QStringLiteral("OpenWebsite: ") + command, 1);
-    const bool opened = services.platform && services.platform->openDocument(command.toStdString());
-    MemoLines(ui->CommandMemo)
-        .add((opened ? QStringLiteral("Opening: ") : QStringLiteral("Failed to open: ")) + command);
+    const QPointer<TMainForm> self(this);
+    const auto report = [self, command](bool opened) {
+        // The answer may come after the next command was typed: it goes above that line.
+        if (self)
+            MemoLines(self->ui->CommandMemo)
+                .addAboveInput(
+                    (opened ? QStringLiteral("Opening: ") : QStringLiteral("Failed to open: ")) +
+                    command);
+    };
+    if (services.platform)
+        services.platform->openDocumentLater(command.toStdString(), report);
+    else
+        report(false);
 }
 
 void TMainForm::ShowTExtAndCopy(const QString& command)
