@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTextCursor>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -192,18 +193,23 @@ void TMainForm::OpenWebsite(const QString& command)
 {
     log(QStringLiteral("OpenWebsite: ") + command, 1);
     const QPointer<TMainForm> self(this);
-    const auto report = [self, command](bool opened) {
-        // The answer may come after the next command was typed: it goes above that line.
-        if (self)
-            MemoLines(self->ui->CommandMemo)
-                .addAboveInput(
-                    (opened ? QStringLiteral("Opening: ") : QStringLiteral("Failed to open: ")) +
-                    command);
+    auto running = std::make_shared<bool>(true); // still inside this command
+    const auto report = [self, command, running](bool opened) {
+        if (!self)
+            return;
+        const QString line =
+            (opened ? QStringLiteral("Opening: ") : QStringLiteral("Failed to open: ")) + command;
+        // An answer that comes after the next command was typed goes above that line.
+        if (*running)
+            MemoLines(self->ui->CommandMemo).add(line);
+        else
+            MemoLines(self->ui->CommandMemo).addAboveInput(line);
     };
     if (services.platform)
         services.platform->openDocumentLater(command.toStdString(), report);
     else
         report(false);
+    *running = false;
 }
 
 void TMainForm::ShowTExtAndCopy(const QString& command)
