@@ -735,12 +735,8 @@ void TestPosixPlatform::hangingLookupHoldsNothing()
     const QString pids = tmp_->filePath("hanging.pids");
     QVERIFY(QDir().mkpath(folder));
     const QString stub = folder + "/xdg-mime";
-    QVERIFY(writeFile(stub, "#!/bin/sh
-sleep 60 &
-echo \"$$ $!\" > '" + QFile::encodeName(pids) +
-                                "'
-wait
-"));
+    QVERIFY(writeFile(stub, "#!/bin/sh\nsleep 60 &\necho \"$$ $!\" > '" + QFile::encodeName(pids) +
+                                "'\nwait\n"));
     QVERIFY(::chmod(QFile::encodeName(stub).constData(), 0755) == 0);
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(folder) + ":" + oldPath);
