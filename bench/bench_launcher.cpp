@@ -249,6 +249,35 @@ void BM_EnterToReply(benchmark::State& state)
 }
 BENCHMARK(BM_EnterToReply)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// A "text" clip of 1 MB: from Enter until the console shows it, painted, the copy to the
+// clipboard and the log lines included.
+void BM_TextClip1MB(benchmark::State& state)
+{
+    Folder folder;
+    QByteArray text;
+    while (text.size() < 1024 * 1024)
+        text += "The quick brown fox jumps over the lazy dog; 0123456789 and more words. ";
+    text.truncate(1024 * 1024);
+    writeFile(folder.path("Kestrovane.clip"), "[Commands]\r\nbig=text;" + text + "\r\n");
+    folder.resetLog();
+    std::unique_ptr<TMainForm> form = folder.create();
+    showNow(form.get());
+    auto* memo = form->findChild<QPlainTextEdit*>(QStringLiteral("CommandMemo"));
+    Samples samples(state);
+    for (auto _ : state) {
+        folder.resetLog();
+        memo->clear();
+        QTest::keyClicks(memo, QStringLiteral("big"));
+        QCoreApplication::processEvents();
+        samples.start();
+        QTest::keyClick(memo, Qt::Key_Return);
+        memo->viewport()->repaint();
+        QCoreApplication::processEvents();
+        samples.stop();
+    }
+}
+BENCHMARK(BM_TextClip1MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
 } // namespace
 
 int main(int argc, char** argv)

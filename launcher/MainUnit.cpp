@@ -14,8 +14,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QShowEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStringListModel>
 #include <QTextBlock>
 #include <QTextCursor>

@@ -168,13 +168,13 @@ private:
     std::optional<std::string> clipsEditorBase;
     std::optional<std::string> clipsIniBase;
     QFileSystemWatcher* clipsWatcher = nullptr;
-    QTimer* clipsCheck = nullptr; // gathers a burst of changes into one reading
-    QString clipsStamp;           // size, time and inode of the file last seen
+    QTimer* clipsCheck = nullptr;  // gathers a burst of changes into one reading
+    QString clipsStamp;            // size, time and inode of the file last seen
     bool hotkeyRegistered = false; // Escape hides the window only then
-    bool logWriteFailed = false;  // reported once until a write succeeds again
-    bool greeted = false;         // the greeting is in the console
-    QStringList pendingErrors;    // console lines that wait for the greeting
-    CommandHistory history;       // the commands of this run, for Up and Down
+    bool logWriteFailed = false;   // reported once until a write succeeds again
+    bool greeted = false;          // the greeting is in the console
+    QStringList pendingErrors;     // console lines that wait for the greeting
+    CommandHistory history;        // the commands of this run, for Up and Down
     int tabRevision = -1; // the console's revision after the last Tab that left a word ambiguous
     QString tabWord;      // and that word
 };

@@ -8,8 +8,10 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTextCursor>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -184,15 +186,30 @@ void TMainForm::RunExternalApplication(const QString& command)
 {
     log(QStringLiteral("RunExternalApplication: ") + command, 1);
     if (services.platform)
-        services.platform->shellOpen(command.toStdString());
+        services.platform->shellOpenLater(command.toStdString());
 }
 
 void TMainForm::OpenWebsite(const QString& command)
 {
     log(QStringLiteral("OpenWebsite: ") + command, 1);
-    const bool opened = services.platform && services.platform->openDocument(command.toStdString());
-    MemoLines(ui->CommandMemo)
-        .add((opened ? QStringLiteral("Opening: ") : QStringLiteral("Failed to open: ")) + command);
+    const QPointer<TMainForm> self(this);
+    auto running = std::make_shared<bool>(true); // still inside this command
+    const auto report = [self, command, running](bool opened) {
+        if (!self)
+            return;
+        const QString line =
+            (opened ? QStringLiteral("Opening: ") : QStringLiteral("Failed to open: ")) + command;
+        // An answer that comes after the next command was typed goes above that line.
+        if (*running)
+            MemoLines(self->ui->CommandMemo).add(line);
+        else
+            MemoLines(self->ui->CommandMemo).addAboveInput(line);
+    };
+    if (services.platform)
+        services.platform->openDocumentLater(command.toStdString(), report);
+    else
+        report(false);
+    *running = false;
 }
 
 void TMainForm::ShowTExtAndCopy(const QString& command)

@@ -119,7 +119,10 @@ void SingleInstance::serve(QLocalSocket* socket)
     connect(socket, &QObject::destroyed, this, [this] { --clients_; });
     auto* idle = new QTimer(socket);
     idle->setSingleShot(true);
-    connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); socket->deleteLater(); });
+    connect(idle, &QTimer::timeout, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
     idle->start(kIdleMs);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket, idle] {
         while (socket->canReadLine()) {

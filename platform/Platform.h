@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,15 @@ public:
     // Hands the text to the desktop's default handler; true when the handler accepted it.
     // An empty text gives false at once.
     virtual bool openDocument(const std::string& text) = 0;
+
+    // The same two without holding the caller: whatever may take time (asking the desktop for
+    // a handler, with a time limit) runs off the caller's thread; the opening itself and done
+    // come back on the caller's thread, through its event loop. The defaults do it at once.
+    virtual void shellOpenLater(const std::string& command) { shellOpen(command); }
+    virtual void openDocumentLater(const std::string& text, std::function<void(bool)> done)
+    {
+        done(openDocument(text));
+    }
 
     // The per-user install record. keyPath is "\SOFTWARE\<company>\<application>".
     // readString: false when the key does not exist; otherwise value is the value's text, empty

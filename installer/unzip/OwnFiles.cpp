@@ -5,6 +5,7 @@
 #include "OutputSink.h"
 #include "Sha256.h"
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -71,7 +72,8 @@ OwnFile copyOwnFile(OutputSink& sink, const std::string& folder, const std::stri
                     const std::string& source, unsigned mode)
 {
     return write(sink, folder, name, mode, [&](const auto& out) {
-        std::ifstream in(source, std::ios::binary);
+        // By its UTF-8 name: a narrow name on Windows would go through the ANSI code page.
+        std::ifstream in(std::filesystem::u8path(source), std::ios::binary);
         if (!in)
             return false;
         std::unique_ptr<char[]> buffer(new char[1u << 20]);

@@ -5,9 +5,15 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace platform::posix {
 
 namespace {
+
+constexpr int kSchemeQueryMs = 3000;
 
 bool isSchemeChar(QChar c, bool first)
 {
@@ -59,9 +65,14 @@ bool desktopHandlesScheme(const QString& scheme)
                         QStringLiteral("x-scheme-handler/") + scheme});
     query.setStandardInputFile(QProcess::nullDevice());
     query.setStandardErrorFile(QProcess::nullDevice());
+    // A group of its own, so that a tool that hangs is ended with everything it started.
+    query.setChildProcessModifier([] { ::setpgid(0, 0); });
     query.start();
-    // The registry answers at once; a tool that hangs must not hold the window for long.
-    if (!query.waitForFinished(3000)) {
+    // The registry answers at once; one that does not is given up.
+    if (!query.waitForFinished(kSchemeQueryMs)) {
+        const qint64 pid = query.processId();
+        if (pid > 0)
+            ::kill(-static_cast<pid_t>(pid), SIGKILL);
         query.kill();
         query.waitForFinished(1000);
         return false;

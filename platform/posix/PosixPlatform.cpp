@@ -2,12 +2,14 @@
 
 #include "IniFile.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -323,9 +325,10 @@ bool PosixPlatform::userName(std::string& name)
     return true;
 }
 
-void PosixPlatform::shellOpen(const std::string& command)
+namespace {
+
+void carryOut(const posix::OpenAction& action)
 {
-    const posix::OpenAction action = posix::decideShellOpen(fromUtf8(command));
     switch (action.kind) {
     case posix::OpenAction::Start:
         QProcess::startDetached(action.program, {});
@@ -338,12 +341,53 @@ void PosixPlatform::shellOpen(const std::string& command)
     }
 }
 
+// Runs decide off the calling thread, then then(result) on the application's thread.
+template <typename T> void decideLater(std::function<T()> decide, std::function<void(T)> then)
+{
+    // The application waits for the pool's threads before it goes.
+    QObject* app = QCoreApplication::instance();
+    QThreadPool::globalInstance()->start(
+        [decide = std::move(decide), then = std::move(then), app]() mutable {
+            T result = decide();
+            if (app)
+                QMetaObject::invokeMethod(
+                    app, [then = std::move(then), result = std::move(result)] { then(result); },
+                    Qt::QueuedConnection);
+        });
+}
+
+} // namespace
+
+void PosixPlatform::shellOpen(const std::string& command)
+{
+    carryOut(posix::decideShellOpen(fromUtf8(command)));
+}
+
 bool PosixPlatform::openDocument(const std::string& text)
 {
     if (text.empty())
         return false;
     const QUrl url = posix::documentUrl(fromUtf8(text));
     return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+void PosixPlatform::shellOpenLater(const std::string& command)
+{
+    const QString text = fromUtf8(command);
+    decideLater<posix::OpenAction>([text] { return posix::decideShellOpen(text); }, &carryOut);
+}
+
+void PosixPlatform::openDocumentLater(const std::string& text, std::function<void(bool)> done)
+{
+    if (text.empty()) {
+        done(false);
+        return;
+    }
+    const QString document = fromUtf8(text);
+    decideLater<QUrl>([document] { return posix::documentUrl(document); },
+                      [done = std::move(done)](const QUrl& url) {
+                          done(url.isValid() && QDesktopServices::openUrl(url));
+                      });
 }
 
 bool PosixPlatform::readRecord(const std::string& keyPath, const std::string& valueName,

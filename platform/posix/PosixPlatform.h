@@ -15,6 +15,8 @@ public:
     bool userName(std::string& name) override;
     void shellOpen(const std::string& command) override;
     bool openDocument(const std::string& text) override;
+    void shellOpenLater(const std::string& command) override;
+    void openDocumentLater(const std::string& text, std::function<void(bool)> done) override;
     bool readRecord(const std::string& keyPath, const std::string& valueName,
                     std::string& value) override;
     bool writeRecord(const std::string& keyPath, const std::string& valueName,

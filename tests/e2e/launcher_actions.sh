@@ -59,8 +59,6 @@ wait_until 20 grep -qxF "https://example.org/kv-e2e" "$OPENED" ||
 type_command typo
 wait_log " - Info: RunExternalApplication: fierfox"
 sleep 1
-# No reply leaves the caret after the command on its line: take the word back before the next.
-xdotool key BackSpace BackSpace BackSpace BackSpace
 [ "$(opened_count)" -eq 1 ] || fail "the handler was called for more than the address: $(cat "$OPENED")"
 grep -q nosuchword "$OPENED" && fail "the handler was called for \"nosuchword\""
 grep -q fierfox "$OPENED" && fail "the handler was called for \"fierfox\""
@@ -74,7 +72,8 @@ wait_until 10 sh -c "[ \$(grep -c 'Info: LoadClipsFromFile' '$E2E_APP_DIR/Kestro
     fail "the editor did not reload after the save"
 cmp -s "$CLIP" "$E2E_TMP/clip.before" || fail "the save changed the UTF-16 clips file: $(od -An -c "$CLIP" | head -5)"
 
-# The console still has the focus (the speed buttons take none) and still finds the words.
+# The text view's button brings the console back with the focus; it still finds the words.
+click "$win" $((85 + 54 + 11)) 19
 type_command word
 wait_log " - Info: ShowTExtAndCopy: $WORD_TEXT"
 wait_until 10 clipboard_is "$WORD_TEXT" || fail "clipboard after \"word\": \"$(clipboard || true)\""
@@ -87,7 +86,7 @@ wait_until 10 sh -c 'timeout 5 xclip -o -selection clipboard | grep -q "Failed t
     fail "no \"Failed to open: nosuchword\" in the console: $(clipboard || true)"
 console=$(clipboard; echo .)
 console=${console%.}
-want=$(printf 'nosite\nFailed to open: nosuchword\ngoodsite\nOpening: https://example.org/kv-e2e\nword\n%s\n' \
+want=$(printf 'nosite\nFailed to open: nosuchword\ngoodsite\nOpening: https://example.org/kv-e2e\ntypo\nword\n%s\n' \
     "$WORD_TEXT"; echo .)
 [[ $console == *"${want%.}" ]] || fail "console text:
 $console"

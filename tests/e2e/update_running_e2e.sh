@@ -15,6 +15,9 @@ SETUP=$E2E_APP
 INSTALL=$E2E_TMP/inst
 export HOME=$E2E_TMP/home XDG_CONFIG_HOME=$E2E_TMP/home/.config
 export XDG_RUNTIME_DIR=$E2E_TMP/runtime QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
+# The launcher that setup starts again inherits this environment: in a sanitizer build it needs
+# what start_app gives the launcher (see lib.sh).
+[ -z "${ASAN_OPTIONS:-}" ] || export ASAN_OPTIONS=$ASAN_OPTIONS:strict_string_checks=0
 STOPPED=
 cleanup_launchers() {
     local rc=$?
@@ -23,21 +26,26 @@ cleanup_launchers() {
     (exit "$rc")
     e2e_cleanup
 }
-# Only launchers started from this test's install folder.
+# Only launchers started from this test's install folder (also one whose file was replaced).
 pkill_ours() {
     local pid
-    for pid in $(pgrep -x Kestrovane 2>/dev/null); do
-        [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$INSTALL/Kestrovane" ] && kill "$pid"
-    done
+    for pid in $(launcher_pids); do kill "$pid"; done
     return 0
 }
 trap cleanup_launchers EXIT
 launcher_pids() {
-    local pid
+    local pid exe
     for pid in $(pgrep -x Kestrovane 2>/dev/null); do
-        [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$INSTALL/Kestrovane" ] && echo "$pid"
+        exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
+        [ "${exe% (deleted)}" = "$INSTALL/Kestrovane" ] && echo "$pid"
     done
     return 0
+}
+# The launcher serves its channel: the socket is in the runtime folder.
+channel_served() {
+    local s
+    for s in "$XDG_RUNTIME_DIR"/Kestrovane-*; do [ -S "$s" ] && return 0; done
+    return 1
 }
 
 note "install without a window"
@@ -76,12 +84,14 @@ wait_until 20 test "$(grep -c 'Kestrovane program start' <(log_text))" -ge 2 ||
 [ "$(readlink "/proc/$second/cwd")" = "$INSTALL" ] || fail "started in $(readlink "/proc/$second/cwd")"
 
 note "a launcher that does not end in time: the update fails and changes nothing"
+# Stopped only once it answers on its channel, or setup could not know it runs.
+wait_until 20 channel_served || fail "the new launcher serves no channel"
 kill -STOP "$second"
 STOPPED=$second
 before=$(sha256sum "$INSTALL/Kestrovane")
 start=$SECONDS
 rc=0
-"$SETUP" --silent --update >"$E2E_TMP/refused.out" 2>&1 || rc=$?
+timeout 60 "$SETUP" --silent --update >"$E2E_TMP/refused.out" 2>&1 || rc=$?
 [ "$rc" -eq 1 ] || fail "the update ended with $rc: $(cat "$E2E_TMP/refused.out")"
 grep -qx "Kestrovane is still running. Close it and try again." "$E2E_TMP/refused.out" ||
     fail "no refusal: $(cat "$E2E_TMP/refused.out")"

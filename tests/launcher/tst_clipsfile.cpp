@@ -130,9 +130,9 @@ private slots:
         QTest::addColumn<QString>("found");   // the reply to "w" afterwards
         QTest::addColumn<bool>("editorKept"); // the user's text still in the editor
         const QByteArray outside("[Commands]\r\nw=text;outside\r\n");
-        QTest::newRow("Overwrite") << int(Answer::Overwrite)
-                                   << QByteArray("[Commands]\r\nw=text;first\r\nmine=text;typed\r\n")
-                                   << "first" << false;
+        QTest::newRow("Overwrite")
+            << int(Answer::Overwrite)
+            << QByteArray("[Commands]\r\nw=text;first\r\nmine=text;typed\r\n") << "first" << false;
         QTest::newRow("Reload") << int(Answer::Reload) << outside << "outside" << false;
         QTest::newRow("Cancel") << int(Answer::Cancel) << outside << "outside" << true;
     }

@@ -87,17 +87,17 @@ private slots:
                               << "list\n\nThis are your external commands:\nhi\nsite\nodd\n\n"
                               << QStringList{exec("list"), "Info: LoadIniKeysToMemo"};
         // Enter on an empty line runs nothing: a fresh line only.
-        QTest::newRow("cls, then Enter on the empty memo")
-            << QStringList{"cls", ""} << "\n" << QStringList{exec("cls")};
+        QTest::newRow("cls, then Enter on the empty memo") << QStringList{"cls", ""} << "\n"
+                                                           << QStringList{exec("cls")};
         QTest::newRow("Enter again after a reply")
-            << QStringList{"hi", "", ""} << "hi\nHello there!\n\n\n" << QStringList{exec("hi")};
+            << QStringList{"hi", "", ""} << "hi\nHello there!\n\n\n"
+            << QStringList{exec("hi")};
         QTest::newRow("Enter on blanks") << QStringList{" \t "} << " \t \n" << QStringList{};
         QTest::newRow("exit") << QStringList{"exit"} << "exit\n" << QStringList{exec("exit")};
         QTest::newRow("bye") << QStringList{"bye"} << "bye\n" << QStringList{exec("bye")};
         // A command without a reply leaves a fresh line too: the next one is not glued to it.
-        QTest::newRow("panel, then hi")
-            << QStringList{"panel", "hi"} << "panel\nhi\nHello there!\n"
-            << QStringList{exec("panel"), exec("hi")};
+        QTest::newRow("panel, then hi") << QStringList{"panel", "hi"} << "panel\nhi\nHello there!\n"
+                                        << QStringList{exec("panel"), exec("hi")};
         QTest::newRow("unknown type, then hi")
             << QStringList{"odd", "hi"} << "odd\nhi\nHello there!\n"
             << QStringList{exec("odd"), lookup("odd"),
@@ -251,9 +251,8 @@ private slots:
             << QStringList{} << QStringList{} << "buy milk; eggs; bread\n"
             << "buy milk; eggs; bread";
         QTest::newRow("site with ; in the address")
-            << QByteArray("[Commands]\nw=site;https://example.org/p;jsessionid=42?a=1;b=2\n")
-            << "w" << QStringList{}
-            << QStringList{"https://example.org/p;jsessionid=42?a=1;b=2"}
+            << QByteArray("[Commands]\nw=site;https://example.org/p;jsessionid=42?a=1;b=2\n") << "w"
+            << QStringList{} << QStringList{"https://example.org/p;jsessionid=42?a=1;b=2"}
             << "Opening: https://example.org/p;jsessionid=42?a=1;b=2\n"
             << "before";
         QTest::newRow("no ;: a type without command") << QByteArray("[Commands]\nn=notepad.exe\n")

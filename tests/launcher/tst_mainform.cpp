@@ -78,9 +78,8 @@ private slots:
         QTest::newRow("wholly off screen, back")
             << QByteArray("[system]\nwidth=900\ntop=-50\nleft=-3000\n") << 900 << QPoint(1, 1)
             << false;
-        QTest::newRow("far below, back")
-            << QByteArray("[system]\nwidth=900\ntop=90000\nleft=10\n") << 900 << QPoint(1, 1)
-            << false;
+        QTest::newRow("far below, back") << QByteArray("[system]\nwidth=900\ntop=90000\nleft=10\n")
+                                         << 900 << QPoint(1, 1) << false;
         QTest::newRow("beyond 32 bits")
             << QByteArray("[system]\nwidth=4294968296\n") << 1000 << QPoint(1, 1) << false;
     }
@@ -273,8 +272,9 @@ private slots:
         QVERIFY2(l.console()->toPlainText().endsWith(QStringLiteral("\nError: ") + error +
                                                      QLatin1Char('\n')),
                  qPrintable(l.console()->toPlainText()));
-        QCOMPARE(l.logEntries().mid(l.logEntries().size() - 2),
-                 QStringList({QStringLiteral("Info: FormClose"), QStringLiteral("Error: ") + error}));
+        QCOMPARE(
+            l.logEntries().mid(l.logEntries().size() - 2),
+            QStringList({QStringLiteral("Info: FormClose"), QStringLiteral("Error: ") + error}));
     }
 
     // ---- Activity log ----------------------------------------------------------------------
@@ -510,8 +510,8 @@ private slots:
                             l.path("Kestrovane.log")),
                  1);
         QVERIFY2(text.endsWith(QStringLiteral("> \nError: Unable to create file \"") +
-                               l.path("Kestrovane.log") +
-                               QStringLiteral("\": ") + (immutableFolder ? "Operation not permitted" : "Is a directory") +
+                               l.path("Kestrovane.log") + QStringLiteral("\": ") +
+                               (immutableFolder ? "Operation not permitted" : "Is a directory") +
                                QStringLiteral("\nhi\nHello there!\nw\nclip found\n")),
                  qPrintable(text));
         QCOMPARE(l.clipMemo()->toPlainText(), QStringLiteral("[Commands]\nw=text;clip found\n"));
@@ -568,8 +568,7 @@ private slots:
         TMainForm* f = l.start();
         QVERIFY(QTest::qWaitForWindowActive(f));
         // Start with the focus in a view that is not in front, so that the move can be seen.
-        (action.contains(QLatin1String("Clip")) ? static_cast<QWidget*>(l.console())
-                                                : l.clipMemo())
+        (action.contains(QLatin1String("Clip")) ? static_cast<QWidget*>(l.console()) : l.clipMemo())
             ->setFocus();
         l.child<QToolButton>("SaveClipButton")->setVisible(saveBefore);
         auto* log = l.child<QListView>("LBlog");
@@ -831,10 +830,11 @@ private slots:
                  qPrintable(r.first()));
         QCOMPARE(l.clipMemo()->toPlainText(), typed);
         QVERIFY(QFileInfo(l.path("Kestrovane.clip")).isDir());
-        QCOMPARE(l.logEntries().mid(l.logEntries().size() - 2),
-                 QStringList({QStringLiteral("Info: SaveClipButtonClick"),
-                              QStringLiteral("Error: Unable to create file \"") +
-                                  l.path("Kestrovane.clip") + QStringLiteral("\": Is a directory")}));
+        QCOMPARE(
+            l.logEntries().mid(l.logEntries().size() - 2),
+            QStringList({QStringLiteral("Info: SaveClipButtonClick"),
+                         QStringLiteral("Error: Unable to create file \"") +
+                             l.path("Kestrovane.clip") + QStringLiteral("\": Is a directory")}));
         // No clips object until the next good save: nothing found, list prints its frame only.
         l.console()->clear();
         l.enter("hi2");

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -14,14 +15,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#include <cstdlib>
 
 namespace {
 
@@ -225,12 +225,10 @@ private slots:
                     }) >= 30);
         QElapsedTimer clock;
         clock.start();
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(idle.begin(), idle.end(),
-                                             [](const auto& s) {
-                                                 return s->state() ==
-                                                        QLocalSocket::UnconnectedState;
-                                             }),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(idle.begin(), idle.end(),
+                        [](const auto& s) { return s->state() == QLocalSocket::UnconnectedState; }),
+            5000);
         QVERIFY(clock.elapsed() < 4000);
         // The channel is free again.
         QCOMPARE(second(QStringLiteral("--claim"), app), 0);

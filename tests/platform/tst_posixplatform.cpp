@@ -101,6 +101,7 @@ private slots:
     void desktopHandlesScheme();
     void openDocumentHandsOverTheAddress();
     void shellOpenStartsWithoutArguments();
+    void hangingLookupHoldsNothing();
 
 private:
     QScopedPointer<QTemporaryDir> tmp_;
@@ -710,6 +711,51 @@ void TestPosixPlatform::shellOpenStartsWithoutArguments()
     QVERIFY(!QFileInfo::exists(tmp_->filePath("injected")));
     QVERIFY(!QFileInfo::exists("injected"));
     PosixPlatform().shellOpen(""); // nothing to start, nothing happens
+}
+
+namespace {
+
+// A process that is gone or a zombie (a parent not reaping it does not make it run).
+bool ended(qint64 pid)
+{
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.isEmpty())
+        return true;
+    const qsizetype close = stat.lastIndexOf(')');
+    return close > 0 && close + 2 < stat.size() && stat.at(close + 2) == 'Z';
+}
+
+} // namespace
+
+// An xdg-mime that hangs (with a child of its own): the call returns at once, the answer comes
+// later through the event loop as "no handler", and the tool and its child are ended.
+void TestPosixPlatform::hangingLookupHoldsNothing()
+{
+    const QString folder = tmp_->filePath("hanging");
+    const QString pids = tmp_->filePath("hanging.pids");
+    QVERIFY(QDir().mkpath(folder));
+    const QString stub = folder + "/xdg-mime";
+    QVERIFY(writeFile(stub, "#!/bin/sh\nsleep 60 &\necho \"$$ $!\" > '" + QFile::encodeName(pids) +
+                                "'\nwait\n"));
+    QVERIFY(::chmod(QFile::encodeName(stub).constData(), 0755) == 0);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(folder) + ":" + oldPath);
+    PosixPlatform p;
+    int answers = 0;
+    bool opened = true;
+    p.openDocumentLater("kvhang:thing", [&](bool ok) {
+        ++answers;
+        opened = ok;
+    });
+    QCOMPARE(answers, 0); // not answered inside the call: the caller was not held
+    QTRY_VERIFY(!readFile(pids).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(answers, 1, 10000);
+    qputenv("PATH", oldPath);
+    QVERIFY(!opened);
+    const QList<QByteArray> both = readFile(pids).trimmed().split(' ');
+    QCOMPARE(both.size(), 2);
+    QTRY_VERIFY(ended(both.at(0).toLongLong()));
+    QTRY_VERIFY(ended(both.at(1).toLongLong()));
 }
 
 QTEST_MAIN(TestPosixPlatform)

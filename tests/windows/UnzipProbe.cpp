@@ -22,6 +22,6 @@ int main(int argc, char** argv)
         std::printf("ERROR %s\n", e.what());
         return 1;
     }
-    std::printf("OK %zu\n", unzipper.entryCount());
+    std::printf("OK %zu\n", unzipper.unpackedCount());
     return 0;
 }
