@@ -58,15 +58,34 @@ bool isSafePath(const QString& path)
     });
 }
 
-QByteArray fileHash(const QString& file)
+bool hashStream(const std::function<qint64(char*, qint64)>& read, Digest& digest)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const qint64 n = read(buffer.data(), static_cast<qint64>(buffer.size()));
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(buffer.data(), n));
+    }
+    const QByteArrayView result = hash.resultView();
+    std::copy(result.begin(), result.end(), digest.begin());
+    return true;
+}
+
+bool fileHash(const QString& file, Digest& digest)
 {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&in))
-        return {};
-    return hash.result().toHex();
+        return false;
+    return hashStream([&in](char* data, qint64 count) { return in.read(data, count); }, digest);
+}
+
+QByteArray toHex(const Digest& digest)
+{
+    return QByteArray::fromRawData(digest.data(), static_cast<qsizetype>(digest.size())).toHex();
 }
 
 Manifest describe(const QString& folder, const QStringList& paths, const std::vector<Known>& known)
@@ -99,10 +118,8 @@ Manifest describe(const QString& folder, const QStringList& paths, const std::ve
                 return; // a file where a folder of the path should be
             e.size = info.size();
             if (k && k->size == e.size)
-                e.sha256 = QByteArray(k->sha256.data(), int(k->sha256.size())).toHex();
-            else
-                e.sha256 = fileHash(info.filePath());
-            if (e.sha256.isEmpty())
+                e.sha256 = k->sha256;
+            else if (!fileHash(info.filePath(), e.sha256))
                 return;
         } else if (!folders.contains(path)) {
             folders.insert(path);
@@ -130,24 +147,34 @@ bool exists(const QString& folder)
     return ownfiles::isFile(folder, QString::fromLatin1(kFileName));
 }
 
-void merge(Manifest& base, const Manifest& update)
+void merge(Manifest& base, Manifest&& update)
 {
     // An update creates no folder above the install folder; the install's count stays.
     // Keyed by path and kind: a saved file of the user's and the installed file at its path are
-    // two entries.
-    QHash<QString, std::size_t> where[2];
+    // two entries. The keys view the base's own path texts, which every entry keeps (a QString
+    // moved with its vector keeps its text where it is).
+    QHash<QStringView, std::size_t> where[2];
     where[0].reserve(static_cast<qsizetype>(base.entries.size()));
     for (std::size_t i = 0; i < base.entries.size(); ++i)
         where[base.entries[i].saved ? 1 : 0].insert(base.entries[i].path, i);
-    for (const Entry& e : update.entries) {
-        const auto same = where[e.saved ? 1 : 0].constFind(e.path);
-        if (same != where[e.saved ? 1 : 0].constEnd()) {
-            base.entries[*same] = e;
+    // Room for exactly what is added, so that the list never grows by doubling.
+    std::size_t added = 0;
+    for (const Entry& e : update.entries)
+        added += where[e.saved ? 1 : 0].contains(e.path) ? 0 : 1;
+    base.entries.reserve(base.entries.size() + added);
+    for (Entry& e : update.entries) {
+        QHash<QStringView, std::size_t>& keys = where[e.saved ? 1 : 0];
+        const auto same = keys.constFind(e.path);
+        if (same != keys.constEnd()) {
+            Entry& replaced = base.entries[*same];
+            e.path = replaced.path; // the same text: the key that views it stays valid
+            replaced = std::move(e);
         } else {
-            where[e.saved ? 1 : 0].insert(e.path, base.entries.size());
-            base.entries.push_back(e);
+            base.entries.push_back(std::move(e));
+            keys.insert(base.entries.back().path, base.entries.size() - 1);
         }
     }
+    update.entries = {};
 }
 
 Manifest read(const QString& folder)
@@ -160,6 +187,8 @@ Manifest read(const QString& folder)
         throw std::runtime_error(
             QStringLiteral("Unable to open file \"%1\"").arg(file).toStdString());
     Manifest m;
+    // One entry a line at most: the list is made at its size, never grown by doubling.
+    m.entries.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     int number = 0;
     std::size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (start < bytes.size()) {
@@ -206,9 +235,12 @@ Manifest read(const QString& folder)
         } else if ((fields[0] == QLatin1String("file") || saved) && e.path != QLatin1String(".")) {
             bool ok = false;
             e.size = fields[1].toLongLong(&ok);
-            e.sha256 = fields[2].toLatin1().toLower();
-            if (!ok || e.size < 0 || e.sha256.size() != 64)
+            const QByteArray hex = fields[2].toLatin1();
+            const QByteArray bytes = QByteArray::fromHex(hex);
+            if (!ok || e.size < 0 || hex.size() != 64 || bytes.size() != 32 ||
+                bytes.toHex() != hex.toLower())
                 throw refused(file, where + QStringLiteral(" is not an entry"));
+            std::copy(bytes.begin(), bytes.end(), e.sha256.begin());
         } else {
             throw refused(file, where + QStringLiteral(" is not an entry"));
         }
@@ -231,7 +263,12 @@ void write(const QString& folder, const Manifest& manifest)
                 } else {
                     piece += e.saved ? "saved\t" : "file\t";
                     piece += std::to_string(e.size) + "\t";
-                    piece.append(e.sha256.constData(), static_cast<std::size_t>(e.sha256.size()));
+                    static const char digits[] = "0123456789abcdef";
+                    for (const char byte : e.sha256) {
+                        const auto b = static_cast<unsigned char>(byte);
+                        piece += digits[b >> 4];
+                        piece += digits[b & 15];
+                    }
                     piece += '\t';
                 }
                 const QByteArray path = e.path.toUtf8();

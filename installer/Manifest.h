@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <vector>
 
 // The list of what an install run put into the install folder, kept in that folder so that the
@@ -21,11 +22,15 @@ namespace manifest {
 
 extern const char kFileName[]; // "setup-manifest.txt"
 
+// A SHA-256 as its 32 bytes: the list of a large install is held whole, and the bytes take half
+// the room of the hex text and no allocation of their own.
+using Digest = std::array<char, 32>;
+
 struct Entry
 {
     bool folder = false;
     qint64 size = 0;
-    QByteArray sha256; // hex
+    Digest sha256{};
     QString path;
     bool saved = false; // a file of the user's, kept as `backup` until the uninstall
     QString backup;
@@ -49,7 +54,7 @@ bool isSafePath(const QString& path);
 struct Known
 {
     qint64 size = -1; // negative: not known
-    std::array<char, 32> sha256{};
+    Digest sha256{};
 };
 
 // Describes the given paths (each once) as they now are in the folder, with every folder that
@@ -58,12 +63,17 @@ struct Known
 Manifest describe(const QString& folder, const QStringList& paths,
                   const std::vector<Known>& known = {});
 
-// The SHA-256 of a file in hex; empty when it cannot be read.
-QByteArray fileHash(const QString& file);
+// The SHA-256 of a file; false when it cannot be read.
+bool fileHash(const QString& file, Digest& digest);
+// The digest of what is read from `read` until it returns 0; false when it returns a negative
+// count.
+bool hashStream(const std::function<qint64(char*, qint64)>& read, Digest& digest);
+// The digest in lower-case hex, as the list stores it.
+QByteArray toHex(const Digest& digest);
 
 // Adds the update's entries to the base, replacing entries of the same path and kind (a saved
 // file of the base stays saved); time linear in the entries of both.
-void merge(Manifest& base, const Manifest& update);
+void merge(Manifest& base, Manifest&& update);
 
 // Whether the folder holds a manifest (a plain file, not a link).
 bool exists(const QString& folder);

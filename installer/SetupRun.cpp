@@ -43,18 +43,12 @@ QStringList archiveFiles(const QString& archive)
     return files;
 }
 
-QByteArray hashOf(safefolder::OpenedFile& file)
+bool sameHash(safefolder::OpenedFile& file, const manifest::Digest& expected)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 n = file.read(buffer, sizeof buffer);
-        if (n < 0)
-            return {};
-        if (n == 0)
-            return hash.result().toHex();
-        hash.addData(QByteArrayView(buffer, n));
-    }
+    manifest::Digest digest{};
+    return manifest::hashStream(
+               [&file](char* data, qint64 count) { return file.read(data, count); }, digest) &&
+           digest == expected;
 }
 
 bool matchesKeep(const QString& path, const QStringList& patterns)
@@ -312,7 +306,7 @@ void TSetupRun::setAside()
         aside.path = path;
         QString told;
         if (known != installed.end()) {
-            if (file->size() == known->second.size && hashOf(*file) == known->second.sha256)
+            if (file->size() == known->second.size && sameHash(*file, known->second.sha256))
                 continue; // as installed: simply replaced
             if (matchesKeep(path, c_.keep)) {
                 aside.kind = Aside::Keep;
@@ -342,6 +336,7 @@ void TSetupRun::setAside()
                     .toStdString());
         note(told);
     }
+    archived_ = {}; // the unpacker's own list takes over: one list of the paths at a time
 }
 
 void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
@@ -391,13 +386,13 @@ void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
 
 void TSetupRun::RecordInstalledFiles(bool)
 {
-    listed_ = listFiles(*state_, unpacked_, known_, report_.step);
-    unpacked_.clear();
-    known_.clear();
+    listed_ = listFiles(*state_, std::move(unpacked_), std::move(known_), report_.step);
+    unpacked_ = {};
+    known_ = {};
 }
 
-manifest::Manifest TSetupRun::listFiles(const RunState& s, const QStringList& unpacked,
-                                        const std::vector<manifest::Known>& known,
+manifest::Manifest TSetupRun::listFiles(const RunState& s, QStringList placed,
+                                        std::vector<manifest::Known> placedKnown,
                                         const std::function<void(const char*)>& step)
 {
     using Aside = RunState::SetAside;
@@ -439,23 +434,32 @@ manifest::Manifest TSetupRun::listFiles(const RunState& s, const QStringList& un
     at("copied");
 
     // What the unpacking wrote keeps the size and hash it computed; the kept files are the
-    // user's and not listed.
-    QStringList placed;
-    std::vector<manifest::Known> placedKnown;
-    placed.reserve(unpacked.size() + own.size());
-    placedKnown.reserve(static_cast<std::size_t>(unpacked.size()));
-    for (qsizetype i = 0; i < unpacked.size(); ++i) {
-        if (kept.contains(unpacked[i]))
-            continue;
-        placed << unpacked[i];
-        const std::size_t at = static_cast<std::size_t>(i);
-        placedKnown.push_back(at < known.size() ? known[at] : manifest::Known{});
+    // user's and not listed. Filtered in place: at 200,000 entries a second list would be a
+    // good part of the run's memory.
+    placedKnown.resize(static_cast<std::size_t>(placed.size()));
+    if (!kept.isEmpty()) {
+        std::size_t to = 0;
+        for (qsizetype i = 0; i < placed.size(); ++i) {
+            if (kept.contains(placed[i]))
+                continue;
+            placed[static_cast<qsizetype>(to)] = placed[i];
+            placedKnown[to++] = placedKnown[static_cast<std::size_t>(i)];
+        }
+        placed.resize(static_cast<qsizetype>(to));
+        placedKnown.resize(to);
     }
     for (const QString& path : own) {
         if (!kept.contains(path))
             placed << path;
     }
+    // An earlier install's list is read first, while the run's own list is not yet made.
+    manifest::Manifest previous;
+    const bool earlier = manifest::exists(s.folder);
+    if (earlier)
+        previous = manifest::read(s.folder);
     manifest::Manifest listed = manifest::describe(s.folder, placed, placedKnown);
+    placed = {};
+    placedKnown = {};
     if (!s.createdRoot.isEmpty()) {
         listed.entries.insert(listed.entries.begin(), manifest::Entry{true, 0, {}, ".", false, {}});
         listed.createdParents = std::min(s.createdParents, manifest::kMaxCreatedParents);
@@ -469,14 +473,12 @@ manifest::Manifest TSetupRun::listFiles(const RunState& s, const QStringList& un
         e.backup = aside.backup;
         const QString file = QDir(s.folder).filePath(aside.backup);
         e.size = QFileInfo(file).size();
-        e.sha256 = manifest::fileHash(file);
-        if (e.sha256.size() == 64)
+        if (manifest::fileHash(file, e.sha256))
             listed.entries.push_back(e);
     }
     // An earlier install's list is kept, with what this run brought added or replaced.
-    if (manifest::exists(s.folder)) {
-        manifest::Manifest previous = manifest::read(s.folder);
-        manifest::merge(previous, listed);
+    if (earlier) {
+        manifest::merge(previous, std::move(listed));
         listed = std::move(previous);
     }
     manifest::write(s.folder, listed);

@@ -99,8 +99,8 @@ private:
     // files back, setup's own files, the list of installed files ("listed"), then the record,
     // the shortcut, the menu entry and the system's entry.
     // `known` (may be empty) holds what the unpacking computed for each of `unpacked`.
-    static manifest::Manifest listFiles(const RunState& state, const QStringList& unpacked,
-                                        const std::vector<manifest::Known>& known,
+    static manifest::Manifest listFiles(const RunState& state, QStringList unpacked,
+                                        std::vector<manifest::Known> known,
                                         const std::function<void(const char*)>& step);
     static void writeEntries(platform::Platform& os, const RunState& state,
                              const manifest::Manifest& listed,

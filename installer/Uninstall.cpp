@@ -28,7 +28,7 @@ bool unchanged(safefolder::OpenedFile& file, const manifest::Entry& entry)
             break;
         hash.addData(QByteArrayView(buffer, n));
     }
-    return hash.result().toHex() == entry.sha256;
+    return hash.resultView() == QByteArrayView(entry.sha256.data(), qsizetype(entry.sha256.size()));
 }
 
 QString key(const QString& path)
@@ -92,7 +92,8 @@ UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
         };
         if (!file && folder->kind(entry.path) == safefolder::Kind::File && running()) {
             // Some systems open the running uninstaller for reading only: it goes at restart.
-            if (manifest::fileHash(native) != entry.sha256)
+            manifest::Digest now{};
+            if (!manifest::fileHash(native, now) || now != entry.sha256)
                 result.kept << entry.path;
             else if (os.removeAtRestart(native.toStdString()))
                 result.atRestart << entry.path;

@@ -32,6 +32,9 @@ TextRead PosixOutputSink::readText(const std::string& rel, std::string& text)
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
         (st.st_uid != ::geteuid() && st.st_uid != 0))
         return TextRead::Foreign;
+    // Room for the whole text at once: a list of 200,000 files grown by doubling would take
+    // twice its size for a moment.
+    text.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);

@@ -429,6 +429,10 @@ TextRead WindowsOutputSink::readText(const std::string& rel, std::string& text)
         return notFound(::GetLastError()) ? TextRead::Missing : TextRead::Foreign;
     if (!isPlainFile(attributesOf(h.get())) || !ownedByUserOrAdministrators(h.get()))
         return TextRead::Foreign;
+    // Room for the whole text at once (a long list grown by doubling takes twice its size).
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(h.get(), &size) && size.QuadPart > 0)
+        text.reserve(static_cast<std::size_t>(size.QuadPart));
     char buffer[65536];
     for (;;) {
         DWORD n = 0;

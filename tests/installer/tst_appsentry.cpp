@@ -9,7 +9,7 @@ class TestAppsEntry : public QObject
 
     static manifest::Entry file(qint64 size, const QString& path)
     {
-        return manifest::Entry{false, size, QByteArray(64, 'a'), path, false, {}};
+        return manifest::Entry{false, size, {}, path, false, {}};
     }
 
 private slots:

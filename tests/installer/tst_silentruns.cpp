@@ -5,7 +5,9 @@
 #include "Manifest.h"
 #include "SetupTestKit.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -45,6 +47,15 @@ QStringList paths(const manifest::Manifest& m)
 }
 
 // Every file and folder below the folder, relative, folders with a trailing "/".
+// The file's SHA-256 in hex, computed here rather than by the code under test.
+QByteArray fileHex(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(in.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
 QStringList tree(const QString& folder)
 {
     QStringList list;
@@ -175,7 +186,7 @@ private slots:
         for (const manifest::Entry& e : m.entries) {
             if (!e.folder) {
                 QCOMPARE(e.size, QFileInfo(folder() + "/" + e.path).size());
-                QCOMPARE(e.sha256, manifest::fileHash(folder() + "/" + e.path));
+                QCOMPARE(manifest::toHex(e.sha256), fileHex(folder() + "/" + e.path));
             }
         }
 
@@ -232,7 +243,7 @@ private slots:
         QVERIFY(!paths(m).contains("mine.txt"));
         for (const manifest::Entry& e : m.entries) {
             if (e.path == "readme.txt")
-                QCOMPARE(e.sha256, manifest::fileHash(folder() + "/readme.txt"));
+                QCOMPARE(manifest::toHex(e.sha256), fileHex(folder() + "/readme.txt"));
         }
 
         QCOMPARE(run({"--uninstall", "--silent", "--dir", folder()}), 0);
