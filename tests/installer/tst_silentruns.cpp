@@ -1,30 +1,17 @@
 // The command-line runs against the real OS layer in temporary home, configuration and desktop
 // folders: silent install, update and uninstall, a changed file kept, a damaged manifest refused,
 // and an uninstall after the distribution folder is gone.
-#include "CommandLineRun.h"
 #include "Manifest.h"
-#include "SetupTestKit.h"
+#include "RunFixture.h"
 
 #include <QCryptographicHash>
-#include <QDirIterator>
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace {
 
-const QByteArray kSetupInfo("[General]\r\nAppName=Tovrik Notes\r\nCompanyName=Lunebrook\r\n"
-                            "[Shortcut]\r\nLinkName=/bin/tovrik\r\n");
-const std::string kKey = "\\SOFTWARE\\Lunebrook\\Tovrik Notes";
-const std::string kValue = "Tovrik NotesSetupPath";
-const QString kProgram = QStringLiteral("setup");
-
-std::vector<kit::ZipEntry> payload(const QByteArray& readme)
-{
-    return {{"bin/", {}, false, true},
-            {"bin/tovrik", "#!/bin/sh\necho tovrik\n", true, false},
-            {"readme.txt", readme, false, false},
-            {"data/notes/long.txt", QByteArray(70000, 'n'), true, false}};
-}
+using fixture::kSetupInfo;
+using fixture::payload;
+using fixture::tree;
 
 QStringList installLines(bool created)
 {
@@ -46,7 +33,6 @@ QStringList paths(const manifest::Manifest& m)
     return list;
 }
 
-// Every file and folder below the folder, relative, folders with a trailing "/".
 // The file's SHA-256 in hex, computed here rather than by the code under test.
 QByteArray fileHex(const QString& file)
 {
@@ -56,91 +42,36 @@ QByteArray fileHex(const QString& file)
     return QCryptographicHash::hash(in.readAll(), QCryptographicHash::Sha256).toHex();
 }
 
-QStringList tree(const QString& folder)
-{
-    QStringList list;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QString rel = QDir(folder).relativeFilePath(it.filePath());
-        list << (it.fileInfo().isDir() && !it.fileInfo().isSymLink() ? rel + "/" : rel);
-    }
-    list.sort();
-    return list;
-}
-
 } // namespace
 
 class TestSilentRuns : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir root_;
-    std::unique_ptr<QTemporaryDir> dist_; // the distribution folder: setup, Setup.info, archives
-    std::unique_ptr<QTemporaryDir> work_; // where installs go
-    QStringList out_, err_;
+    fixture::Machine m_;
     QList<int> progress_;
 
-    QString desktop() const { return root_.filePath("Desktop"); }
-    QString shortcutFile() const { return desktop() + "/Tovrik Notes.desktop"; }
-    QString folder() const { return work_->filePath("Tovrik Apps"); }
-    QString distFolder() const { return dist_->path() + "/"; }
+    QString desktop() const { return m_.desktop(); }
+    QString shortcutFile() const { return m_.shortcutFile(); }
+    QString folder() const { return m_.folder(); }
 
     int run(const QStringList& arguments, const QString& installerFolder = QString())
     {
-        out_.clear();
-        err_.clear();
         progress_.clear();
-        Console console;
-        console.out = [this](const QString& line) { out_ << line; };
-        console.err = [this](const QString& line) { err_ << line; };
-        console.progress = [this](int p) { progress_ << p; };
-        auto os = platform::createPlatform();
-        return runSetupCommand(parseSetupArguments(QStringList{"setup"} + arguments), *os,
-                               installerFolder.isEmpty() ? distFolder() : installerFolder, kProgram,
-                               console);
+        Console progress;
+        progress.progress = [this](int p) { progress_ << p; };
+        return m_.run(arguments, progress, installerFolder);
     }
 
     void installQuietly()
     {
         QCOMPARE(run({"--silent", "--dir", folder()}), 0);
-        QCOMPARE(err_, QStringList());
-    }
-
-    std::string record()
-    {
-        std::string value;
-        return platform::createPlatform()->readRecord(kKey, kValue, value) ? value : "<none>";
+        QCOMPARE(m_.err, QStringList());
     }
 
 private slots:
-    void initTestCase()
-    {
-        const QString home = root_.filePath("home");
-        const QString config = root_.filePath("config");
-        QVERIFY(QDir().mkpath(home) && QDir().mkpath(config) && QDir().mkpath(desktop()));
-        qputenv("HOME", QFile::encodeName(home));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share"));
-        qputenv("XDG_DESKTOP_DIR", QFile::encodeName(desktop()));
-        kit::writeFile(config + "/user-dirs.dirs",
-                       "XDG_DESKTOP_DIR=\"" + QFile::encodeName(desktop()) + "\"\n");
-    }
-
-    void init()
-    {
-        dist_ = std::make_unique<QTemporaryDir>();
-        work_ = std::make_unique<QTemporaryDir>();
-        QDir(root_.filePath("config/kestrovane-setup")).removeRecursively();
-        QDir(desktop()).removeRecursively();
-        QDir().mkpath(desktop());
-        kit::writeFile(dist_->filePath("Setup.info"), kSetupInfo);
-        kit::writeFile(dist_->filePath(kProgram), "#!/bin/sh\necho the installer\n");
-        QFile::setPermissions(dist_->filePath(kProgram),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        kit::writeZip(dist_->filePath("SetupFiles.zip"), payload("first readme"));
-    }
+    void initTestCase() { m_.prepare(); }
+    void init() { m_.reset(); }
 
     void silentInstall_data()
     {
@@ -164,16 +95,16 @@ private slots:
         if (exists)
             args << "--force"; // a folder of the user's own files
         QCOMPARE(run(args), 0);
-        QCOMPARE(err_, QStringList());
-        QCOMPARE(out_, installLines(!exists));
+        QCOMPARE(m_.err, QStringList());
+        QCOMPARE(m_.out, installLines(!exists));
         QCOMPARE(progress_.first(), 30);
         QCOMPARE(progress_.last(), 100);
 
         QCOMPARE(kit::readFile(folder() + "/readme.txt"), QByteArray("first readme"));
-        QCOMPARE(kit::readFile(folder() + "/setup"), kit::readFile(dist_->filePath("setup")));
+        QCOMPARE(kit::readFile(folder() + "/setup"), kit::readFile(m_.dist->filePath("setup")));
         QVERIFY(QFileInfo(folder() + "/setup").isExecutable());
         QCOMPARE(kit::readFile(folder() + "/Setup.info"), kSetupInfo);
-        QCOMPARE(QString::fromStdString(record()), folder());
+        QCOMPARE(QString::fromStdString(m_.record()), folder());
 
         const manifest::Manifest m = manifest::read(folder());
         QStringList expected{"bin/",        "bin/tovrik",          "data/",
@@ -217,10 +148,10 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, error);
-        QFile::remove(dist_->filePath("SetupFiles.zip"));
+        QFile::remove(m_.dist->filePath("SetupFiles.zip"));
         arguments.replaceInStrings(QStringLiteral("<folder>"), folder());
         QCOMPARE(run(arguments), 1);
-        QCOMPARE(err_, QStringList{error.arg(distFolder())});
+        QCOMPARE(m_.err, QStringList{error.arg(m_.distFolder())});
     }
 
     // An update unpacks into the recorded folder and brings the manifest up to date: new hashes
@@ -231,11 +162,12 @@ private slots:
         kit::writeFile(folder() + "/mine.txt", "mine");
         auto update = payload("second readme");
         update.push_back({"plugins/extra.so", "extra", true, false});
-        kit::writeZip(dist_->filePath("UpdateFiles.zip"), update);
+        kit::writeZip(m_.dist->filePath("UpdateFiles.zip"), update);
         QCOMPARE(run({"--silent", "--update"}), 0);
-        QCOMPARE(err_, QStringList());
-        QCOMPARE(out_, QStringList({"Starting update", "Copying files.", "Copying files completed.",
-                                    "About to finish the update", "Setup completed."}));
+        QCOMPARE(m_.err, QStringList());
+        QCOMPARE(m_.out,
+                 QStringList({"Starting update", "Copying files.", "Copying files completed.",
+                              "About to finish the update", "Setup completed."}));
         QCOMPARE(kit::readFile(folder() + "/readme.txt"), QByteArray("second readme"));
         const manifest::Manifest m = manifest::read(folder());
         QVERIFY(paths(m).contains("./"));
@@ -267,10 +199,10 @@ private slots:
         QTest::newRow("file of the user stays")
             << "add" << QStringList{"bin/", "bin/notes.txt"} << QStringList();
         QTest::newRow("file replaced by a link: the link stays, its target too")
-            << "file link" << QStringList{"readme.txt"}
+            << "file link" << QStringList{"readme.txt@"}
             << QStringList{"Kept (changed since the install): readme.txt"};
         QTest::newRow("folder replaced by a link: nothing removed through it")
-            << "folder link" << QStringList{"data"}
+            << "folder link" << QStringList{"data@"}
             << QStringList{"Kept (changed since the install): data/notes/long.txt"};
     }
 
@@ -282,7 +214,7 @@ private slots:
         QFETCH(QStringList, left);
         QFETCH(QStringList, listed);
         installQuietly();
-        const QString outside = work_->filePath("outside");
+        const QString outside = m_.work->filePath("outside");
         QVERIFY(QDir().mkpath(outside + "/notes"));
         kit::writeFile(outside + "/notes/long.txt", QByteArray(70000, 'n'));
         kit::writeFile(outside + "/readme.txt", "first readme");
@@ -302,16 +234,16 @@ private slots:
                     QFile::link(outside, folder() + "/data"));
 
         QCOMPARE(run({"--uninstall", "--silent", "--dir", folder()}), 0);
-        QCOMPARE(err_, QStringList());
+        QCOMPARE(m_.err, QStringList());
         QStringList lines{"Reading the list of installed files.", "Removing files.",
                           "Removing the desktop shortcut.", "Removing the install record."};
-        QCOMPARE(out_, lines + listed + QStringList{"Uninstall completed."});
+        QCOMPARE(m_.out, lines + listed + QStringList{"Uninstall completed."});
         if (left.isEmpty())
             QVERIFY(!QFileInfo::exists(folder()));
         else
             QCOMPARE(tree(folder()), left);
         QVERIFY(!QFileInfo::exists(shortcutFile()));
-        QCOMPARE(record(), std::string("<none>"));
+        QCOMPARE(m_.record(), std::string("<none>"));
         // Nothing outside the install folder is touched.
         QCOMPARE(tree(outside), QStringList({"notes/", "notes/long.txt", "readme.txt"}));
         QCOMPARE(kit::readFile(outside + "/readme.txt"), QByteArray("first readme"));
@@ -334,21 +266,21 @@ private slots:
     {
         QFETCH(QString, userFile);
         QFETCH(QStringList, left);
-        const QString deep = work_->filePath("a/b/c/Tovrik Apps");
+        const QString deep = m_.work->filePath("a/b/c/Tovrik Apps");
         QCOMPARE(run({"--silent", "--dir", deep}), 0);
-        QCOMPARE(err_, QStringList());
-        QCOMPARE(out_, installLines(true));
+        QCOMPARE(m_.err, QStringList());
+        QCOMPARE(m_.out, installLines(true));
         QCOMPARE(manifest::read(deep).createdParents, 3);
         if (!userFile.isEmpty())
-            kit::writeFile(work_->filePath(userFile), "mine");
+            kit::writeFile(m_.work->filePath(userFile), "mine");
         QCOMPARE(run({"--uninstall", "--silent", "--dir", deep}), 0);
-        QCOMPARE(err_, QStringList());
+        QCOMPARE(m_.err, QStringList());
         QVERIFY(!QFileInfo::exists(deep));
         if (left.isEmpty())
-            QVERIFY(!QFileInfo::exists(work_->filePath("a")));
+            QVERIFY(!QFileInfo::exists(m_.work->filePath("a")));
         else
-            QCOMPARE(tree(work_->filePath("a")), left);
-        QVERIFY(QFileInfo(work_->path()).isDir()); // never above what the install made
+            QCOMPARE(tree(m_.work->filePath("a")), left);
+        QVERIFY(QFileInfo(m_.work->path()).isDir()); // never above what the install made
     }
 
     // The copy in the install folder uninstalls its own folder with no distribution left, and
@@ -356,12 +288,12 @@ private slots:
     void uninstallAfterTheDistributionIsGone()
     {
         installQuietly();
-        QVERIFY(dist_->remove());
+        QVERIFY(m_.dist->remove());
         QCOMPARE(run({"--uninstall", "--silent"}, folder() + "/"), 0);
-        QCOMPARE(err_, QStringList());
+        QCOMPARE(m_.err, QStringList());
         QVERIFY(!QFileInfo::exists(folder()));
         QVERIFY(!QFileInfo::exists(shortcutFile()));
-        QCOMPARE(record(), std::string("<none>"));
+        QCOMPARE(m_.record(), std::string("<none>"));
     }
 
     // A folder that an existing install was made into is kept, and so are the record and the
@@ -370,11 +302,11 @@ private slots:
     {
         QVERIFY(QDir().mkpath(folder()));
         installQuietly();
-        const QString other = work_->filePath("other");
+        const QString other = m_.work->filePath("other");
         QCOMPARE(run({"--silent", "--dir", other}), 0);
         QCOMPARE(run({"--uninstall", "--silent", "--dir", folder()}), 0);
         QCOMPARE(tree(folder()), QStringList());
-        QCOMPARE(QString::fromStdString(record()), other);
+        QCOMPARE(QString::fromStdString(m_.record()), other);
         QVERIFY(QFileInfo::exists(shortcutFile()));
     }
 
@@ -397,18 +329,18 @@ private slots:
     {
         QFETCH(QByteArray, line);
         installQuietly();
-        const QString outside = work_->filePath("outside");
+        const QString outside = m_.work->filePath("outside");
         kit::writeFile(outside + "/readme.txt", "abc");
         const QString file = folder() + "/" + manifest::kFileName;
         kit::writeFile(file, kit::readFile(file) + line + "\r\n");
         const QStringList before = tree(folder());
         QCOMPARE(run({"--uninstall", "--silent", "--dir", folder()}), 1);
-        QCOMPARE(err_.size(), 1);
-        QVERIFY2(err_[0].startsWith("The list of installed files"), qPrintable(err_[0]));
+        QCOMPARE(m_.err.size(), 1);
+        QVERIFY2(m_.err[0].startsWith("The list of installed files"), qPrintable(m_.err[0]));
         QCOMPARE(tree(folder()), before);
         QCOMPARE(tree(outside), QStringList{"readme.txt"});
         QVERIFY(QFileInfo::exists(shortcutFile()));
-        QCOMPARE(QString::fromStdString(record()), folder());
+        QCOMPARE(QString::fromStdString(m_.record()), folder());
     }
 };
 
