@@ -14,6 +14,7 @@
 #   RESULTS_DIR  where the figures are also written, as setup.json (default build/bench/results)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/bench-archives.sh
 
 build=${BUILD_DIR:-build/bench}
 data=${DATA_DIR:-build/bench/unzip-payload}
@@ -45,16 +46,7 @@ LinkName=/a
 INFO
 export HOME=$work/home
 
-if [ ! -f "$data/files.zip" ]; then
-  echo "Building the archive of 200,000 files (once)..."
-  python3 - "$data/files.zip" <<'PY'
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[1] + ".tmp", "w", zipfile.ZIP_STORED) as z:
-    for i in range(200000):
-        z.writestr(f"d{i // 200:03d}/f{i:06d}.txt", b"")
-PY
-  mv "$data/files.zip.tmp" "$data/files.zip"
-fi
+bench_many_zip "$data/files.zip" files
 
 : >"$work/figures.txt"
 # One run: wall time and peak memory. <label> <prepare> <command...>; `prepare` runs first,
@@ -72,17 +64,7 @@ use_archive() { ln -f "$1" "$work/dist/SetupFiles.zip"; ln -f "$1" "$work/dist/U
 fresh="rm -rf '$work/out' '$work/inst' '$work/home/.config' '$work/home/.local' && mkdir '$work/out'"
 
 if [ "${BIG:-1}" != 0 ]; then
-  # The same 1 GiB entry as scripts/bench-unzip.sh: random base64 text, packing to about 3/4.
-  echo "Building the 1 GiB entry..."
-  python3 - "$work/big.bin" <<'PY'
-import base64, random, sys
-rng = random.Random(20240611)
-block = base64.b64encode(rng.randbytes(786432))
-with open(sys.argv[1], "wb") as f:
-    for _ in range(1024):
-        f.write(block)
-PY
-  (cd "$work" && zip -q -1 big.zip big.bin && rm big.bin)
+  bench_big_zip "$work"
   use_archive "$work/big.zip"
   # Interleaved, so that both meet the same spells of a busy machine.
   for _ in $(seq "$runs"); do

@@ -14,6 +14,7 @@
 #              (default build/bench/results)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/bench-archives.sh
 
 build=${BUILD_DIR:-build/bench}
 data=${DATA_DIR:-build/bench/unzip-payload}
@@ -100,18 +101,7 @@ diff -r -q "$out" "$work/check" >/dev/null || { echo "kv_unzip output differs fr
 rm -rf "$work/check"
 
 if [ "${BIG:-1}" != 0 ]; then
-  # One 1 GiB entry: a 1 MiB block of random base64 text written 1,024 times. Deflate's 32 KiB
-  # window cannot see the repeats, so it packs to about three quarters, like real data.
-  echo "Building the 1 GiB entry..."
-  python3 - "$work/big.bin" <<'EOF'
-import base64, random, sys
-rng = random.Random(20240611)
-block = base64.b64encode(rng.randbytes(786432))
-with open(sys.argv[1], "wb") as f:
-    for _ in range(1024):
-        f.write(block)
-EOF
-  (cd "$work" && zip -q -1 big.zip big.bin && rm big.bin)
+  bench_big_zip "$work"
   # Writing it left about 2 GB for the disk to write: let that finish first, so that no tool's
   # run (kv_unzip waits for the disk before it commits) pays for it.
   sync
@@ -131,21 +121,8 @@ EOF
 fi
 if [ "${MANY:-1}" != 0 ]; then
   # Many entries: the unpacker's plan and journal grow with the entry count, the data does not.
-  # Written by Python's zipfile (ZIP64 end records past 65,535 entries); cached beside the payload.
   for kind in files folders; do
-    [ -f "$data/$kind.zip" ] && continue
-    echo "Building the archive of many $kind (once)..."
-    python3 - "$data/$kind.zip" "$kind" <<'EOF'
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[1] + ".tmp", "w", zipfile.ZIP_STORED) as z:
-    if sys.argv[2] == "files":  # 200,000 empty files in 1,000 folders
-        for i in range(200000):
-            z.writestr(f"d{i // 200:03d}/f{i:06d}.txt", b"")
-    else:  # 70,000 folders, 700 of them each holding 99 more
-        for i in range(70000):
-            z.writestr(f"d{i // 100:03d}/" + (f"e{i % 100:02d}/" if i % 100 else ""), b"")
-EOF
-    mv "$data/$kind.zip.tmp" "$data/$kind.zip"
+    bench_many_zip "$data/$kind.zip" "$kind"
   done
   sync
   for kind in files folders; do
