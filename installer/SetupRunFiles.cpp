@@ -9,8 +9,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
-#include <map>
 #include <stdexcept>
 
 namespace {
@@ -59,12 +59,15 @@ void TSetupRun::setAside()
     const std::unique_ptr<safefolder::Folder> root = safefolder::Folder::open(folder);
     if (!root)
         return; // a new folder holds nothing of the user's
-    std::map<QString, manifest::Entry> installed;
-    if (manifest::exists(folder)) {
-        for (const manifest::Entry& e : manifest::read(folder).entries) {
-            if (!e.folder && !e.saved)
-                installed[e.path] = e;
-        }
+    // The earlier install's files by path: views into the list as read, no copies of it.
+    manifest::Manifest earlier;
+    if (manifest::exists(folder))
+        earlier = manifest::read(folder);
+    QHash<QStringView, const manifest::Entry*> installed;
+    installed.reserve(static_cast<qsizetype>(earlier.entries.size()));
+    for (const manifest::Entry& e : earlier.entries) {
+        if (!e.folder && !e.saved)
+            installed.insert(e.path, &e);
     }
     QStringList paths = archived_;
     if (!c_.programName.isEmpty())
@@ -79,12 +82,12 @@ void TSetupRun::setAside()
         std::unique_ptr<safefolder::OpenedFile> file = root->openFile(path);
         if (!file)
             continue; // nothing there, or a folder or link the unpacker deals with
-        const auto known = installed.find(path);
+        const auto known = installed.constFind(path);
         Aside aside;
         aside.path = path;
         QString told;
-        if (known != installed.end()) {
-            if (file->size() == known->second.size && sameHash(*file, known->second.sha256))
+        if (known != installed.constEnd()) {
+            if (file->size() == (*known)->size && sameHash(*file, (*known)->sha256))
                 continue; // as installed: simply replaced
             if (matchesKeep(path, c_.keep)) {
                 aside.kind = Aside::Keep;
@@ -143,7 +146,9 @@ void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
             unpacked_.clear();
             known_.clear();
             const std::size_t count = unzipper.unpackedCount();
-            unpacked_.reserve(static_cast<qsizetype>(count));
+            // Room for setup's own two files too, which join the list later: a full list that
+            // grows takes twice its size for a moment.
+            unpacked_.reserve(static_cast<qsizetype>(count) + 2);
             known_.resize(count);
             for (std::size_t i = 0; i < count; ++i) {
                 unpacked_ << QString::fromStdString(unzipper.unpackedPath(i));
