@@ -6,6 +6,7 @@
 #include "SetupTestKit.h"
 
 #include <QDirIterator>
+#include <QMap>
 #include <QTemporaryDir>
 
 namespace {
@@ -76,7 +77,8 @@ class TestSilentRuns : public QObject
     QString folder() const { return work_->filePath("Tovrik Apps"); }
     QString distFolder() const { return dist_->path() + "/"; }
 
-    int run(const QStringList& arguments, const QString& installerFolder = QString())
+    int run(const QStringList& arguments, const QString& installerFolder = QString(),
+            platform::Platform* fake = nullptr)
     {
         out_.clear();
         err_.clear();
@@ -86,7 +88,8 @@ class TestSilentRuns : public QObject
         console.err = [this](const QString& line) { err_ << line; };
         console.progress = [this](int p) { progress_ << p; };
         auto os = platform::createPlatform();
-        return runSetupCommand(parseSetupArguments(QStringList{"setup"} + arguments), *os,
+        return runSetupCommand(parseSetupArguments(QStringList{"setup"} + arguments),
+                               fake ? *fake : *os,
                                installerFolder.isEmpty() ? distFolder() : installerFolder, kProgram,
                                console);
     }
@@ -237,6 +240,42 @@ private slots:
 
         QCOMPARE(run({"--uninstall", "--silent", "--dir", folder()}), 0);
         QCOMPARE(tree(folder()), QStringList{"mine.txt"});
+    }
+
+    // A file another program holds ends the update before its first change, naming the file
+    // and, where the system can tell, the program.
+    void heldFileRefused_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("holder"); // as the refusal names it
+        QTest::newRow("named") << "Notepad" << "Notepad";
+        QTest::newRow("nobody named") << "" << "another program";
+    }
+
+    void heldFileRefused()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, holder);
+        installQuietly();
+        kit::writeZip(dist_->filePath("UpdateFiles.zip"), payload("second readme"));
+        QMap<QString, QByteArray> before;
+        for (const QString& path : tree(folder()))
+            before[path] = kit::readFile(folder() + "/" + path);
+        const QByteArray shortcut = kit::readFile(shortcutFile());
+
+        kit::RecordingPlatform fake(platform::createPlatform());
+        fake.held["long.txt"] = program.toStdString();
+        QCOMPARE(run({"--silent", "--update"}, QString(), &fake), 1);
+        QCOMPARE(err_, QStringList{QDir::toNativeSeparators(folder() + "/data/notes/long.txt") +
+                                   " is used by " + holder + ".\nClose it and try again."});
+        QVERIFY(!out_.contains("Setup completed."));
+        QMap<QString, QByteArray> after;
+        for (const QString& path : tree(folder()))
+            after[path] = kit::readFile(folder() + "/" + path);
+        QCOMPARE(after, before);
+        QCOMPARE(kit::readFile(shortcutFile()), shortcut);
+        QCOMPARE(QString::fromStdString(record()), folder());
+        QVERIFY(fake.writes.empty());
     }
 
     void uninstall_data()
