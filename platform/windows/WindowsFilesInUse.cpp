@@ -15,9 +15,9 @@ namespace {
 // (A running program's image may be renamed and is not held in this sense.)
 bool held(const std::wstring& path)
 {
-    const HANDLE file = CreateFileW(path.c_str(), DELETE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE file =
+        CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         CloseHandle(file);
         return false;
@@ -45,8 +45,8 @@ std::string holders(const std::wstring& path)
             list.resize(needed);
             UINT count = needed;
             DWORD reasons = 0;
-            result = RmGetList(session, &needed, &count, list.empty() ? nullptr : list.data(),
-                               &reasons);
+            result =
+                RmGetList(session, &needed, &count, list.empty() ? nullptr : list.data(), &reasons);
             if (result == ERROR_SUCCESS)
                 list.resize(std::min<size_t>(count, list.size()));
         }

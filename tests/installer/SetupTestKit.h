@@ -99,7 +99,8 @@ public:
     {
         std::vector<platform::FileInUse> inUse;
         for (const std::string& path : paths) {
-            const auto holder = held.find(QFileInfo(QString::fromStdString(path)).fileName().toStdString());
+            const auto holder =
+                held.find(QFileInfo(QString::fromStdString(path)).fileName().toStdString());
             if (holder != held.end())
                 inUse.push_back({path, holder->second});
         }

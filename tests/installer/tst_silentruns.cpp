@@ -88,10 +88,9 @@ class TestSilentRuns : public QObject
         console.err = [this](const QString& line) { err_ << line; };
         console.progress = [this](int p) { progress_ << p; };
         auto os = platform::createPlatform();
-        return runSetupCommand(parseSetupArguments(QStringList{"setup"} + arguments),
-                               fake ? *fake : *os,
-                               installerFolder.isEmpty() ? distFolder() : installerFolder, kProgram,
-                               console);
+        return runSetupCommand(
+            parseSetupArguments(QStringList{"setup"} + arguments), fake ? *fake : *os,
+            installerFolder.isEmpty() ? distFolder() : installerFolder, kProgram, console);
     }
 
     void installQuietly()
@@ -248,8 +247,10 @@ private slots:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("holder"); // as the refusal names it
-        QTest::newRow("named") << "Notepad" << "Notepad";
-        QTest::newRow("nobody named") << "" << "another program";
+        QTest::newRow("named") << "Notepad"
+                               << "Notepad";
+        QTest::newRow("nobody named") << ""
+                                      << "another program";
     }
 
     void heldFileRefused()
