@@ -1,6 +1,7 @@
 #include "SetupRun.h"
 
 #include "AppsEntry.h"
+#include "FilesInUse.h"
 #include "InstallFolder.h"
 #include "LauncherHandOver.h"
 #include "Manifest.h"
@@ -159,6 +160,13 @@ void TSetupRun::run(bool update)
     LauncherHandOver launcher(c_.installFolder + c_.linkName, c_.appName,
                               [this](const QString& text) { status(text); });
     launcher.closeRunning();
+    // A file another program holds would fail the run half way: it is named now, before the
+    // first change, and the launcher comes back as it was.
+    const QString inUse = filesinuse::refusal(os_, c_.installFolder, replacedPaths());
+    if (!inUse.isEmpty()) {
+        launcher.startAgain();
+        throw FilesInUseError(inUse.toStdString());
+    }
 
     begin(update, archiveName);
     try {
@@ -180,6 +188,15 @@ void TSetupRun::run(bool update)
                   : QStringLiteral("About to finish the setup"));
     progress(90);
     launcher.startAgain();
+}
+
+// What the run writes into the folder: the archive's files, and setup's own files beside them.
+QStringList TSetupRun::replacedPaths() const
+{
+    QStringList paths = archived_;
+    if (!c_.programName.isEmpty())
+        paths << c_.programName << QStringLiteral("Setup.info");
+    return paths;
 }
 
 // Only reads the record: it is written once the files are in place. A value of another type

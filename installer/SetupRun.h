@@ -95,6 +95,7 @@ private:
     void step(const char* name);
     void begin(bool update, const QString& archiveName);
     void setAside();
+    QStringList replacedPaths() const;
     // The steps after the unpacking, shared with the finishing of a killed run: the keep list's
     // files back, setup's own files, the list of installed files ("listed"), then the record,
     // the shortcut, the menu entry and the system's entry.

@@ -69,9 +69,7 @@ void TSetupRun::setAside()
         if (!e.folder && !e.saved)
             installed.insert(e.path, &e);
     }
-    QStringList paths = archived_;
-    if (!c_.programName.isEmpty())
-        paths << c_.programName << QStringLiteral("Setup.info");
+    const QStringList paths = replacedPaths();
     const auto freeName = [&root](const QString& path) {
         QString candidate = path + QStringLiteral(".bak");
         for (int n = 1; root->kind(candidate) != safefolder::Kind::Missing; ++n)

@@ -106,6 +106,11 @@ TSetupForm::TSetupForm(QWidget* parent)
                                      QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
     };
+    retryBox_ = [this](const QString& text) {
+        return QMessageBox::warning(this, QCoreApplication::applicationName(), text,
+                                    QMessageBox::Retry | QMessageBox::Cancel,
+                                    QMessageBox::Retry) == QMessageBox::Retry;
+    };
     folderPicker_ = [this](const QString& startFolder, QString& chosen) {
         QFileDialog dialog(this);
         dialog.setObjectName(QStringLiteral("SelectDirectoryDialog"));
@@ -144,6 +149,10 @@ void TSetupForm::setMessageBox(MessageBoxFn fn)
 void TSetupForm::setQuestionBox(QuestionFn fn)
 {
     questionBox_ = std::move(fn);
+}
+void TSetupForm::setRetryBox(QuestionFn fn)
+{
+    retryBox_ = std::move(fn);
 }
 void TSetupForm::setFolderPicker(FolderPickerFn fn)
 {
@@ -497,12 +506,12 @@ TSetupRun TSetupForm::MakeRun()
 
 void TSetupForm::RunSetup()
 {
-    RunChecked(false);
+    RunOfferingRetry(false);
 }
 
 void TSetupForm::RunUpdate()
 {
-    RunChecked(true);
+    RunOfferingRetry(true);
 }
 
 // The run starts only with a readable Setup.info and a folder no other run works on; a run

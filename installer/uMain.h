@@ -39,6 +39,8 @@ public:
     // Asks a Yes/No question; true for Yes.
     using QuestionFn = std::function<bool(const QString& text)>;
     void setQuestionBox(QuestionFn fn);
+    // Asks Retry/Cancel about files another program holds; true for Retry.
+    void setRetryBox(QuestionFn fn);
     void setFolderPicker(FolderPickerFn fn);
     void setPlatform(std::unique_ptr<platform::Platform> os);
     // The installer's own folder; by default the executable's folder, never the current one.
@@ -95,6 +97,7 @@ private:
     void ShowRunFailure(const QString& reason);
     bool AcceptFolder();
     void RunChecked(bool update);
+    void RunOfferingRetry(bool update);
 
     QScopedPointer<Ui::TSetupForm> ui;
     QTimer* Timer;
@@ -108,6 +111,7 @@ private:
     std::unique_ptr<platform::Platform> os_;
     MessageBoxFn messageBox_;
     QuestionFn questionBox_;
+    QuestionFn retryBox_;
     bool force_ = false; // the user agreed to install into a folder holding other files
     QStringList notes_;  // files the run kept or set aside, told when it ends
     FolderPickerFn folderPicker_;

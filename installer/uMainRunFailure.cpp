@@ -1,5 +1,9 @@
 // The progress page after a run that failed: it says so, names the error and offers Close, so
-// the wizard never stays on "Installation is in progress" with nothing to press.
+// the wizard never stays on "Installation is in progress" with nothing to press. A run refused
+// for files another program holds has changed nothing: the user may close that program and
+// retry.
+#include "FilesInUse.h"
+#include "SetupLog.h"
 #include "uMain.h"
 #include "ui_uMain.h"
 
@@ -17,4 +21,21 @@ void TSetupForm::ShowRunFailure(const QString& reason)
     ui->NextBtn->setText(QStringLiteral("Close"));
     ui->NextBtn->setEnabled(true);
     ui->NextBtn->setFocus();
+}
+
+void TSetupForm::RunOfferingRetry(bool update)
+{
+    for (;;) {
+        try {
+            RunChecked(update);
+            return;
+        } catch (const FilesInUseError& e) {
+            const QString text = QString::fromUtf8(e.what());
+            setuplog::write("error", text);
+            if (retryBox_ && retryBox_(text))
+                continue;
+            ShowRunFailure(text);
+            return;
+        }
+    }
 }

@@ -37,6 +37,13 @@ struct MenuEntry
     std::string iconPath;         // a .svg or square .png to show (Linux); empty: none
 };
 
+// A file another program holds open so that it cannot be replaced now.
+struct FileInUse
+{
+    std::string path;    // as it was asked about
+    std::string program; // the holder as the system names it; empty when it names nobody
+};
+
 class Platform
 {
 public:
@@ -174,6 +181,16 @@ public:
     // any window exists, since the window system aborts a program it cannot connect to.
     virtual bool hasDisplay() { return true; }
     // ---- end of uninstall ----
+
+    // Of the given files (full paths), those that another program holds so that replacing them
+    // would fail, each with the program that holds it where the system can tell (Windows: the
+    // Restart Manager). Missing files are not in use. POSIX replaces a file that is open
+    // elsewhere, so there is nothing to report.
+    virtual std::vector<FileInUse> filesInUse(const std::vector<std::string>& paths)
+    {
+        (void)paths;
+        return {};
+    }
 };
 
 // The implementation for the OS the program was built for.

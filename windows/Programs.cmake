@@ -76,17 +76,23 @@ if(KV_XVFB AND KV_XDOTOOL AND KV_XCLIP AND CMAKE_CROSSCOMPILING_EMULATOR)
     COMMAND bash ${KV_ROOT}/tests/windows/wine_single_file_e2e.sh ${KV_SINGLE_FILE} ${KV_DIST_DIR}
             ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER} ${CMAKE_BINARY_DIR}/screenshots)
   set_tests_properties(wine_single_file_e2e PROPERTIES TIMEOUT 300 LABELS e2e)
-  # The same as the Wine user "Jörg", from and into folders outside every ANSI code page. Not yet
-  # part of the suite: setup's window does not come up for that user (under investigation).
-  option(KV_WINE_UNICODE_E2E "Run the end-to-end test as a Wine user with a non-ASCII name" OFF)
-  if(KV_WINE_UNICODE_E2E)
-    add_test(NAME wine_unicode_e2e
-      COMMAND bash ${KV_ROOT}/tests/windows/wine_unicode_e2e.sh ${KV_DIST_DIR}
-              ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER})
-    set_tests_properties(wine_unicode_e2e PROPERTIES TIMEOUT 600 LABELS e2e)
-  endif()
+  # The same as the Wine user "Jörg", from and into folders outside every ANSI code page.
+  add_test(NAME wine_unicode_e2e
+    COMMAND bash ${KV_ROOT}/tests/windows/wine_unicode_e2e.sh ${KV_DIST_DIR}
+            ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER})
+  set_tests_properties(wine_unicode_e2e PROPERTIES TIMEOUT 600 LABELS e2e)
 else()
   message(STATUS "Windows end-to-end test left out: it needs Wine, xvfb, xdotool and xclip")
+endif()
+
+# A file of the install held by another program: the silent update refuses before any change.
+add_executable(kv_hold_file ${KV_ROOT}/tests/windows/HoldFile.cpp)
+target_link_libraries(kv_hold_file PRIVATE shell32)
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  add_test(NAME wine_file_in_use
+    COMMAND bash ${KV_ROOT}/tests/windows/wine_file_in_use.sh ${KV_DIST_DIR}
+            ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER} $<TARGET_FILE:kv_hold_file>)
+  set_tests_properties(wine_file_in_use PROPERTIES TIMEOUT 300)
 endif()
 
 # The unpacker meets links made from the Linux side.

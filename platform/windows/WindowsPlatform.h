@@ -31,6 +31,7 @@ public:
     bool outputIsTerminal() override;
     void useParentConsole() override;
     bool writeConsole(bool error, const std::string& text) override;
+    std::vector<FileInUse> filesInUse(const std::vector<std::string>& paths) override;
 };
 
 // The key of the per-user list of installed programs, relative to HKEY_CURRENT_USER.

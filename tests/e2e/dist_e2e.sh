@@ -24,17 +24,7 @@ grep -qx 'SetupPath=~/Applications/Kestrovane' "$E2E_APP_DIR/Setup.info" ||
 note "install with Enter on every page"
 start_app
 win=$(wait_for_window "Setup 2.0.9")
-focus_window "$win"
-for _ in 1 2 3 4 5; do
-    xdotool key --clearmodifiers Return
-    sleep 0.4
-done
-end=$((SECONDS + 40))
-while app_running; do
-    [ "$SECONDS" -lt "$end" ] || fail "the finish page never accepted Enter"
-    sleep 1
-    xdotool key --clearmodifiers Return 2>/dev/null || true
-done
+enter_through_wizard "$win"
 wait_app_exit 5
 [ "$APP_RC" -eq 0 ] || fail "setup ended with status $APP_RC"
 

@@ -122,9 +122,10 @@ app_running() {
     [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
 }
 
-# wait_for_window <title>: prints the id of the visible window whose title is exactly <title>.
+# wait_for_window <title> [seconds]: prints the id of the visible window whose title is exactly
+# <title>, waiting 30 s for it unless told otherwise.
 wait_for_window() {
-    local title=$1 id="" end=$((SECONDS + 30))
+    local title=$1 id="" end=$((SECONDS + ${2:-30}))
     while [ -z "$id" ]; do
         app_running || fail "the program ended before its window appeared"
         [ "$SECONDS" -lt "$end" ] || fail "no window titled \"$title\""
@@ -136,6 +137,25 @@ wait_for_window() {
     name=$(xdotool getwindowname "$id")
     [ "$name" = "$title" ] || fail "window title is \"$name\", expected \"$title\""
     echo "$id"
+}
+
+# enter_through_wizard <window id> [check command]: Enter on each of setup's five pages, then
+# Enter once a second until the finish page ends the program (60 s at most); the check, when
+# given, runs before each of those presses.
+enter_through_wizard() {
+    local check=${2:-}
+    focus_window "$1"
+    for _ in 1 2 3 4 5; do
+        xdotool key --clearmodifiers Return
+        sleep 0.5
+    done
+    local end=$((SECONDS + 60))
+    while app_running; do
+        [ "$SECONDS" -lt "$end" ] || fail "the finish page never accepted Enter"
+        [ -z "$check" ] || "$check"
+        sleep 1
+        xdotool key --clearmodifiers Return 2>/dev/null || true
+    done
 }
 
 # wait_app_exit <seconds>: waits for the program to end; its exit status goes to APP_RC.

@@ -87,16 +87,18 @@ public:
         kit::writeZip(dist->filePath("SetupFiles.zip"), payload("first readme"));
     }
 
+    // `os`, when given, stands for the system (a fake of the OS layer).
     int run(const QStringList& arguments, const Console& extra = Console(),
-            const QString& installerFolder = QString())
+            const QString& installerFolder = QString(), platform::Platform* os = nullptr)
     {
         out.clear();
         err.clear();
         Console console = extra;
         console.out = [this](const QString& line) { out << line; };
         console.err = [this](const QString& line) { err << line; };
-        auto os = platform::createPlatform();
-        return runSetupCommand(parseSetupArguments(QStringList{"setup"} + arguments), *os,
+        const auto system = platform::createPlatform();
+        return runSetupCommand(parseSetupArguments(QStringList{"setup"} + arguments),
+                               os ? *os : *system,
                                installerFolder.isEmpty() ? distFolder() : installerFolder,
                                QStringLiteral("setup"), console);
     }

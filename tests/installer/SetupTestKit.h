@@ -17,6 +17,7 @@
 #include <QStackedWidget>
 #include <QStringList>
 #include <QTest>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -49,6 +50,8 @@ public:
     bool refuseKeys = false;             // writeRecord: the key cannot be created
     std::string readError;               // readRecord throws this when not empty
     std::map<std::string, std::map<std::string, std::string>> records; // in memory: key -> values
+    // filesInUse: a file whose name is a key here is held by that program ("" names nobody).
+    std::map<std::string, std::string> held;
 
     bool userName(std::string& name) override { return inner_ ? inner_->userName(name) : false; }
     void shellOpen(const std::string& command) override { opened.push_back(command); }
@@ -92,6 +95,18 @@ public:
             inner_->createDesktopShortcut(targetPath, shortcutName, description);
     }
 
+    std::vector<platform::FileInUse> filesInUse(const std::vector<std::string>& paths) override
+    {
+        std::vector<platform::FileInUse> inUse;
+        for (const std::string& path : paths) {
+            const auto holder =
+                held.find(QFileInfo(QString::fromStdString(path)).fileName().toStdString());
+            if (holder != held.end())
+                inUse.push_back({path, holder->second});
+        }
+        return inUse;
+    }
+
 private:
     std::unique_ptr<platform::Platform> inner_;
 };
@@ -105,6 +120,8 @@ struct Seams
     QString pickerChoice;
     QStringList questions;
     bool answer = true; // the Yes/No questions' answer
+    QStringList retryQuestions;
+    std::function<bool()> retry; // the Retry/Cancel box's answer; empty: Cancel
 };
 
 // A window on the given installer folder, with answered seams; not yet shown.
@@ -121,6 +138,10 @@ inline std::unique_ptr<TSetupForm> makeForm(const QString& folder, RecordingPlat
     form->setQuestionBox([&seams](const QString& text) {
         seams.questions << text;
         return seams.answer;
+    });
+    form->setRetryBox([&seams](const QString& text) {
+        seams.retryQuestions << text;
+        return seams.retry && seams.retry();
     });
     form->setFolderPicker([&seams](const QString& start, QString& chosen) {
         seams.pickerStarts << start;

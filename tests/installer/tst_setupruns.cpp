@@ -344,6 +344,53 @@ private slots:
         QVERIFY(os_->shortcuts.empty());
     }
 
+    // A file another program holds stops the run before its first change. Retry, once that
+    // program let go, carries the run through; Cancel leaves the folder as it was, and the page
+    // says why with Close to press. Neither is an error report.
+    void heldFile_data()
+    {
+        QTest::addColumn<bool>("retry");
+        QTest::newRow("retry") << true;
+        QTest::newRow("cancel") << false;
+    }
+
+    void heldFile()
+    {
+        QFETCH(bool, retry);
+        const QString path = at("inst");
+        kit::writeFile(path + "/readme.txt", "old readme");
+        open();
+        os_->held["readme.txt"] = "Notepad";
+        seams_.retry = [this, retry] {
+            os_->held.clear();
+            return retry;
+        };
+        walkToSummary(false, path, true);
+        run();
+        const QString refusal = QDir::toNativeSeparators(path + "/readme.txt") +
+                                " is used by Notepad.\nClose it and try again.";
+        QCOMPARE(seams_.retryQuestions, QStringList{refusal});
+        QCOMPARE(kit::reports(), QStringList());
+        if (retry) {
+            tick();
+            checkPayload(path, "new readme");
+            return;
+        }
+        QCOMPARE(pageName(form_.get()), QStringLiteral("TabSetup"));
+        QCOMPARE(child<QLabel>(form_.get(), "Tab1TitleLbl5")->text(),
+                 QStringLiteral("Installation failed"));
+        QVERIFY(child<QLabel>(form_.get(), "Tab1Lbl6")->text().endsWith(refusal));
+        QCOMPARE(button("NextBtn")->text(), QStringLiteral("Close"));
+        QVERIFY(button("NextBtn")->isEnabled());
+        QVERIFY(!timer()->isActive());
+        QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"readme.txt"});
+        QCOMPARE(kit::readFile(path + "/readme.txt"), QByteArray("old readme"));
+        QVERIFY(os_->shortcuts.empty());
+        std::string value;
+        QVERIFY(!recorded(value));
+    }
+
     // A damaged entry at the end of the archive, after the bar has moved on: the run is undone,
     // so the folder is as it was and the bar is back where the unpacking began, with the status
     // "Copying files." kept.

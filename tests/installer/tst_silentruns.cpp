@@ -5,7 +5,9 @@
 #include "RunFixture.h"
 
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
 
 namespace {
 
@@ -55,12 +57,13 @@ class TestSilentRuns : public QObject
     QString shortcutFile() const { return m_.shortcutFile(); }
     QString folder() const { return m_.folder(); }
 
-    int run(const QStringList& arguments, const QString& installerFolder = QString())
+    int run(const QStringList& arguments, const QString& installerFolder = QString(),
+            platform::Platform* fake = nullptr)
     {
         progress_.clear();
         Console progress;
         progress.progress = [this](int p) { progress_ << p; };
-        return m_.run(arguments, progress, installerFolder);
+        return m_.run(arguments, progress, installerFolder, fake);
     }
 
     void installQuietly()
@@ -180,6 +183,44 @@ private slots:
 
         QCOMPARE(run({"--uninstall", "--silent", "--dir", folder()}), 0);
         QCOMPARE(tree(folder()), QStringList{"mine.txt"});
+    }
+
+    // A file another program holds ends the update before its first change, naming the file
+    // and, where the system can tell, the program.
+    void heldFileRefused_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("holder"); // as the refusal names it
+        QTest::newRow("named") << "Notepad"
+                               << "Notepad";
+        QTest::newRow("nobody named") << ""
+                                      << "another program";
+    }
+
+    void heldFileRefused()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, holder);
+        installQuietly();
+        kit::writeZip(m_.dist->filePath("UpdateFiles.zip"), payload("second readme"));
+        QMap<QString, QByteArray> before;
+        for (const QString& path : tree(folder()))
+            before[path] = kit::readFile(folder() + "/" + path);
+        const QByteArray shortcut = kit::readFile(shortcutFile());
+
+        kit::RecordingPlatform fake(platform::createPlatform());
+        fake.held["long.txt"] = program.toStdString();
+        QCOMPARE(run({"--silent", "--update"}, QString(), &fake), 1);
+        QCOMPARE(m_.err, QStringList{QDir::toNativeSeparators(folder() + "/data/notes/long.txt") +
+                                     " is used by " + holder + ".\nClose it and try again."});
+        QVERIFY(!m_.out.contains("Setup completed."));
+        QMap<QString, QByteArray> after;
+        for (const QString& path : tree(folder()))
+            after[path] = kit::readFile(folder() + "/" + path);
+        QCOMPARE(after, before);
+        QCOMPARE(kit::readFile(shortcutFile()), shortcut);
+        QCOMPARE(QString::fromStdString(m_.record()), folder());
+        QVERIFY(fake.writes.empty());
     }
 
     void uninstall_data()

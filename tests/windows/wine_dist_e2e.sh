@@ -5,38 +5,11 @@
 # desktop .lnk are checked; the installed launcher is started, "hi" typed and its reply read back
 # through the clipboard; closing it leaves Kestrovane.log and Kestrovane.sys beside it.
 # Usage: wine_dist_e2e.sh <dist folder> <wine loader> <wineserver> <screenshot folder>
-source "$(dirname "$0")/../e2e/lib.sh"
 DIST=$1 WINE=$2 WINESERVER=$3 OUT=$4
+source "$(dirname "$0")/winelib.sh"
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 SETUP_TITLE="Setup 2.0.9"
 LAUNCHER_TITLE="Kestrovane Version 1.1.31"
-
-export WINEPREFIX=$E2E_TMP/wineprefix WINEDEBUG=-all
-# No Mono, Gecko or menu builder (which would mirror the shortcut as a .desktop file).
-export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-export HOME=$E2E_TMP/home XDG_CONFIG_HOME=$E2E_TMP/home/.config
-export XDG_DATA_HOME=$E2E_TMP/home/.local/share LC_ALL=C.UTF-8
-mkdir -p "$HOME"
-
-# Wine's server outlives the programs: stop it before lib.sh removes the prefix.
-wine_cleanup() {
-    local rc=$?
-    "$WINESERVER" -k >/dev/null 2>&1 || true
-    (exit "$rc")
-    e2e_cleanup
-}
-trap wine_cleanup EXIT
-
-# wine_start <program.exe> [folder]: starts a Windows program in the folder (its own by default).
-wine_start() {
-    (cd "${2:-$(dirname "$1")}" && exec "$WINE" "$1" 2>>"$E2E_TMP/app.err") &
-    APP_PID=$!
-}
-
-# win_path <windows path>: the Unix path of a Windows one in this prefix.
-win_path() { "$WINE" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
-# win_env <name>: a Windows environment variable as Wine's programs see it.
-win_env() { "$WINE" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
 
 shot() {
     command -v import >/dev/null || return 0
@@ -50,9 +23,7 @@ c++ -O1 -o "$E2E_TMP/wm_close" "$ROOT/tests/e2e/wm_close.cpp" -lX11 ||
     fail "could not build the close helper (libx11-dev)"
 
 start_display
-note "a fresh Wine prefix"
-"$WINE" wineboot --init >/dev/null 2>&1 || fail "wineboot --init failed"
-"$WINESERVER" --wait || true
+wine_boot
 
 prepare_app "$DIST/setup.exe"
 cp "$DIST/Setup.info" "$DIST/SetupFiles.zip" "$DIST/UpdateFiles.zip" "$E2E_APP_DIR/"
@@ -67,20 +38,10 @@ DESKTOP=$(win_path "$(win_env USERPROFILE)\\Desktop")
 
 note "install: Enter on every page"
 wine_start "$E2E_APP_DIR/setup.exe"
-win=$(wait_for_window "$SETUP_TITLE")
+win=$(wait_for_window "$SETUP_TITLE" 90)
 sleep 1
 shot "$win" windows-setup.png
-focus_window "$win"
-for _ in 1 2 3 4 5; do
-    xdotool key --clearmodifiers Return
-    sleep 0.5
-done
-end=$((SECONDS + 60))
-while app_running; do
-    [ "$SECONDS" -lt "$end" ] || fail "the finish page never accepted Enter"
-    sleep 1
-    xdotool key --clearmodifiers Return 2>/dev/null || true
-done
+enter_through_wizard "$win"
 wait_app_exit 5
 [ "$APP_RC" -eq 0 ] || fail "setup.exe ended with status $APP_RC"
 
@@ -108,7 +69,7 @@ link_text | grep -qiF "Programs\\Kestrovane\\Kestrovane.exe" ||
 note "the installed launcher: type hi, read the reply"
 E2E_APP_DIR=$INSTALL
 wine_start "$INSTALL/Kestrovane.exe" "$E2E_TMP"
-win=$(wait_for_window "$LAUNCHER_TITLE")
+win=$(wait_for_window "$LAUNCHER_TITLE" 90)
 wait_log "LoadClipsFromFile"
 focus_window "$win"
 xdotool type --delay 40 hi

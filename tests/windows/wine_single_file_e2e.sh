@@ -6,32 +6,13 @@
 # shortcut and the Start menu entry named after the product. The download folder keeps its one file throughout.
 # Usage: wine_single_file_e2e.sh <single-file installer> <dist folder> <wine loader> <wineserver>
 #        <screenshot folder>
-source "$(dirname "$0")/../e2e/lib.sh"
 SINGLE=$1 DIST=$2 WINE=$3 WINESERVER=$4 OUT=$5
+source "$(dirname "$0")/winelib.sh"
 SETUP_TITLE="Setup 2.0.9"
 NAME=$(basename "$SINGLE")
 
-export WINEPREFIX=$E2E_TMP/wineprefix WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-export HOME=$E2E_TMP/home XDG_CONFIG_HOME=$E2E_TMP/home/.config
-export XDG_DATA_HOME=$E2E_TMP/home/.local/share LC_ALL=C.UTF-8
-mkdir -p "$HOME"
-
-wine_cleanup() {
-    local rc=$?
-    "$WINESERVER" -k >/dev/null 2>&1 || true
-    (exit "$rc")
-    e2e_cleanup
-}
-trap wine_cleanup EXIT
-
-win_path() { "$WINE" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
-win_env() { "$WINE" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
-
 start_display
-note "a fresh Wine prefix"
-"$WINE" wineboot --init >/dev/null 2>&1 || fail "wineboot --init failed"
-"$WINESERVER" --wait || true
+wine_boot
 
 DOWNLOADS=$E2E_TMP/Downloads
 mkdir -p "$DOWNLOADS"
@@ -73,25 +54,14 @@ set -e
 "$WINESERVER" --wait || true
 
 note "the wizard: Enter on every page"
-(cd "$DOWNLOADS" && exec "$WINE" "$DOWNLOADS/$NAME" 2>>"$E2E_TMP/app.err") &
-APP_PID=$!
-win=$(wait_for_window "$SETUP_TITLE")
+wine_start "$DOWNLOADS/$NAME"
+win=$(wait_for_window "$SETUP_TITLE" 90)
 sleep 1
 if command -v import >/dev/null; then
     mkdir -p "$OUT"
     import -window "$win" "$OUT/windows-single-file-setup.png"
 fi
-focus_window "$win"
-for _ in 1 2 3 4 5; do
-    xdotool key --clearmodifiers Return
-    sleep 0.5
-done
-end=$((SECONDS + 60))
-while app_running; do
-    [ "$SECONDS" -lt "$end" ] || fail "the finish page never accepted Enter"
-    sleep 1
-    xdotool key --clearmodifiers Return 2>/dev/null || true
-done
+enter_through_wizard "$win"
 wait_app_exit 5
 [ "$APP_RC" -eq 0 ] || fail "the wizard ended with status $APP_RC"
 [ -f "$INSTALL/Kestrovane.exe" ] || fail "the wizard did not install into $INSTALL_WIN"
