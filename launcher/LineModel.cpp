@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <algorithm>
 
 namespace linemodel {
 
@@ -99,8 +100,12 @@ QStringList pieces(const QString& line, qsizetype size)
         if (blank > cut - size / 4) {
             cut = blank;
         } else {
-            while (cut > start + 1 && (line.at(cut).isLowSurrogate() || line.at(cut).isMark()))
+            // A run of marks longer than any character has is cut all the same.
+            const qsizetype limit = std::max(start, cut - 32);
+            while (cut > limit && (line.at(cut).isLowSurrogate() || line.at(cut).isMark()))
                 --cut;
+            if (cut == limit)
+                cut = start + size;
         }
         out.append(line.mid(start, cut - start));
         start = cut;

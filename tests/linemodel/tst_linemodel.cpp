@@ -246,6 +246,8 @@ void TestLineModel::pieces_data()
         << QString::fromUtf8("abcdefg😀h") << QList<qsizetype>{7, 3};
     QTest::newRow("combining mark kept with its letter")
         << QString::fromUtf8("abcdefge\u0301h") << QList<qsizetype>{7, 3};
+    QTest::newRow("only marks: cut at the size")
+        << QString(u'\u0301').repeated(80) << QList<qsizetype>{8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
 }
 
 void TestLineModel::pieces()
