@@ -250,13 +250,28 @@ void BM_EnterToReply(benchmark::State& state)
 BENCHMARK(BM_EnterToReply)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A "text" clip of 1 MB: from Enter until the console shows it, painted, the copy to the
-// clipboard and the log lines included.
+// clipboard and the log lines included. Arg 0: words on one line; arg 1: one word without a
+// blank; arg 2: many lines, as a clip's value can hold them (U+2028 line separators: CR and LF
+// end the value).
 void BM_TextClip1MB(benchmark::State& state)
 {
     Folder folder;
+    const QByteArray words =
+        "The quick brown fox jumps over the lazy dog; 0123456789 and more words.";
     QByteArray text;
-    while (text.size() < 1024 * 1024)
-        text += "The quick brown fox jumps over the lazy dog; 0123456789 and more words. ";
+    while (text.size() < 1024 * 1024) {
+        switch (state.range(0)) {
+        case 0:
+            text += words + ' ';
+            break;
+        case 1:
+            text += "Thequickbrownfoxjumpsoverthelazydog0123456789";
+            break;
+        default:
+            text += words + "\u2028";
+            break;
+        }
+    }
     text.truncate(1024 * 1024);
     writeFile(folder.path("Kestrovane.clip"), "[Commands]\r\nbig=text;" + text + "\r\n");
     folder.resetLog();
@@ -276,7 +291,13 @@ void BM_TextClip1MB(benchmark::State& state)
         samples.stop();
     }
 }
-BENCHMARK(BM_TextClip1MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TextClip1MB)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QPlainTextEdit;
+class QTextCursor;
 
 // The console's line model: lines are counted as a string list counts them, so a line break at
 // the very end of the text opens no further line, and an empty text has no lines.
@@ -17,6 +18,10 @@ QString lastLine(const QString& text);
 QString addition(const QString& text, const QString& s);
 // Leading and trailing characters up to and including the blank removed.
 QString trimCommand(const QString& line);
+// A line cut into pieces of at most `size` characters, each ending at a blank where one lies in
+// its last quarter, never inside a surrogate pair or before a combining mark. Joined, the pieces
+// are the line.
+QStringList pieces(const QString& line, qsizetype size);
 
 } // namespace linemodel
 
@@ -24,9 +29,16 @@ QString trimCommand(const QString& line);
 // a long transcript does not copy the whole text. What these calls write is the program's output,
 // not the user's editing: it never goes on the memo's undo stack, and the history the user can
 // undo starts again after it.
+//
+// A line is a run of blocks: a long line written here is held in blocks of at most kPieceChars
+// characters, the later ones marked as continuing it. The layout of one block costs more than
+// its length (a 1 MB block takes the window's thread for about a second, and again on every
+// change of width); shorter blocks are laid out only when they come into view.
 class MemoLines
 {
 public:
+    static constexpr qsizetype kPieceChars = 4096;
+
     explicit MemoLines(QPlainTextEdit* memo);
 
     int count() const;
@@ -49,6 +61,11 @@ public:
     // Makes the text so far the transcript: the user's undo history ends here (a command run
     // without a reply stays as typed).
     void settle();
+    // Where the line the user types on starts, and whether `cursor` stands on it.
+    int inputPosition() const;
+    bool onInput(const QTextCursor& cursor) const;
+    // The selected text as lines: a break only where a line ends, not between the blocks of one.
+    static QString selectedText(const QTextCursor& cursor);
 
 private:
     QPlainTextEdit* memo_;

@@ -294,7 +294,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         }
         const auto modifiers = static_cast<QKeyEvent*>(event)->modifiers() & ~Qt::KeypadModifier;
         if ((key == Qt::Key_Up || key == Qt::Key_Down) && modifiers == Qt::NoModifier &&
-            ui->CommandMemo->textCursor().block() == ui->CommandMemo->document()->lastBlock()) {
+            MemoLines(ui->CommandMemo).onInput(ui->CommandMemo->textCursor())) {
             // On the line being typed, as in a shell: the commands run before. Elsewhere the
             // caret moves as usual.
             recallHistory(key == Qt::Key_Up);

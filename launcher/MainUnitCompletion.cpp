@@ -29,10 +29,9 @@ QStringList TMainForm::completionWords() const
 void TMainForm::CommandMemoTab()
 {
     QTextDocument* document = ui->CommandMemo->document();
+    const MemoLines console(ui->CommandMemo);
     QTextCursor cursor(document);
-    cursor.movePosition(QTextCursor::End);
-    const QTextBlock line = cursor.block();
-    const QString text = line.text();
+    const QString text = console.input();
     // The typed word, without the blanks before it (Enter drops them too).
     qsizetype lead = 0;
     while (lead < text.size() && text.at(lead).unicode() <= 0x20)
@@ -44,7 +43,7 @@ void TMainForm::CommandMemoTab()
     case completion::Step::Nothing:
         break;
     case completion::Step::Replace:
-        cursor.setPosition(line.position() + int(lead));
+        cursor.setPosition(console.inputPosition() + int(lead));
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         cursor.insertText(step.word);
         break;

@@ -12,6 +12,20 @@ namespace {
 
 const char* const kLogFile = "Kestrovane.log";
 
+// The log view shows a line up to this many characters, far wider than any screen. The list lays
+// out the whole text of every item it paints: a line that carries a 1 MB text clip would take
+// about a second each time.
+constexpr qsizetype kViewChars = 4096;
+
+QString viewText(const std::string& line)
+{
+    // At most 4 bytes a character: what is decoded holds the characters shown.
+    const qsizetype bytes = std::min<qsizetype>(qsizetype(line.size()), 4 * kViewChars);
+    QString text = QString::fromUtf8(line.data(), bytes);
+    text.truncate(kViewChars);
+    return text;
+}
+
 } // namespace
 
 QString TMainForm::withoutTimeZone(const QString& timeFormat)
@@ -137,7 +151,7 @@ void TMainForm::refreshLogView()
         logModel->insertRows(first, added);
         for (int i = 0; i < added; ++i) {
             const std::string& line = logLines[static_cast<std::size_t>(first + i)];
-            logModel->setData(logModel->index(first + i), QString::fromStdString(line));
+            logModel->setData(logModel->index(first + i), viewText(line));
             shownLogLines.push_back(line);
         }
         return;
@@ -145,7 +159,7 @@ void TMainForm::refreshLogView()
     QStringList items;
     items.reserve(static_cast<qsizetype>(logLines.size()));
     for (const std::string& line : logLines)
-        items.append(QString::fromStdString(line));
+        items.append(viewText(line));
     logModel->setStringList(items);
     shownLogLines = logLines;
 }

@@ -342,6 +342,22 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
     }
 
+    // A text far longer than a screen line, the next command after it, and the whole console
+    // copied out: the text comes back as the one line it is.
+    void longTextClip()
+    {
+        const QString text = QStringLiteral("0123456789 ").repeated(2000).trimmed();
+        Launcher l;
+        l.start("[Commands]\r\nbig=text;" + text.toUtf8() + "\r\n");
+        l.enter("big");
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        l.enter("hi");
+        l.console()->selectAll();
+        l.console()->copy();
+        QVERIFY(QGuiApplication::clipboard()->text().endsWith("\nbig\n" + text +
+                                                              "\nhi\nHello there!\n"));
+    }
+
     void siteRefused()
     {
         Launcher l;

@@ -23,6 +23,10 @@ private slots:
     void memoClear();
     void memoAddsAtEndWhateverTheCaret();
     void wrappedLineIsOneLine();
+    void pieces_data();
+    void pieces();
+    void longLineIsOneLine_data();
+    void longLineIsOneLine();
 };
 
 void TestLineModel::countAndLast_data()
@@ -226,6 +230,111 @@ void TestLineModel::wrappedLineIsOneLine()
     QVERIFY(memo.document()->lastBlock().previous().layout()->lineCount() > 1);
     QCOMPARE(lines.count(), 1);
     QCOMPARE(lines.last(), longLine);
+}
+
+void TestLineModel::pieces_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QList<qsizetype>>("sizes");
+
+    QTest::newRow("short") << "abc" << QList<qsizetype>{3};
+    QTest::newRow("exactly one piece") << "abcdefgh" << QList<qsizetype>{8};
+    QTest::newRow("no blank: cut at the size") << "abcdefghij" << QList<qsizetype>{8, 2};
+    QTest::newRow("after a blank near the end") << "abcdef ghij" << QList<qsizetype>{7, 4};
+    QTest::newRow("blank too early: cut at the size") << "a bcdefghij" << QList<qsizetype>{8, 3};
+    QTest::newRow("surrogate pair kept whole")
+        << QString::fromUtf8("abcdefg😀h") << QList<qsizetype>{7, 3};
+    QTest::newRow("combining mark kept with its letter")
+        << QString::fromUtf8("abcdefge\u0301h") << QList<qsizetype>{7, 3};
+    QTest::newRow("only marks: cut at the size")
+        << QString(u'\u0301').repeated(80) << QList<qsizetype>{8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
+}
+
+void TestLineModel::pieces()
+{
+    QFETCH(QString, line);
+    QFETCH(QList<qsizetype>, sizes);
+    const QStringList parts = linemodel::pieces(line, 8);
+    QList<qsizetype> got;
+    for (const QString& p : parts)
+        got.append(p.size());
+    QCOMPARE(got, sizes);
+    QCOMPARE(parts.join(QString()), line);
+}
+
+void TestLineModel::longLineIsOneLine_data()
+{
+    QTest::addColumn<QString>("longLine");
+    const qsizetype n = MemoLines::kPieceChars * 3 + 17;
+    QTest::newRow("words") << QString("word ").repeated(n / 5);
+    QTest::newRow("no blank") << QString("x").repeated(n);
+    QTest::newRow("no-break spaces") << QString(QChar::Nbsp).repeated(n);
+}
+
+// A line longer than a block holds is still one line: for the model, the line typed after it,
+// and what a copy of the text gives.
+void TestLineModel::longLineIsOneLine()
+{
+    QFETCH(QString, longLine);
+    QPlainTextEdit memo;
+    memo.setPlainText("Hello\nhi");
+    MemoLines lines(&memo);
+    lines.add(longLine);
+    QVERIFY(memo.document()->blockCount() > 4);
+    QCOMPARE(lines.count(), 3);
+    QCOMPARE(lines.last(), longLine);
+    QCOMPARE(lines.input(), QString());
+
+    const QString copied = QString(longLine).replace(QChar::Nbsp, u' ');
+    memo.selectAll();
+    QCOMPARE(MemoLines::selectedText(memo.textCursor()), "Hello\nhi\n" + copied + "\n");
+    // From the line's start to the end of its second block: no break between the two.
+    const QTextBlock second = memo.document()->findBlockByNumber(3);
+    QTextCursor part(memo.document());
+    part.setPosition(9);
+    part.setPosition(second.position() + second.length() - 1, QTextCursor::KeepAnchor);
+    const QStringList pieces = linemodel::pieces(copied, MemoLines::kPieceChars);
+    QCOMPARE(MemoLines::selectedText(part), pieces.at(0) + pieces.at(1));
+
+    // A reply that comes while a command is typed goes above it, whole.
+    lines.write("typed");
+    lines.addAboveInput(longLine);
+    QCOMPARE(lines.input(), QString("typed"));
+    QCOMPARE(lines.count(), 5);
+    memo.selectAll();
+    QCOMPARE(MemoLines::selectedText(memo.textCursor()),
+             "Hello\nhi\n" + copied + "\n" + copied + "\ntyped");
+
+    // The break after the line taken away: the line is the one being typed again, whole.
+    lines.setInput(QString());
+    QTextCursor end(memo.document());
+    end.movePosition(QTextCursor::End);
+    end.deletePreviousChar();
+    QCOMPARE(lines.input(), longLine);
+    QVERIFY(lines.onInput(end));
+    QVERIFY(!lines.onInput(QTextCursor(memo.document())));
+    lines.setInput("next");
+    memo.selectAll();
+    QCOMPARE(MemoLines::selectedText(memo.textCursor()), "Hello\nhi\n" + copied + "\nnext");
+
+    // Edits inside the line: joining two of its blocks keeps one line, a typed break makes two.
+    QTextCursor join(memo.document()->findBlockByNumber(3));
+    join.deletePreviousChar();
+    QCOMPARE(lines.count(), 4);
+    QCOMPARE(lines.last(), QString("next"));
+    memo.selectAll();
+    QCOMPARE(MemoLines::selectedText(memo.textCursor()), "Hello\nhi\n" + copied + "\nnext");
+    QTextCursor split(memo.document()->findBlockByNumber(3));
+    split.setPosition(split.position() + 5);
+    split.insertBlock();
+    QCOMPARE(lines.count(), 5);
+    memo.selectAll();
+    QTextCursor head(memo.document());
+    head.setPosition(9);
+    head.setPosition(split.position() - 1, QTextCursor::KeepAnchor);
+    const qsizetype at = MemoLines::selectedText(head).size();
+    QCOMPARE(MemoLines::selectedText(memo.textCursor()),
+             "Hello\nhi\n" + copied.left(at) + "\n" + copied.mid(at) + "\nnext");
 }
 
 QTEST_MAIN(TestLineModel)
