@@ -12,6 +12,7 @@
 #include <QFileSystemWatcher>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextOption>
 #include <QTimer>
 #include <exception>
 
@@ -40,6 +41,21 @@ QString fileStamp(const QString& path)
            QString::number(info.metadataChangeTime().toMSecsSinceEpoch());
 }
 
+// Qt looks for a word boundary afresh for every screen line of a long run without a blank,
+// which takes about a minute over a megabyte; a text holding such a run wraps anywhere instead.
+// Wrapping is display only, so the file is the same either way.
+QTextOption::WrapMode wrapModeFor(const QString& text)
+{
+    constexpr qsizetype kLongestRun = 1000;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongestRun)
+            return QTextOption::WrapAnywhere;
+    }
+    return QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
 } // namespace
 
 void TMainForm::LoadClipsFromFile()
@@ -49,6 +65,7 @@ void TMainForm::LoadClipsFromFile()
     // Read as the INI reader reads it; the memo's lines all end in a break, as a string list
     // gives its text: an empty last line survives the next save.
     const QString text = clipText.read(bytes);
+    ui->ClipMemo->setWordWrapMode(wrapModeFor(text));
     ui->ClipMemo->setPlainText(text);
     ui->ClipMemo->document()->setModified(false);
     clipsEditorBase = bytes;

@@ -94,6 +94,29 @@ private slots:
         QCOMPARE(l.read("Kestrovane.clip"), saved);
     }
 
+    void longRunWrapsAnywhere_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("words")
+            << QString(100000, QLatin1Char(' ')).replace(QLatin1String("  "), QLatin1String("a "))
+            << int(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QTest::newRow("one run of 200,000 letters")
+            << QString(200000, QLatin1Char('w')) << int(QTextOption::WrapAnywhere);
+    }
+
+    // A long run without a blank would take Qt minutes to wrap at word boundaries: the editor
+    // wraps it anywhere, and the text stays as it was.
+    void longRunWrapsAnywhere()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, mode);
+        Launcher l;
+        l.start("[Commands]\r\nbig=text;" + value.toUtf8() + "\r\n");
+        QCOMPARE(int(l.clipMemo()->wordWrapMode()), mode);
+        QCOMPARE(l.clipMemo()->toPlainText(), "[Commands]\nbig=text;" + value + "\n");
+    }
+
     void savedEntryIsFoundAtOnce()
     {
         Launcher l;
