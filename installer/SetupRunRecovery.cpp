@@ -6,6 +6,7 @@
 #include "Platform.h"
 #include "RunJournal.h"
 #include "SafeFolder.h"
+#include "SetAsideFiles.h"
 #include "unzip/Journal.h"
 #include "unzip/OutputSink.h"
 #include "unzip/ZipReader.h"
@@ -101,6 +102,9 @@ QString TSetupRun::recover(platform::Platform& os, const QString& folder,
         done = QStringLiteral("Finished or undid the unpacking of an interrupted run in %1.")
                    .arg(folder);
     }
+    // Files an earlier run set aside while they ran go once they no longer run.
+    if (info.isDir())
+        setaside::removeIn(folder);
     const RunJournal journal(folder);
     RunState s;
     if (!journal.load(s))

@@ -3,6 +3,7 @@
 #include "Manifest.h"
 #include "Platform.h"
 #include "SafeFolder.h"
+#include "SetAsideFiles.h"
 #include "SetupRun.h"
 
 #include <QCryptographicHash>
@@ -147,13 +148,24 @@ UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
         return a.count(u'/') > b.count(u'/') || (a.count(u'/') == b.count(u'/') && a > b);
     });
 
+    // Files an update set aside while they ran: gone now unless they still run, then at restart
+    // where the system allows it, else the uninstall is not complete.
+    const QStringList running = setaside::removeIn(c.installFolder);
+    for (const QString& name : running) {
+        const QString native = QDir::toNativeSeparators(QDir(c.installFolder).filePath(name));
+        if (os.removeAtRestart(native.toStdString()))
+            result.atRestart << name;
+        else
+            result.failed << name;
+    }
+
     // What an interrupted run may have left in the folders the install made or used.
     QStringList scanned{QString()};
     for (const QString& path : folders)
         scanned << path;
     for (const QString& dir : scanned) {
         for (const QString& name : folder->list(dir)) {
-            if (isLeftover(name))
+            if (isLeftover(name) && !(dir.isEmpty() && running.contains(name)))
                 result.leftovers << (dir.isEmpty() ? name : dir + u'/' + name);
         }
     }

@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "MainUnit.h"
+#include "SetAsideFiles.h"
 #include "SingleInstance.h"
 
 #include <QScopedPointer>
@@ -19,6 +20,8 @@ int main(int argc, char* argv[])
     TApplication app(argc, argv);
     if (claim == SingleInstance::Claim::First)
         instance->listen();
+    // An update that replaced this program's file while an earlier copy ran left that one aside.
+    setaside::removeIn(QCoreApplication::applicationDirPath());
     // Built here so that it is destroyed (FormDestroy) after the event loop, however it ended.
     TMainForm form;
     MainForm = &form;

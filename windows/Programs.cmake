@@ -93,6 +93,11 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
     COMMAND bash ${KV_ROOT}/tests/windows/wine_file_in_use.sh ${KV_DIST_DIR}
             ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER} $<TARGET_FILE:kv_hold_file>)
   set_tests_properties(wine_file_in_use PROPERTIES TIMEOUT 300)
+  # A program of the install that runs during an update: set aside, then removed by later runs.
+  add_test(NAME wine_running_image
+    COMMAND bash ${KV_ROOT}/tests/windows/wine_running_image.sh ${KV_DIST_DIR}
+            ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER} $<TARGET_FILE:kv_hold_file>)
+  set_tests_properties(wine_running_image PROPERTIES TIMEOUT 300)
 endif()
 
 # The unpacker meets links made from the Linux side.

@@ -26,12 +26,19 @@
 //   a killed run removes one left behind). `freeEntries` and `windowsNames` say what else the
 //   disk allows (see below). Archive entries never use names beginning with
 //   ".kvunzip-": they are the unpacker's own (journal, temporary files, backups).
+// - A file that can be renamed but neither removed nor replaced (Windows: a running program's
+//   file) is renamed to a free name beginning with kSetAsidePrefix in the output folder, so that
+//   `remove` and `replace` (and `rename` over it) still succeed; the next run of setup or of the
+//   program removes such files once they no longer run.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace unpack {
+
+// Files set aside because they ran (see the top comment); shared/SetAsideFiles.h names the same.
+constexpr const char kSetAsidePrefix[] = ".kvunzip-aside-";
 
 // A time stored for an entry, in seconds since 1970 (UTC), or none.
 constexpr std::int64_t kNoTime = INT64_MIN;

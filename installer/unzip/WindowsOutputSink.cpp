@@ -15,7 +15,9 @@
 #include <aclapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -226,6 +228,50 @@ private:
 
 } // namespace
 
+// A running program's file (or a library it loaded) can be neither removed nor replaced, only
+// renamed: it moves to a free name ".kvunzip-aside-<16 hex digits>" in the output folder, where
+// the next run of setup or of the program removes it once it no longer runs. Only a plain,
+// writable file is moved: a read-only one was refused on purpose. The new name on success, else
+// empty (the file is where it was).
+std::wstring WindowsOutputSink::setAside(const std::wstring& file)
+{
+    static std::atomic<unsigned> counter{0};
+    const DWORD attributes = ::GetFileAttributesW(file.c_str());
+    if (!isPlainFile(attributes) || (attributes & FILE_ATTRIBUTE_READONLY))
+        return {};
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::uint64_t id = (std::uint64_t(::GetCurrentProcessId()) << 40) ^
+                                 (::GetTickCount64() << 8) ^ counter.fetch_add(1);
+        char name[40];
+        std::snprintf(name, sizeof name, "%s%016llx", kSetAsidePrefix,
+                      static_cast<unsigned long long>(id));
+        const std::wstring aside = path(name);
+        if (::MoveFileExW(file.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH))
+            return aside;
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
+            return {};
+    }
+    return {};
+}
+
+// Moves `source` over `target` (MOVEFILE_REPLACE_EXISTING); a running program at `target`, which
+// refuses that, is set aside first and comes back when the move still fails.
+bool WindowsOutputSink::moveOver(const std::wstring& source, const std::wstring& target)
+{
+    if (::MoveFileExW(source.c_str(), target.c_str(), kMoveFlags))
+        return true;
+    const DWORD error = ::GetLastError();
+    const std::wstring aside = error == ERROR_ACCESS_DENIED ? setAside(target) : std::wstring();
+    if (!aside.empty()) {
+        if (::MoveFileExW(source.c_str(), target.c_str(), kMoveFlags))
+            return true;
+        ::MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    }
+    ::SetLastError(error); // the caller judges the first refusal
+    return false;
+}
+
 std::wstring WindowsOutputSink::longPath(const std::string& folder)
 {
     std::wstring w = widen(folder.empty() ? std::string(".") : folder);
@@ -358,7 +404,7 @@ bool WindowsOutputSink::replace(const std::string& from, const std::string& to,
                 return false;
         }
     }
-    return ::MoveFileExW(source.c_str(), target.c_str(), kMoveFlags);
+    return moveOver(source, target);
 }
 
 bool WindowsOutputSink::rename(const std::string& from, const std::string& to)
@@ -367,14 +413,15 @@ bool WindowsOutputSink::rename(const std::string& from, const std::string& to)
     const std::wstring source = path(from), target = path(to);
     if (!dir.ok() || source.empty() || target.empty())
         return false;
-    if (::MoveFileExW(source.c_str(), target.c_str(), kMoveFlags))
+    if (moveOver(source, target))
         return true;
     // The journal puts old files back over the new ones, which may be read-only.
+    const DWORD error = ::GetLastError();
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
-    return ::GetLastError() == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+    return error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
            isPlainFile(attributes) && (attributes & FILE_ATTRIBUTE_READONLY) &&
            ::SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) &&
-           ::MoveFileExW(source.c_str(), target.c_str(), kMoveFlags);
+           moveOver(source, target);
 }
 
 bool WindowsOutputSink::remove(const std::string& rel)
@@ -391,7 +438,11 @@ bool WindowsOutputSink::remove(const std::string& rel)
         return ::RemoveDirectoryW(p.c_str()) || notFound(::GetLastError());
     if (isPlainFile(attributes) && (attributes & FILE_ATTRIBUTE_READONLY))
         ::SetFileAttributesW(p.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    return ::DeleteFileW(p.c_str()) || notFound(::GetLastError());
+    if (::DeleteFileW(p.c_str()))
+        return true;
+    const DWORD error = ::GetLastError();
+    // A running program (or another name of its file, a backup) is only renamed.
+    return notFound(error) || (error == ERROR_ACCESS_DENIED && !setAside(p).empty());
 }
 
 void WindowsOutputSink::setFolderAttributes(const std::string& rel, int, std::int64_t mtime)

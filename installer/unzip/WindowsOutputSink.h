@@ -3,7 +3,8 @@
 // The Windows output side; see OutputSink.h for what it promises. Wide-character paths below a
 // "\\?\" root (no MAX_PATH limit), every folder below the output folder opened without following
 // reparse points and held open (without delete sharing) while a call works inside it, commits by
-// MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH.
+// MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH. A running program's file,
+// which Windows lets rename but neither remove nor replace, is renamed aside (kSetAsidePrefix).
 #include "OutputSink.h"
 
 #include <mutex>
@@ -45,6 +46,8 @@ public:
 
 private:
     std::wstring path(const std::string& rel) const;
+    std::wstring setAside(const std::wstring& file);
+    bool moveOver(const std::wstring& source, const std::wstring& target);
     void written(const std::string& rel);
 
     std::wstring m_root;

@@ -315,6 +315,32 @@ private slots:
         QCOMPARE(QString::fromStdString(m_.record()), folder());
     }
 
+    void setAsideFilesGo_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("done");
+        QTest::newRow("install again")
+            << QStringList{"--silent", "--dir", "<folder>"} << "Setup completed.";
+        QTest::newRow("uninstall") << QStringList{"--uninstall", "--silent", "--dir", "<folder>"}
+                                   << "Uninstall completed.";
+    }
+
+    // A program's file that an update set aside while it ran goes with the next run on the
+    // folder, and holds up no uninstall.
+    void setAsideFilesGo()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, done);
+        install();
+        const QString aside = folder() + "/.kvunzip-aside-00000000000000ab";
+        kit::writeFile(aside, "the program of the earlier install");
+        arguments.replaceInStrings("<folder>", folder());
+        QCOMPARE(m_.run(arguments), 0);
+        QCOMPARE(m_.err, QStringList());
+        QVERIFY(m_.out.contains(done));
+        QVERIFY(!QFileInfo::exists(aside));
+    }
+
     void log_data()
     {
         QTest::addColumn<QStringList>("arguments");
