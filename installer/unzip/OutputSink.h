@@ -29,7 +29,8 @@
 // - A file that can be renamed but neither removed nor replaced (Windows: a running program's
 //   file) is renamed to a free name beginning with kSetAsidePrefix in the output folder, so that
 //   `remove` and `replace` (and `rename` over it) still succeed; the next run of setup or of the
-//   program removes such files once they no longer run.
+//   program removes such files once they no longer run. Between setting it aside and the new
+//   file's rename the name is empty for a moment (the journal's roll forward mends that).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
