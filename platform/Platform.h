@@ -207,8 +207,9 @@ struct PrivatePlace
     bool ok = false;    // false: there is none; run without the hand-over
     std::string folder; // empty with ok: the system's own names are private (Windows)
 };
-// Linux: <home>/.cache/Kestrovane, made with mode 0700; one that is not a folder of the user's
-// own with that mode is refused and made again.
+// Linux: $XDG_CACHE_HOME/Kestrovane (when that is absolute) or <home>/.cache/Kestrovane, made
+// with mode 0700; one that is not a folder of the user's own with that mode is refused and made
+// again.
 PrivatePlace privateRuntimePlace(const std::string& home);
 // The program's arguments, its own name first, in UTF-8 and usable before any application object
 // exists. Windows: from the wide command line (argv is in the ANSI code page there, which loses

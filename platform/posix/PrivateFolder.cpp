@@ -44,7 +44,10 @@ PrivatePlace privateRuntimePlace(const std::string& home)
     PrivatePlace place;
     if (home.empty() || home[0] != '/')
         return place;
-    const std::string cache = home + "/.cache";
+    // The user's cache folder as the base directory rules name it: $XDG_CACHE_HOME when it is an
+    // absolute path, else <home>/.cache.
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    const std::string cache = xdg && xdg[0] == '/' ? std::string(xdg) : home + "/.cache";
     ::mkdir(cache.c_str(), 0700); // an existing one stays as the user keeps it
     const std::string folder = cache + "/Kestrovane";
     for (int attempt = 0; attempt < 2; ++attempt) {

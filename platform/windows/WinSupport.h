@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <objbase.h>
+#include <shlobj.h>
 
 #include <string>
 
@@ -117,6 +118,29 @@ public:
 private:
     T* object_ = nullptr;
 };
+
+// Whether the shortcut file points at the target (its raw path, letter case ignored): a shortcut
+// of that name for something else is not ours to remove. COM must be initialised.
+inline bool linkPointsAt(const std::wstring& linkFile, const std::string& targetPath)
+{
+    ComRef<IUnknown> object;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr,
+                                CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                object.out()))) {
+        return false;
+    }
+    ComRef<IPersistFile> persist;
+    ComRef<IShellLinkW> link;
+    if (FAILED(object->QueryInterface(IID_IPersistFile, persist.out())) ||
+        FAILED(object->QueryInterface(IID_IShellLinkW, link.out())) ||
+        FAILED(persist->Load(linkFile.c_str(), STGM_READ))) {
+        return false;
+    }
+    wchar_t target[32768] = {};
+    return SUCCEEDED(link->GetPath(target, static_cast<int>(sizeof target / sizeof *target),
+                                   nullptr, SLGP_RAWPATH)) &&
+           CompareStringOrdinal(target, -1, toWide(targetPath).c_str(), -1, TRUE) == CSTR_EQUAL;
+}
 
 } // namespace win
 } // namespace platform

@@ -80,24 +80,8 @@ bool WindowsPlatform::removeMenuEntry(const MenuEntry& entry)
         return false;
     }
     const std::wstring linkFile = folder + L'\\' + toWide(entry.name) + L".lnk";
-    ComRef<IUnknown> object;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr,
-                                CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
-                                object.out()))) {
-        return false;
-    }
-    ComRef<IPersistFile> persist;
-    ComRef<IShellLinkW> link;
-    if (FAILED(object->QueryInterface(IID_IPersistFile, persist.out())) ||
-        FAILED(object->QueryInterface(IID_IShellLinkW, link.out())) ||
-        FAILED(persist->Load(linkFile.c_str(), STGM_READ))) {
-        return false;
-    }
     // Ours when it points at the target; an entry of that name for something else stays.
-    wchar_t target[32768] = {};
-    if (FAILED(link->GetPath(target, static_cast<int>(std::size(target)), nullptr, SLGP_RAWPATH)) ||
-        CompareStringOrdinal(target, -1, toWide(entry.targetPath).c_str(), -1, TRUE) !=
-            CSTR_EQUAL) {
+    if (!linkPointsAt(linkFile, entry.targetPath)) {
         return false;
     }
     if (!DeleteFileW(linkFile.c_str())) {

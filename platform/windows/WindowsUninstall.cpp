@@ -86,23 +86,8 @@ bool WindowsPlatform::removeDesktopShortcut(const std::string& shortcutName,
     if (file.empty() || shortcutName.find_first_of("\\/") != std::string::npos) {
         return false;
     }
-    ComRef<IUnknown> object;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr,
-                                CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
-                                object.out()))) {
-        return false;
-    }
-    ComRef<IPersistFile> persist;
-    ComRef<IShellLinkW> link;
-    if (FAILED(object->QueryInterface(IID_IPersistFile, persist.out())) ||
-        FAILED(object->QueryInterface(IID_IShellLinkW, link.out())) ||
-        FAILED(persist->Load(toWide(file).c_str(), STGM_READ))) {
-        return false;
-    }
     // Ours when it points at the target; a shortcut of that name for something else stays.
-    wchar_t target[32768] = {};
-    if (FAILED(link->GetPath(target, static_cast<int>(std::size(target)), nullptr, SLGP_RAWPATH)) ||
-        CompareStringOrdinal(target, -1, toWide(targetPath).c_str(), -1, TRUE) != CSTR_EQUAL) {
+    if (!linkPointsAt(toWide(file), targetPath)) {
         return false;
     }
     return DeleteFileW(toWide(file).c_str()) != 0;

@@ -96,6 +96,7 @@ private slots:
         QVERIFY(tmp.isValid());
         runtime = folder(QStringLiteral("runtime"));
         home = folder(QStringLiteral("home"));
+        qunsetenv("XDG_CACHE_HOME"); // the private folder's place is then the home's
     }
 
     void names_data()
@@ -153,6 +154,23 @@ private slots:
                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
                          QFile::WriteUser | QFile::ExeUser);
         }
+    }
+
+    // The user's own cache folder, when named, holds the private folder; a relative name is not
+    // a place and is passed over.
+    void privateFolderInTheNamedCache()
+    {
+        const QString cache = folder(QStringLiteral("named-cache"));
+        const QString app = folder(QStringLiteral("app"));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        const QString named =
+            QFileInfo(SingleInstance(app, home, QString()).lockFileName()).absolutePath();
+        qputenv("XDG_CACHE_HOME", "relative/cache");
+        const QString relative =
+            QFileInfo(SingleInstance(app, home, QString()).lockFileName()).absolutePath();
+        qunsetenv("XDG_CACHE_HOME");
+        QCOMPARE(named, cache + QStringLiteral("/Kestrovane"));
+        QCOMPARE(relative, home + QStringLiteral("/.cache/Kestrovane"));
     }
 
     // The private folder was there before, but not as the user's own private folder (another

@@ -1,32 +1,14 @@
 // The applications-menu entry on Linux: a desktop file in $XDG_DATA_HOME/applications named after
 // company and application, its icon in the user's hicolor theme, and removal only of an entry
 // that still starts this install's program.
-#include "posix/PosixPlatform.h"
+#include "PosixTestHome.h"
 
-#include <QDir>
-#include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
-#include <QtTest>
 
 using platform::PosixPlatform;
+using posixtest::readFile;
+using posixtest::writeFile;
 namespace posix = platform::posix;
-
-namespace {
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TestPosixMenu : public QObject
 {

@@ -1,29 +1,14 @@
 // What the uninstall asks of the POSIX OS layer: the shortcut's "Uninstall" action, removing the
 // shortcut only when it is ours, deleting the install record from the per-user store, and no
 // list of installed programs to write.
-#include "posix/PosixPlatform.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QtTest>
+#include "PosixTestHome.h"
 
 using platform::PosixPlatform;
+using posixtest::readFile;
+using posixtest::writeFile;
 namespace posix = platform::posix;
 
 namespace {
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 std::vector<std::string> lines(const QStringList& list)
 {
@@ -35,26 +20,18 @@ std::vector<std::string> lines(const QStringList& list)
 
 } // namespace
 
-class TestPosixUninstall : public QObject
+class TestPosixUninstall : public PosixHomeTest
 {
     Q_OBJECT
 
-    QScopedPointer<QTemporaryDir> tmp_;
-    QString home_, config_, desktop_;
-    QString store() const { return config_ + "/kestrovane-setup/install-records.ini"; }
+    QString desktop_;
 
 private slots:
     void init()
     {
-        tmp_.reset(new QTemporaryDir);
-        QVERIFY(tmp_->isValid());
-        home_ = tmp_->filePath("home");
-        config_ = tmp_->filePath("config");
+        makeHome();
         desktop_ = home_ + "/Desktop";
-        QVERIFY(QDir().mkpath(desktop_) && QDir().mkpath(config_));
-        qputenv("HOME", QFile::encodeName(home_));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_));
-        qunsetenv("XDG_DESKTOP_DIR");
+        QVERIFY(QDir().mkpath(desktop_));
     }
 
     void desktopEntryWithUninstallAction()
