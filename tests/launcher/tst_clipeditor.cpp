@@ -2,6 +2,8 @@
 
 #include "LauncherTestKit.h"
 
+#include <QStringEncoder>
+
 using kit::Launcher;
 
 namespace {
@@ -9,14 +11,9 @@ namespace {
 // A text as UTF-16 with its byte-order mark.
 QByteArray utf16(const QString& text, bool littleEndian)
 {
-    QByteArray out(littleEndian ? "\xFF\xFE" : "\xFE\xFF");
-    for (const QChar c : text) {
-        const char hi = static_cast<char>(c.unicode() >> 8);
-        const char lo = static_cast<char>(c.unicode() & 0xFF);
-        out += littleEndian ? lo : hi;
-        out += littleEndian ? hi : lo;
-    }
-    return out;
+    QStringEncoder encoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                           QStringConverter::Flag::WriteBom);
+    return encoder.encode(text);
 }
 
 } // namespace

@@ -3,22 +3,18 @@
 
 #include "ClipText.h"
 
+#include <QStringEncoder>
 #include <QtTest>
 
 #include <stdexcept>
 
 namespace {
 
-QByteArray utf16(const QString& text, bool le)
+QByteArray utf16(const QString& text, bool littleEndian)
 {
-    QByteArray out(le ? "\xFF\xFE" : "\xFE\xFF");
-    for (const QChar c : text) {
-        const char hi = static_cast<char>(c.unicode() >> 8);
-        const char lo = static_cast<char>(c.unicode() & 0xFF);
-        out += le ? lo : hi;
-        out += le ? hi : lo;
-    }
-    return out;
+    QStringEncoder encoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                           QStringConverter::Flag::WriteBom);
+    return encoder.encode(text);
 }
 
 std::string bytes(const QByteArray& b)
