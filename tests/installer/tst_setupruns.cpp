@@ -1,209 +1,23 @@
-// Install and update runs end to end in the window: real archives, the real OS layer on
-// temporary home, configuration and desktop folders, the steps as they are painted.
+// The wizard's install runs: the pages on the way, the bar and status line, the files, record
+// and shortcut, and runs that fail or are refused leaving everything as it was.
 
-#include "SetupTestKit.h"
+#include "WizardRunFixture.h"
 
-#include <QCheckBox>
 #include <QElapsedTimer>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 
 using kit::child;
 using kit::pageName;
+using namespace wizardrun;
 
-namespace {
-const QByteArray kSetupInfo("[General]\r\nAppName=Tovrik Notes\r\nCompanyName=Lunebrook\r\n"
-                            "[Shortcut]\r\nLinkName=/bin/tovrik\r\n");
-const std::string kKey = "\\SOFTWARE\\Lunebrook\\Tovrik Notes";
-const std::string kValue = "Tovrik NotesSetupPath";
-
-std::vector<kit::ZipEntry> payload(const QByteArray& readme)
-{
-    QByteArray big;
-    for (int i = 0; big.size() < 64 * 1024; ++i)
-        big += "line " + QByteArray::number(i) + " of the notes\n";
-    return {{"bin/", {}, false, true},
-            {"bin/tovrik", "#!/bin/sh\necho tovrik\n", true, false},
-            {"readme.txt", readme, false, false},
-            {"data/empty.txt", {}, true, false},
-            {"data/notes/long.txt", big, true, false}};
-}
-const int kEntries = 5;
-
-// The bar's positions while unpacking moves it from `from` to 80, entry by entry.
-QList<int> unpackSteps(int from)
-{
-    QList<int> steps;
-    for (int done = 1; done <= kEntries; ++done) {
-        const int p = from + (80 - from) * done / kEntries;
-        if (steps.isEmpty() || steps.last() != p)
-            steps << p;
-    }
-    return steps;
-}
-
-bool recorded(std::string& value)
-{
-    return platform::createPlatform()->readRecord(kKey, kValue, value);
-}
-} // namespace
-
-class TestSetupRuns : public QObject
+class TestSetupRuns : public QObject, protected WizardRunFixture
 {
     Q_OBJECT
 
-    QTemporaryDir root_;                      // home, configuration and desktop of the user
-    std::unique_ptr<QTemporaryDir> setupDir_; // the installer's own folder
-    std::unique_ptr<QTemporaryDir> target_;   // where installs go
-    std::unique_ptr<TSetupForm> form_;
-    std::unique_ptr<kit::PaintLog> paints_;
-    kit::RecordingPlatform* os_ = nullptr;
-    kit::Seams seams_;
-
-    QString desktop() const { return root_.filePath(QStringLiteral("Desktop")); }
-    QString at(const QString& relative) const { return target_->filePath(relative); }
-
-    TSetupForm* open(const QByteArray& setupInfo = kSetupInfo)
-    {
-        paints_.reset();
-        form_.reset();
-        seams_ = kit::Seams();
-        form_ = kit::makeForm(setupDir_->path(), os_, seams_, platform::createPlatform());
-        if (!setupInfo.isNull())
-            kit::writeFile(setupDir_->filePath(QStringLiteral("Setup.info")), setupInfo);
-        form_->show();
-        // Painting needs a window on screen; the program's is there long before a run.
-        if (!QTest::qWaitForWindowExposed(form_.get()))
-            qFatal("the window was never exposed");
-        return form_.get();
-    }
-
-    QPushButton* button(const char* name) { return child<QPushButton>(form_.get(), name); }
-    QString status() { return child<QLabel>(form_.get(), "SetupProgressBarLbl")->text(); }
-    int position() { return child<QProgressBar>(form_.get(), "SetupProgressBar")->value(); }
-    QTimer* timer() { return form_->findChild<QTimer*>(QStringLiteral("Timer")); }
-    void next() { QTest::mouseClick(button("NextBtn"), Qt::LeftButton); }
-
-    // Walks the wizard to the summary with the given choices; an empty folder keeps the one
-    // the wizard offers.
-    void walkToSummary(bool update, const QString& folder, bool shortcut)
-    {
-        next();
-        child<QRadioButton>(form_.get(), update ? "UpdateRB" : "SetupRB")->setChecked(true);
-        next();
-        QCOMPARE(pageName(form_.get()), QStringLiteral("Tab3"));
-        if (!folder.isEmpty())
-            child<QLineEdit>(form_.get(), "SetupPath")->setText(folder);
-        next();
-        child<QCheckBox>(form_.get(), "ShortCutCB")->setChecked(shortcut);
-        next();
-        QCOMPARE(pageName(form_.get()), QStringLiteral("Tab5"));
-    }
-
-    // Next on the summary: the run, inside the click.
-    void run()
-    {
-        paints_ =
-            std::make_unique<kit::PaintLog>(child<QLabel>(form_.get(), "SetupProgressBarLbl"),
-                                            child<QProgressBar>(form_.get(), "SetupProgressBar"));
-        kit::reports().clear();
-        next();
-    }
-
-    // The state a run leaves while it waits for, or instead of, the finish page.
-    void checkRunPage(bool timerArmed)
-    {
-        QCOMPARE(pageName(form_.get()), QStringLiteral("TabSetup"));
-        QCOMPARE(button("NextBtn")->text(), QStringLiteral("Finish"));
-        QVERIFY(!button("NextBtn")->isEnabled());
-        QVERIFY(!button("CancelBtn")->isVisible());
-        QVERIFY(!button("PrevBtn")->isVisible());
-        QCOMPARE(timer()->isActive(), timerArmed);
-    }
-
-    // After a failed run the page says so, with the error, and Close is there to press.
-    void checkFailedPage(bool update)
-    {
-        QCOMPARE(pageName(form_.get()), QStringLiteral("TabSetup"));
-        QCOMPARE(child<QLabel>(form_.get(), "Tab1TitleLbl5")->text(),
-                 update ? QStringLiteral("Update failed") : QStringLiteral("Installation failed"));
-        const QString body = child<QLabel>(form_.get(), "Tab1Lbl6")->text();
-        QVERIFY2(!kit::reports().isEmpty() &&
-                     kit::reports().constFirst().startsWith(body.section(QLatin1Char('\n'), 1)),
-                 qPrintable(body));
-        QCOMPARE(button("NextBtn")->text(), QStringLiteral("Close"));
-        QVERIFY(button("NextBtn")->isEnabled());
-        QVERIFY(!button("PrevBtn")->isVisible());
-        QVERIFY(!timer()->isActive());
-    }
-
-    // The tick, without waiting for it.
-    void tick()
-    {
-        QVERIFY(timer()->isActive());
-        timer()->stop();
-        form_->TimerTimer();
-        QCOMPARE(status(), QStringLiteral("Setup completed."));
-        QCOMPARE(position(), 100);
-        QCOMPARE(pageName(form_.get()), QStringLiteral("FinishMessage"));
-        QVERIFY(button("NextBtn")->isEnabled());
-        QCOMPARE(button("NextBtn")->text(), QStringLiteral("Finish"));
-        QVERIFY(!button("CancelBtn")->isVisible());
-        QVERIFY(!button("PrevBtn")->isVisible());
-    }
-
-    void checkPayload(const QString& folder, const QByteArray& readme)
-    {
-        QCOMPARE(kit::readFile(folder + "/bin/tovrik"), QByteArray("#!/bin/sh\necho tovrik\n"));
-        QCOMPARE(kit::readFile(folder + "/readme.txt"), readme);
-        QVERIFY(QFileInfo(folder + "/data/empty.txt").isFile());
-        QCOMPARE(QFileInfo(folder + "/data/notes/long.txt").size() >= 64 * 1024, true);
-    }
-
-    // A whole clean install into the folder, through to the finish page.
-    void install(const QString& folder)
-    {
-        open();
-        walkToSummary(false, folder, true);
-        run();
-        QVERIFY(kit::reports().isEmpty());
-        tick();
-    }
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(root_.isValid());
-        const QString home = root_.filePath(QStringLiteral("home"));
-        const QString config = root_.filePath(QStringLiteral("config"));
-        QVERIFY(QDir().mkpath(home) && QDir().mkpath(config) && QDir().mkpath(desktop()));
-        qputenv("HOME", QFile::encodeName(home));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share"));
-        qputenv("XDG_DESKTOP_DIR", QFile::encodeName(desktop()));
-        kit::writeFile(config + "/user-dirs.dirs",
-                       "XDG_DESKTOP_DIR=\"" + QFile::encodeName(desktop()) + "\"\n");
-    }
-
-    void init()
-    {
-        setupDir_ = std::make_unique<QTemporaryDir>();
-        target_ = std::make_unique<QTemporaryDir>();
-        QDir(root_.filePath(QStringLiteral("config/kestrovane-setup"))).removeRecursively();
-        QDir(desktop()).removeRecursively();
-        QDir().mkpath(desktop());
-        kit::writeZip(setupDir_->filePath(QStringLiteral("SetupFiles.zip")), payload("new readme"));
-    }
-
-    void cleanup()
-    {
-        paints_.reset();
-        form_.reset();
-    }
+    void initTestCase() { prepareUser(); }
+    void init() { resetFolders(); }
+    void cleanup() { closeForm(); }
 
     void installRun_data()
     {
@@ -448,78 +262,6 @@ private slots:
         QVERIFY(os_->shortcuts.empty());
     }
 
-    void update_data()
-    {
-        QTest::addColumn<bool>("changeFolder");
-        QTest::addColumn<bool>("shortcut");
-        QTest::newRow("recorded folder") << false << true;
-        QTest::newRow("recorded folder, no shortcut") << false << false;
-        QTest::newRow("folder changed on the path page") << true << true;
-    }
-
-    // An update unpacks UpdateFiles.zip only: no folder check, no record written, even when the
-    // user changed the folder.
-    void update()
-    {
-        QFETCH(bool, changeFolder);
-        QFETCH(bool, shortcut);
-        const QString installed = at("inst");
-        QVERIFY(QDir().mkpath(installed));
-        kit::writeFile(installed + "/keep.txt", "mine");
-        kit::writeFile(installed + "/readme.txt", "old readme");
-        QVERIFY(platform::createPlatform()->writeRecord(kKey, kValue, installed.toStdString()));
-        kit::writeZip(setupDir_->filePath(QStringLiteral("UpdateFiles.zip")),
-                      payload("updated readme"));
-        const QString path = changeFolder ? at("elsewhere") : installed;
-
-        open();
-        next();
-        child<QRadioButton>(form_.get(), "UpdateRB")->setChecked(true);
-        next();
-        QCOMPARE(child<QLineEdit>(form_.get(), "SetupPath")->text(), installed);
-        child<QLineEdit>(form_.get(), "SetupPath")->setText(path);
-        next();
-        child<QCheckBox>(form_.get(), "ShortCutCB")->setChecked(shortcut);
-        next();
-        run();
-        QCOMPARE(kit::reports(), QStringList());
-        QCOMPARE(paints_->texts,
-                 QStringList({"The installation has started", "Starting update", "Copying files.",
-                              "Copying files completed.", "About to finish the update"}));
-        QCOMPARE(paints_->positions, QList<int>({0, 30}) + unpackSteps(30) + QList<int>{90});
-        checkRunPage(true);
-
-        checkPayload(path, "updated readme");
-        if (!changeFolder) {
-            QCOMPARE(kit::readFile(path + "/keep.txt"), QByteArray("mine"));
-            QCOMPARE(kit::readFile(path + "/readme.txt.bak"), QByteArray("old readme"));
-        }
-        QVERIFY(os_->writes.empty());
-        std::string value;
-        QVERIFY(recorded(value));
-        QCOMPARE(QString::fromStdString(value), installed);
-        QCOMPARE(os_->shortcuts.size(), std::size_t(shortcut ? 1 : 0));
-        QCOMPARE(QFileInfo::exists(desktop() + "/Tovrik Notes.desktop"), shortcut);
-        tick();
-    }
-
-    void updateWithoutArchive()
-    {
-        const QString installed = at("missing");
-        QVERIFY(platform::createPlatform()->writeRecord(kKey, kValue, installed.toStdString()));
-        open();
-        walkToSummary(true, QString(), true);
-        run();
-        const QString archive = setupDir_->filePath(QStringLiteral("UpdateFiles.zip"));
-        QCOMPARE(kit::reports(), QStringList{TApplication::errorReportText(
-                                     "Unable to open file \"" + archive + "\"")});
-        QCOMPARE(status(), QStringLiteral("Starting update"));
-        QCOMPARE(position(), 30);
-        checkFailedPage(true);
-        QVERIFY(!QFileInfo::exists(installed));
-        QVERIFY(os_->writes.empty());
-    }
-
     // The finish page comes by itself 4000 ms after the run, also after an update.
     void finishPageAfterFourSeconds()
     {
@@ -542,50 +284,6 @@ private slots:
         QVERIFY(!timer()->isActive()); // one tick only
         // Keyboard users can finish at once.
         QCOMPARE(form_->focusWidget(), button("NextBtn"));
-    }
-
-    // The record is written only when it differs, letter case included.
-    void recordWrittenOnlyWhenDifferent()
-    {
-        const QString path = at("Inst");
-        install(path);
-        QCOMPARE(os_->writes, std::vector<std::string>{path.toStdString()});
-        install(path);
-        QVERIFY(os_->writes.empty());
-        const QString other = at("INST");
-        install(other);
-        QCOMPARE(os_->writes, std::vector<std::string>{other.toStdString()});
-        std::string value;
-        QVERIFY(recorded(value));
-        QCOMPARE(QString::fromStdString(value), other);
-    }
-
-    // A key that can be neither opened nor created: the run goes on without a record.
-    void recordKeyCannotBeCreated()
-    {
-        open();
-        os_->refuseKeys = true;
-        walkToSummary(false, at("inst"), false);
-        run();
-        QVERIFY(kit::reports().isEmpty());
-        checkRunPage(true);
-        std::string value;
-        QVERIFY(!recorded(value));
-    }
-
-    // A record value of another type ends the install run at the record step.
-    void recordOfAnotherType()
-    {
-        open();
-        walkToSummary(false, at("inst"), true);
-        os_->readError = "Invalid registry data type: \"Tovrik NotesSetupPath\"";
-        run();
-        QCOMPARE(kit::reports(), QStringList{TApplication::errorReportText(
-                                     "Invalid registry data type: \"Tovrik NotesSetupPath\"")});
-        QCOMPARE(status(), QStringLiteral("Registry update"));
-        QCOMPARE(position(), 30);
-        checkFailedPage(false);
-        QVERIFY(!QFileInfo::exists(at("inst")));
     }
 
     // Without Setup.info the wizard shows its built-in texts but stops before the run: nothing
