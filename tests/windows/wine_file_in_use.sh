@@ -16,14 +16,6 @@ INSTALL_WIN='C:\held\Kestrovane'
 INSTALL=$WINEPREFIX/drive_c/held/Kestrovane
 FLAG=$WINEPREFIX/drive_c/held.flag
 
-# setup <arguments...>: setup.exe of the distribution; status in RC, lines in out and err.
-setup() {
-    set +e
-    (cd "$WORK" && "$WINE" "$WORK/setup.exe" "$@" >"$E2E_TMP/out" 2>"$E2E_TMP/err")
-    RC=$?
-    set -e
-    tr -d '\r' <"$E2E_TMP/err" >"$E2E_TMP/err.txt"
-}
 # Every file of the install with its hash (hidden ones too), and the record.
 snapshot() {
     (cd "$INSTALL" && find . -type f -print0 | sort -z | xargs -0 sha256sum)

@@ -24,14 +24,6 @@ INSTALL=$WINEPREFIX/drive_c/run/Kestrovane
 FLAG=$WINEPREFIX/drive_c/run.flag
 : >"$WINEPREFIX/drive_c/run.hold"
 
-# setup <arguments...>: setup.exe of the distribution; status in RC, lines in out and err.
-setup() {
-    set +e
-    (cd "$WORK" && "$WINE" "$WORK/setup.exe" "$@" >"$E2E_TMP/out" 2>"$E2E_TMP/err")
-    RC=$?
-    set -e
-    tr -d '\r' <"$E2E_TMP/err" >"$E2E_TMP/err.txt"
-}
 # start_runner: Runner.exe of the install, running until stop_runner.
 start_runner() {
     rm -f "$FLAG"

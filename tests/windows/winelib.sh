@@ -53,3 +53,12 @@ reg_value() {
         sed -e 's/^"//' -e 's/"$//' -e 's/\\"/"/g' -e 's/\\\\/\\/g'
 }
 reg_has_key() { "$WINE" reg query "$1" >/dev/null 2>&1; }
+
+# setup <arguments...>: setup.exe in $WORK, run there; status in RC, lines in out and err.
+setup() {
+    set +e
+    (cd "$WORK" && "$WINE" "$WORK/setup.exe" "$@" >"$E2E_TMP/out" 2>"$E2E_TMP/err")
+    RC=$?
+    set -e
+    tr -d '\r' <"$E2E_TMP/err" >"$E2E_TMP/err.txt"
+}
