@@ -46,8 +46,15 @@ win_env() { "$WINE" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
 # survives; reg query would print it in the console's code page).
 reg_value() {
     local out=$E2E_TMP/reg-export.reg
-    rm -f "$out"
-    "$WINE" reg export "$1" "$(winepath_w "$out")" /y >/dev/null 2>&1 || return 1
+    # An export that fails is tried again: on a loaded machine one read nothing once, and the
+    # next call read the value as written.
+    local attempt
+    for attempt in 1 2 3; do
+        rm -f "$out"
+        "$WINE" reg export "$1" "$(winepath_w "$out")" /y >/dev/null 2>&1 && [ -s "$out" ] && break
+        [ "$attempt" -lt 3 ] || return 1
+        sleep 1
+    done
     iconv -f UTF-16 -t UTF-8 "$out" | tr -d '\r' |
         awk -v n="\"$2\"=" 'index($0, n) == 1 { print substr($0, length(n) + 1); exit }' |
         sed -e 's/^"//' -e 's/"$//' -e 's/\\"/"/g' -e 's/\\\\/\\/g'
