@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QProcess>
 #include <QThread>
 #include <stdexcept>
 
@@ -82,6 +81,11 @@ void LauncherHandOver::startAgain()
     closed_ = false;
     if (say_)
         say_(QStringLiteral("Starting %1.").arg(appName_));
-    // Detached, in its own folder: it outlives setup, as it did before.
-    QProcess::startDetached(program_, {}, QFileInfo(program_).absolutePath());
+    // On its own, in its own folder: it outlives setup, as it did before, and keeps none of
+    // setup's output open for whoever reads it.
+    if (!platform::startOnItsOwn(program_.toStdString(),
+                                 QFileInfo(program_).absolutePath().toStdString()) &&
+        say_)
+        say_(QStringLiteral("%1 could not be started again: start %2 yourself.")
+                 .arg(appName_, QDir::toNativeSeparators(program_)));
 }

@@ -19,7 +19,8 @@ public:
     // std::runtime_error "<app> is still running. Close it and try again." when it does not
     // (the user kept it open); nothing has been changed then.
     void closeRunning(int timeoutMs = 10000);
-    // After a good run: "Starting <app>." and the program again, when closeRunning() closed it.
+    // After the run, good or undone: "Starting <app>." and the program again, on its own (none
+    // of setup's output held open), when closeRunning() closed it; a start that fails is said.
     void startAgain();
 
     bool closed() const { return closed_; }

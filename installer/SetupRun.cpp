@@ -178,6 +178,7 @@ void TSetupRun::run(bool update)
     } catch (...) {
         undo(*state_);
         RunJournal(c_.installFolder).remove();
+        launcher.startAgain(); // the run is undone: the launcher comes back as it was
         throw;
     }
     writeEntries(os_, *state_, listed_, report_.step);

@@ -65,7 +65,7 @@ start_display() {
     flock -w 120 8 || fail "another test kept the X server start lock"
     for attempt in 1 2 3 4 5; do
         : >"$fdfile"
-        Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset 9>"$fdfile" 8>&- 2>"$E2E_TMP/xvfb.log" &
+        Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset 9>"$fdfile" 8>&- >"$E2E_TMP/xvfb.log" 2>&1 &
         XVFB_PID=$!
         if wait_until 20 grep -q '^[0-9][0-9]*$' "$fdfile"; then
             export DISPLAY=:$(head -n1 "$fdfile")

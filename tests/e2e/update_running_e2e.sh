@@ -21,6 +21,7 @@ export XDG_RUNTIME_DIR=$E2E_TMP/runtime QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
 STOPPED=
 cleanup_launchers() {
     local rc=$?
+    set +e # a failing step here must not keep e2e_cleanup from stopping the X server
     [ -z "$STOPPED" ] || kill -CONT "$STOPPED" 2>/dev/null
     pkill_ours
     (exit "$rc")
@@ -61,9 +62,19 @@ wait_for_window "$TITLE" >/dev/null
 wait_log "LoadClipsFromFile"
 old_inode=$(stat -c %i "$INSTALL/Kestrovane")
 
-note "update while it runs"
-"$SETUP" --silent --update >"$E2E_TMP/update.out" 2>&1 ||
-    fail "the update failed: $(cat "$E2E_TMP/update.out")"
+note "update while it runs, its output read through a pipe as a deployment tool reads it"
+# The pipe must end when setup ends: the launcher it starts again keeps none of it open.
+exec {pipe}< <("$SETUP" --silent --update 2>&1; echo "exit=$?")
+: >"$E2E_TMP/update.out"
+while IFS= read -r -t 120 line <&"$pipe"; do
+    echo "$line" >>"$E2E_TMP/update.out"
+    [ "${line#exit=}" = "$line" ] || break
+done
+grep -qx "exit=0" "$E2E_TMP/update.out" || fail "the update failed: $(cat "$E2E_TMP/update.out")"
+rc=0
+IFS= read -r -t 10 line <&"$pipe" || rc=$?
+[ "$rc" -eq 1 ] || fail "setup's output stayed open after it ended (read status $rc)"
+exec {pipe}<&-
 grep -qx "Closing Kestrovane." "$E2E_TMP/update.out" || fail "no \"Closing Kestrovane.\": \
 $(cat "$E2E_TMP/update.out")"
 grep -qx "Starting Kestrovane." "$E2E_TMP/update.out" || fail "no \"Starting Kestrovane.\""
@@ -79,7 +90,8 @@ new_running() { [ -n "$(launcher_pids)" ]; }
 wait_until 20 new_running || fail "the launcher was not started again"
 second=$(launcher_pids | head -n1)
 [ "$second" != "$first" ] || fail "the same process still runs"
-wait_until 20 test "$(grep -c 'Kestrovane program start' <(log_text))" -ge 2 ||
+two_starts() { [ "$(log_text | grep -c 'Kestrovane program start')" -ge 2 ]; }
+wait_until 20 two_starts ||
     fail "the new launcher wrote no start line"
 [ "$(readlink "/proc/$second/cwd")" = "$INSTALL" ] || fail "started in $(readlink "/proc/$second/cwd")"
 

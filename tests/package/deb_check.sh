@@ -55,7 +55,7 @@ remove_package() {
     apt_get remove kestrovane >"$E2E_TMP/remove.log" 2>&1
 }
 # The package goes again whatever happens below; then lib.sh's own clean-up.
-trap 'rc=$?; remove_package || true; (exit $rc); e2e_cleanup' EXIT
+trap 'rc=$?; set +e; remove_package; (exit $rc); e2e_cleanup' EXIT
 
 note "apt-get install ./$(basename "$DEB")"
 apt_get install "$DEB" >"$E2E_TMP/install.log" 2>&1 || { cat "$E2E_TMP/install.log" >&2; fail "apt-get install failed"; }
