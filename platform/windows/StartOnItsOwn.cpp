@@ -8,9 +8,9 @@ bool startOnItsOwn(const std::string& program, const std::string& folder)
     // No handle is inherited, and the standard handles are set to none: without that, Windows
     // hands the caller's standard handles (a pipe a deployment tool reads) to the new process,
     // and the reader waits until that process ends.
-    const std::wstring file = toWide(program);
+    const std::wstring file = win::toWide(program);
     std::wstring commandLine = L"\"" + file + L"\"";
-    const std::wstring workFolder = toWide(folder);
+    const std::wstring workFolder = win::toWide(folder);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

@@ -111,4 +111,26 @@ grep -qx "Kestrovane is still running. Close it and try again." "$E2E_TMP/refuse
 [ "$(sha256sum "$INSTALL/Kestrovane")" = "$before" ] || fail "the program was changed"
 kill -CONT "$second"
 STOPPED=
+
+note "an update that fails once the launcher is closed: undone, and the launcher comes back"
+# The stopped launcher ends once it runs on (it had been asked to close): a fresh one runs here.
+pkill_ours
+wait_until 20 eval '[ -z "$(launcher_pids)" ]' || fail "the earlier launchers did not end"
+start_app
+second=$APP_PID
+wait_for_window "$TITLE" >/dev/null
+wait_until 20 channel_served || fail "the fresh launcher serves no channel"
+# A byte flipped in the middle of the archive's data: its directory still reads well, so the
+# run gets as far as unpacking.
+archive=$(dirname "$SETUP")/UpdateFiles.zip
+size=$(stat -c %s "$archive")
+printf '\xff' | dd of="$archive" bs=1 seek=$((size / 2)) conv=notrunc status=none
+rc=0
+"$SETUP" --silent --update >"$E2E_TMP/failed.out" 2>&1 || rc=$?
+[ "$rc" -eq 1 ] || fail "the damaged update ended with $rc: $(cat "$E2E_TMP/failed.out")"
+grep -qx "Closing Kestrovane." "$E2E_TMP/failed.out" && grep -qx "Starting Kestrovane." \
+    "$E2E_TMP/failed.out" || fail "not closed and started again: $(cat "$E2E_TMP/failed.out")"
+[ "$(sha256sum "$INSTALL/Kestrovane")" = "$before" ] || fail "the failed update changed the program"
+third_running() { [ -n "$(launcher_pids | grep -vx "$second")" ]; }
+wait_until 20 third_running || fail "the launcher was not started again after the failed update"
 note "all checks passed"

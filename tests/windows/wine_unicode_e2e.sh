@@ -110,23 +110,42 @@ sed -i 's/^width=.*/width=640\r/' "$INSTALL/Kestrovane.sys"
 lines_before=$(log_text | wc -l)
 wine_start "$INSTALL/Kestrovane.exe" "$E2E_TMP"
 win=$(wait_for_window "$LAUNCHER_TITLE" 90)
-wait_until 20 test "$(log_text | wc -l)" -gt "$((lines_before + 1))" || fail "no new log lines"
+more_log_lines() { [ "$(log_text | wc -l)" -gt "$((lines_before + 1))" ]; }
+wait_until 20 more_log_lines || fail "no new log lines"
 sleep 1
 no_error_box Kestrovane
-"$E2E_TMP/wm_close" "$win" || fail "could not close the launcher"
-wait_app_exit 30
-[ "$(ini_value "$INSTALL/Kestrovane.sys" system width)" = 640 ] ||
-    fail "the stored width was not read back: $(ini_value "$INSTALL/Kestrovane.sys" system width)"
 log_has " - Info: ExecuteCommand: email" || fail "the first session's lines are gone from the log"
-! log_has " - Error: " || fail "errors in the log: $(log_text | grep -F ' - Error: ')"
 
-note "cmd: setup.com waits, prints and sets errorlevel; the slash switches"
+note "cmd: an update while the launcher runs closes it, updates and starts it again"
 # (cmd ends with the errorlevel, which the lines show: it fails no pipeline here.)
 cmd_in_dist() { (cd "$DIST_DIR" && { "$WINE" cmd /c "$1" 2>&1 || true; } | tr -d '\r'); }
 out=$(cmd_in_dist 'setup --silent --update --no-shortcut & echo errorlevel=%errorlevel%')
 grep -qx "Starting update" <<<"$out" || fail "no lines from setup --silent --update: $out"
+grep -qx "Closing Kestrovane." <<<"$out" || fail "the running launcher was not closed: $out"
+grep -qx "Starting Kestrovane." <<<"$out" || fail "the launcher was not started again: $out"
 grep -qx "Setup completed." <<<"$out" || fail "the update did not complete: $out"
 grep -qx "errorlevel=0" <<<"$out" || fail "errorlevel of the update: $out"
+wait_app_exit 30
+[ "$APP_RC" -eq 0 ] || fail "the closed launcher ended with status $APP_RC"
+[ "$(ini_value "$INSTALL/Kestrovane.sys" system width)" = 640 ] ||
+    fail "the stored width was not read back: $(ini_value "$INSTALL/Kestrovane.sys" system width)"
+# The launcher setup started again is no child of this script: found by its window alone.
+launcher_window() {
+    xdotool search --onlyvisible --name "^$LAUNCHER_TITLE\$" 2>/dev/null | head -n1 || true
+}
+launcher_shown() { [ -n "$(launcher_window)" ]; }
+wait_until 90 launcher_shown || fail "no launcher window after the update"
+win=$(launcher_window)
+sleep 1
+no_error_box Kestrovane
+"$E2E_TMP/wm_close" "$win" || fail "could not close the restarted launcher"
+wait_until 30 eval '! launcher_shown' || fail "the restarted launcher did not close"
+"$WINESERVER" --wait || true
+left=$(cd "$INSTALL" && find . -name '.kvunzip*' | tr '\n' ' ')
+[ -z "$left" ] || fail "left in the install folder after the update: $left"
+! log_has " - Error: " || fail "errors in the log: $(log_text | grep -F ' - Error: ')"
+
+note "cmd: setup.com's usage and errorlevels; the slash switches"
 out=$(cmd_in_dist 'setup /? & echo errorlevel=%errorlevel%')
 grep -q "^Usage: setup" <<<"$out" || fail "setup /? printed no usage: $out"
 grep -qF "/VERYSILENT" <<<"$out" || fail "the usage names no Windows spellings: $out"
