@@ -117,9 +117,22 @@ no_error_box Kestrovane
 log_has " - Info: ExecuteCommand: email" || fail "the first session's lines are gone from the log"
 
 note "cmd: an update while the launcher runs closes it, updates and starts it again"
-# (cmd ends with the errorlevel, which the lines show: it fails no pipeline here.)
-cmd_in_dist() { (cd "$DIST_DIR" && { "$WINE" cmd /c "$1" 2>&1 || true; } | tr -d '\r'); }
-out=$(cmd_in_dist 'setup --silent --update --no-shortcut & echo errorlevel=%errorlevel%')
+# The command's lines (its error output joined in by cmd), read from a pipe as a deployment tool
+# reads them: the pipe must end once the command has. Wine's own messages go to a file: Wine
+# hands its Unix error output to every process it starts, which a real Windows has not.
+cmd_in_dist() {
+    local pipe line rc=0 lines=
+    exec {pipe}< <(cd "$DIST_DIR" && { "$WINE" cmd /c "$1" 2>>"$E2E_TMP/wine-cmd.err" || true; })
+    while IFS= read -r -t 300 line <&"$pipe"; do
+        lines+=${line%$'\r'}$'\n'
+        [ "${line#errorlevel=}" = "$line" ] || break
+    done
+    IFS= read -r -t 20 line <&"$pipe" || rc=$?
+    exec {pipe}<&-
+    [ "$rc" -eq 1 ] || fail "the output of \"$1\" stayed open after it ended: $lines"
+    printf '%s' "$lines"
+}
+out=$(cmd_in_dist 'setup --silent --update --no-shortcut 2>&1 & echo errorlevel=%errorlevel%')
 grep -qx "Starting update" <<<"$out" || fail "no lines from setup --silent --update: $out"
 grep -qx "Closing Kestrovane." <<<"$out" || fail "the running launcher was not closed: $out"
 grep -qx "Starting Kestrovane." <<<"$out" || fail "the launcher was not started again: $out"
@@ -146,11 +159,11 @@ left=$(cd "$INSTALL" && find . -name '.kvunzip*' | tr '\n' ' ')
 ! log_has " - Error: " || fail "errors in the log: $(log_text | grep -F ' - Error: ')"
 
 note "cmd: setup.com's usage and errorlevels; the slash switches"
-out=$(cmd_in_dist 'setup /? & echo errorlevel=%errorlevel%')
+out=$(cmd_in_dist 'setup /? 2>&1 & echo errorlevel=%errorlevel%')
 grep -q "^Usage: setup" <<<"$out" || fail "setup /? printed no usage: $out"
 grep -qF "/VERYSILENT" <<<"$out" || fail "the usage names no Windows spellings: $out"
 grep -qx "errorlevel=0" <<<"$out" || fail "errorlevel of /?: $out"
-out=$(cmd_in_dist 'setup /Q & echo errorlevel=%errorlevel%')
+out=$(cmd_in_dist 'setup /Q 2>&1 & echo errorlevel=%errorlevel%')
 grep -qF "Unexpected argument '/Q'" <<<"$out" || fail "no error for /Q: $out"
 grep -qx "errorlevel=2" <<<"$out" || fail "errorlevel of /Q: $out"
 
