@@ -14,6 +14,14 @@ void PathList::reserve(std::size_t count, std::size_t bytes)
     m_text.reserve(bytes);
 }
 
+void PathList::clear()
+{
+    // Assigning an empty text would keep the room of the old one.
+    std::string().swap(m_text);
+    m_ends = {};
+    m_slots = {};
+}
+
 void PathList::append(std::string_view path)
 {
     m_text.append(path);

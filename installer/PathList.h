@@ -20,6 +20,8 @@ public:
     PathList(std::string text, std::vector<std::uint32_t> ends);
 
     void reserve(std::size_t count, std::size_t bytes);
+    // Empty, its memory given back.
+    void clear();
     void append(std::string_view path);
     void append(const QString& path);
 

@@ -35,7 +35,8 @@ PathList archiveFiles(const QString& archive)
     std::size_t bytes = 0;
     for (const unpack::ZipEntry& e : directory.entries())
         bytes += e.nameLength;
-    files.reserve(directory.entries().size() + 2, bytes);
+    // Room for setup's own two files too, which join later.
+    files.reserve(directory.entries().size() + 2, bytes + 64);
     for (const unpack::ZipEntry& e : directory.entries()) {
         const std::string name = directory.name(e);
         if (!name.empty() && name.back() != '/' &&

@@ -55,11 +55,15 @@ QString inFolder(const QString& path, const QString& leaf)
 void TSetupRun::setAside()
 {
     using Aside = RunState::SetAside;
+    // The unpacker's own list takes over: one list of the paths at a time.
+    const PathList paths = std::move(replaced_);
+    replaced_.clear();
     const QString folder = c_.installFolder;
+    if (!folderExisted_)
+        return; // a folder the run created holds nothing of the user's
     const std::unique_ptr<safefolder::Folder> root = safefolder::Folder::open(folder);
     if (!root)
-        return; // a new folder holds nothing of the user's
-    const PathList& paths = replaced_;
+        return;
     // What the earlier install listed at these paths, its list read an entry at a time: a file
     // as installed is simply replaced, a changed one kept.
     enum : char { Foreign, AsInstalled, Changed };
@@ -123,7 +127,6 @@ void TSetupRun::setAside()
                     .toStdString());
         note(told);
     }
-    replaced_ = {}; // the unpacker's own list takes over: one list of the paths at a time
 }
 
 void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
@@ -172,7 +175,7 @@ void TSetupRun::RecordInstalledFiles(bool)
         std::copy(digests_[i].begin(), digests_[i].end(), k.sha256.begin());
     };
     listedBytes_ = listFiles(*state_, std::move(unpacked_), known, report_.step);
-    unpacked_ = {};
+    unpacked_.clear();
     digests_ = {};
     sizes_ = {};
 }
@@ -230,7 +233,7 @@ qint64 TSetupRun::listFiles(const RunState& s, PathList placed, const manifest::
     };
     manifest::Listing listed =
         manifest::describe(s.folder, placed, !s.createdRoot.isEmpty(), known, leaveOut);
-    placed = {};
+    placed.clear();
     if (!s.createdRoot.isEmpty())
         listed.createdParents = std::min(s.createdParents, manifest::kMaxCreatedParents);
     for (const Aside& aside : s.setAside) {

@@ -128,6 +128,19 @@ void TUnZipper::UnZipAllFiles()
     {
         // The journal's text goes once the run is through: the paths are listed below.
         Journal journal(*sink, newRunId());
+        {
+            std::size_t paths = 0;
+            std::size_t bytes = 0;
+            for (const PlanFolder& f : folders) {
+                paths += f.state == PlanFolder::Missing ? 1 : 0;
+                bytes += f.state == PlanFolder::Missing ? f.pathLength : 0;
+            }
+            for (const PlanItem& item : items) {
+                paths += item.isFolder ? 0 : 1;
+                bytes += item.isFolder ? 0 : item.pathLength;
+            }
+            journal.reserve(paths, bytes);
+        }
         for (const PlanFolder& f : folders) {
             if (f.state == PlanFolder::Missing)
                 journal.addFolder(plan.path(f));
@@ -202,7 +215,10 @@ void TUnZipper::UnZipAllFiles()
     }
     // The central directory goes before the paths are laid out: of a large archive, both
     // together would be the run's largest use of memory.
-    d->directory = ZipDirectory();
+    {
+        // Moved out and dropped: assigning an empty directory would keep its texts' room.
+        const ZipDirectory gone = std::move(d->directory);
+    }
     d->examined = false;
     std::size_t bytes = 0;
     for (const PlanItem& item : items)
