@@ -42,14 +42,15 @@ bool isSafePath(const QString& path)
 bool hashStream(const std::function<qint64(char*, qint64)>& read, Digest& digest)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    std::vector<char> buffer(64 * 1024);
+    // On the stack: an update hashes 200,000 files, most of them small.
+    char buffer[64 * 1024];
     for (;;) {
-        const qint64 n = read(buffer.data(), static_cast<qint64>(buffer.size()));
+        const qint64 n = read(buffer, static_cast<qint64>(sizeof buffer));
         if (n < 0)
             return false;
         if (n == 0)
             break;
-        hash.addData(QByteArrayView(buffer.data(), n));
+        hash.addData(QByteArrayView(buffer, n));
     }
     const QByteArrayView result = hash.resultView();
     std::copy(result.begin(), result.end(), digest.begin());

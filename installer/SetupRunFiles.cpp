@@ -1,6 +1,7 @@
 // The files of a run: the user's set aside, the archive unpacked, the install list made.
 #include "SetupRun.h"
 
+#include "EarlierFiles.h"
 #include "Manifest.h"
 #include "OwnFileWriter.h"
 #include "RunJournal.h"
@@ -14,14 +15,6 @@
 #include <stdexcept>
 
 namespace {
-
-bool sameHash(safefolder::OpenedFile& file, const manifest::Digest& expected)
-{
-    manifest::Digest digest{};
-    return manifest::hashStream(
-               [&file](char* data, qint64 count) { return file.read(data, count); }, digest) &&
-           digest == expected;
-}
 
 bool matchesKeep(const QString& path, const QStringList& patterns)
 {
@@ -64,24 +57,9 @@ void TSetupRun::setAside()
     const std::unique_ptr<safefolder::Folder> root = safefolder::Folder::open(folder);
     if (!root)
         return;
-    // What the earlier install listed at these paths, its list read an entry at a time: a file
-    // as installed is simply replaced, a changed one kept.
-    enum : char { Foreign, AsInstalled, Changed };
-    std::vector<char> earlier(paths.size(), Foreign);
-    if (manifest::exists(folder)) {
-        manifest::Reader list(folder);
-        manifest::Entry e;
-        while (list.next(e)) {
-            if (e.folder || e.saved)
-                continue;
-            const std::size_t at = paths.find(e.path);
-            if (at == PathList::npos)
-                continue;
-            std::unique_ptr<safefolder::OpenedFile> file = root->openFile(e.path);
-            earlier[at] =
-                file && file->size() == e.size && sameHash(*file, e.sha256) ? AsInstalled : Changed;
-        }
-    }
+    // What the earlier install listed at these paths: a file as installed is simply replaced,
+    // a changed one kept.
+    const std::vector<earlierfiles::State> earlier = earlierfiles::check(folder, paths);
     const auto freeName = [&root](const QString& path) {
         QString candidate = path + QStringLiteral(".bak");
         for (int n = 1; root->kind(candidate) != safefolder::Kind::Missing; ++n)
@@ -89,7 +67,7 @@ void TSetupRun::setAside()
         return candidate;
     };
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (earlier[i] == AsInstalled)
+        if (earlier[i] == earlierfiles::AsInstalled)
             continue;
         const QString path = paths.text(i);
         std::unique_ptr<safefolder::OpenedFile> file = root->openFile(path);
@@ -98,7 +76,7 @@ void TSetupRun::setAside()
         Aside aside;
         aside.path = path;
         QString told;
-        if (earlier[i] == Changed) {
+        if (earlier[i] == earlierfiles::Changed) {
             if (matchesKeep(path, c_.keep)) {
                 aside.kind = Aside::Keep;
                 aside.backup =
