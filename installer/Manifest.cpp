@@ -1,19 +1,11 @@
 #include "Manifest.h"
 
 #include "OwnFileWriter.h"
-#include "TextFile.h"
-#include "unzip/OwnFiles.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <algorithm>
-#include <stdexcept>
-#include <string>
-#include <string_view>
 
 namespace manifest {
 

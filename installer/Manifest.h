@@ -30,8 +30,7 @@ namespace manifest {
 
 extern const char kFileName[]; // "setup-manifest.txt"
 
-// A SHA-256 as its 32 bytes: the list of a large install is held whole, and the bytes take half
-// the room of the hex text and no allocation of their own.
+// A SHA-256 as its 32 bytes: half the room of the hex text and no allocation of its own.
 using Digest = std::array<char, 32>;
 
 struct Entry
