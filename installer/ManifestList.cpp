@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -228,19 +229,19 @@ qint64 writeMerged(const QString& folder, const Listing& run, bool earlier)
         savedWritten[j] = true;
     };
     // A saved file of the earlier list stays saved: saved files are matched among themselves.
+    QHash<QString, std::size_t> savedAt;
+    for (std::size_t j = run.saved.size(); j-- > 0;)
+        savedAt.insert(run.saved[j].path, j); // the first of a path counts
     const auto findSaved = [&](const QString& path) {
-        for (std::size_t j = 0; j < run.saved.size(); ++j) {
-            if (!savedWritten[j] && run.saved[j].path == path)
-                return j;
-        }
-        return PathList::npos;
+        const auto at = savedAt.constFind(path);
+        return at == savedAt.constEnd() || savedWritten[*at] ? PathList::npos : *at;
     };
     Entry e;
-    bool reading = reader.has_value();
+    int parentsEarlier = 0;
     std::size_t next = 0;      // the run's next entry not yet written
     std::size_t nextSaved = 0; // and saved file
     writeLines(folder, [&](std::string& text, int& parents) {
-        if (reading) {
+        if (reader) {
             if (reader->next(e)) {
                 const std::size_t same = e.saved ? findSaved(e.path) : run.find(e.path);
                 if (same == PathList::npos || (!e.saved && written[same])) {
@@ -254,10 +255,12 @@ qint64 writeMerged(const QString& folder, const Listing& run, bool earlier)
                 }
                 return true;
             }
-            reading = false;
+            // Closed before the new list replaces it: Windows replaces no file held open.
+            parentsEarlier = reader->createdParents();
+            reader.reset();
         }
         // An update creates no folder above the install folder; the install's count stays.
-        parents = reader ? reader->createdParents() : run.createdParents;
+        parents = earlier ? parentsEarlier : run.createdParents;
         while (next < run.size() && written[next])
             ++next;
         if (next < run.size()) {
