@@ -12,6 +12,12 @@ QString quoted(const QString& path)
 platform::ProgramEntry appsEntry(const SetupChoices& c, const QString& program, const QString& icon,
                                  const manifest::Manifest& listed, const QDate& today)
 {
+    return appsEntry(c, program, icon, manifest::installedBytes(listed), today);
+}
+
+platform::ProgramEntry appsEntry(const SetupChoices& c, const QString& program, const QString& icon,
+                                 qint64 bytes, const QDate& today)
+{
     platform::ProgramEntry entry;
     entry.key = (c.companyName + QLatin1Char(' ') + c.appName).toStdString();
     entry.displayName = c.appName.toStdString();
@@ -23,11 +29,6 @@ platform::ProgramEntry appsEntry(const SetupChoices& c, const QString& program, 
         (quoted(program) + QStringLiteral(" --uninstall --silent")).toStdString();
     // The list shows the first icon of the file.
     entry.displayIcon = (icon + QStringLiteral(",0")).toStdString();
-    qint64 bytes = 0;
-    for (const manifest::Entry& e : listed.entries) {
-        if (!e.folder && !e.saved) // a saved file is the user's, not installed
-            bytes += e.size;
-    }
     // In KB, rounded up: a few small files are not "0 KB".
     entry.estimatedSizeKb = static_cast<unsigned long>((bytes + 1023) / 1024);
     entry.installDate = today.toString(QStringLiteral("yyyyMMdd")).toStdString();

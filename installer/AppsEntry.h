@@ -16,3 +16,6 @@
 // by the manifest.
 platform::ProgramEntry appsEntry(const SetupChoices& c, const QString& program, const QString& icon,
                                  const manifest::Manifest& listed, const QDate& today);
+// The same with the installed files' bytes counted already.
+platform::ProgramEntry appsEntry(const SetupChoices& c, const QString& program, const QString& icon,
+                                 qint64 installedBytes, const QDate& today);

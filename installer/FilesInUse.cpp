@@ -3,18 +3,26 @@
 #include "Platform.h"
 
 #include <QDir>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace filesinuse {
 
-QString refusal(platform::Platform& os, const QString& folder, const QStringList& paths)
+QString refusal(platform::Platform& os, const QString& folder, const PathList& paths)
 {
+    // Asked in batches: the full paths of 200,000 files at once would take tens of MiB.
+    constexpr std::size_t kBatch = 4096;
+    const QDir dir(folder);
+    std::vector<platform::FileInUse> inUse;
     std::vector<std::string> files;
-    files.reserve(static_cast<size_t>(paths.size()));
-    for (const QString& path : paths)
-        files.push_back(QDir::toNativeSeparators(QDir(folder).filePath(path)).toStdString());
-    const std::vector<platform::FileInUse> inUse = os.filesInUse(files);
+    for (std::size_t from = 0; from < paths.size(); from += kBatch) {
+        files.clear();
+        for (std::size_t i = from; i < std::min(paths.size(), from + kBatch); ++i)
+            files.push_back(QDir::toNativeSeparators(dir.filePath(paths.text(i))).toStdString());
+        std::vector<platform::FileInUse> held = os.filesInUse(files);
+        inUse.insert(inUse.end(), held.begin(), held.end());
+    }
     if (inUse.empty())
         return {};
     QStringList lines;

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "PathList.h"
+
 #include <QString>
-#include <QStringList>
 #include <stdexcept>
 
 namespace platform {
@@ -21,6 +22,6 @@ namespace filesinuse {
 // The files below the folder (paths relative to it, '/'-separated) that another program holds,
 // one line each: "<file> is used by <program>." where the system names the holder, else
 // "<file> is used by another program."; then what to do. Empty when none is held.
-QString refusal(platform::Platform& os, const QString& folder, const QStringList& paths);
+QString refusal(platform::Platform& os, const QString& folder, const PathList& paths);
 
 } // namespace filesinuse

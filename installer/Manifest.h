@@ -5,7 +5,15 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
+
+namespace safefolder {
+class Folder;
+class OpenedFile;
+} // namespace safefolder
 
 // The list of what an install run put into the install folder, kept in that folder so that the
 // uninstall removes exactly that and nothing else. Paths are relative to the install folder, with
@@ -22,8 +30,7 @@ namespace manifest {
 
 extern const char kFileName[]; // "setup-manifest.txt"
 
-// A SHA-256 as its 32 bytes: the list of a large install is held whole, and the bytes take half
-// the room of the hex text and no allocation of their own.
+// A SHA-256 as its 32 bytes: half the room of the hex text and no allocation of its own.
 using Digest = std::array<char, 32>;
 
 struct Entry
@@ -57,12 +64,6 @@ struct Known
     Digest sha256{};
 };
 
-// Describes the given paths (each once) as they now are in the folder, with every folder that
-// leads to them: sizes and hashes of files; a path that is missing or a link is left out.
-// known[i], where given, is what the writer of paths[i] computed: that file is not read again.
-Manifest describe(const QString& folder, const QStringList& paths,
-                  const std::vector<Known>& known = {});
-
 // The SHA-256 of a file; false when it cannot be read.
 bool fileHash(const QString& file, Digest& digest);
 // The digest of what is read from `read` until it returns 0; false when it returns a negative
@@ -81,8 +82,38 @@ bool exists(const QString& folder);
 // Reads the folder's manifest. Throws std::runtime_error for a missing or unreadable file, a line
 // that is not an entry, and an entry whose path leads out of the folder.
 Manifest read(const QString& folder);
+
+// Reads the folder's manifest an entry at a time, with the errors of read(): a list of 200,000
+// entries is never whole in memory.
+class Reader
+{
+public:
+    explicit Reader(const QString& folder);
+    ~Reader();
+    // The next entry; false at the end.
+    bool next(Entry& entry);
+    // The folders above the install folder the install created, once next() returned false.
+    int createdParents() const { return m_parents; }
+
+private:
+    bool nextLine(std::string_view& line);
+    bool fill();
+
+    QString m_file;
+    std::unique_ptr<safefolder::Folder> m_root;
+    std::unique_ptr<safefolder::OpenedFile> m_in;
+    std::string m_buffer;
+    std::size_t m_start = 0;
+    bool m_end = false;
+    int m_number = 0;
+    int m_parents = 0;
+};
 // Replaces the folder's manifest atomically, through the unpacker's output side (a link at its
 // name is replaced, never written through). Throws std::runtime_error "Unable to create file ...".
+// (ManifestList.cpp)
 void write(const QString& folder, const Manifest& manifest);
+
+// The bytes of the installed files the list holds (saved files are the user's).
+qint64 installedBytes(const Manifest& manifest);
 
 } // namespace manifest

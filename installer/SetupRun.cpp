@@ -25,17 +25,23 @@ const char kUpdateArchive[] = "UpdateFiles.zip";
 namespace {
 
 // The file paths an archive holds, as the unpacker places them.
-QStringList archiveFiles(const QString& archive)
+PathList archiveFiles(const QString& archive)
 {
     unpack::ZipDirectory directory;
     if (!directory.read(QDir::toNativeSeparators(archive).toStdString()))
         throw std::runtime_error(
             QStringLiteral("Unable to open file \"%1\"").arg(archive).toStdString());
-    QStringList files;
+    PathList files;
+    std::size_t bytes = 0;
+    for (const unpack::ZipEntry& e : directory.entries())
+        bytes += e.nameLength;
+    // Room for setup's own two files too, which join later.
+    files.reserve(directory.entries().size() + 2, bytes + 64);
     for (const unpack::ZipEntry& e : directory.entries()) {
-        const QString name = QString::fromStdString(directory.name(e));
-        if (!name.endsWith(u'/') && manifest::isSafePath(name))
-            files << name;
+        const std::string name = directory.name(e);
+        if (!name.empty() && name.back() != '/' &&
+            manifest::isSafePath(QString::fromStdString(name)))
+            files.append(name);
     }
     return files;
 }
@@ -139,7 +145,11 @@ void TSetupRun::run(bool update)
     const QString refused = installfolder::refusal(c_.installFolder);
     if (!refused.isEmpty())
         throw std::runtime_error(refused.toStdString());
-    archived_ = archiveFiles(c_.installerFolder + archiveName);
+    replaced_ = archiveFiles(c_.installerFolder + archiveName);
+    if (!c_.programName.isEmpty()) {
+        replaced_.append(c_.programName);
+        replaced_.append(QStringLiteral("Setup.info"));
+    }
     if (!c_.force && !manifest::exists(c_.installFolder)) {
         const int count = installfolder::countFiles(c_.installFolder);
         if (count > 0)
@@ -162,7 +172,7 @@ void TSetupRun::run(bool update)
     launcher.closeRunning();
     // A file another program holds would fail the run half way: it is named now, before the
     // first change, and the launcher comes back as it was.
-    const QString inUse = filesinuse::refusal(os_, c_.installFolder, replacedPaths());
+    const QString inUse = filesinuse::refusal(os_, c_.installFolder, replaced_);
     if (!inUse.isEmpty()) {
         launcher.startAgain();
         throw FilesInUseError(inUse.toStdString());
@@ -181,23 +191,13 @@ void TSetupRun::run(bool update)
         launcher.startAgain(); // the run is undone: the launcher comes back as it was
         throw;
     }
-    writeEntries(os_, *state_, listed_, report_.step);
-    listed_ = {};
+    writeEntries(os_, *state_, listedBytes_, report_.step);
     RunJournal(c_.installFolder).remove();
     step("done");
     status(update ? QStringLiteral("About to finish the update")
                   : QStringLiteral("About to finish the setup"));
     progress(90);
     launcher.startAgain();
-}
-
-// What the run writes into the folder: the archive's files, and setup's own files beside them.
-QStringList TSetupRun::replacedPaths() const
-{
-    QStringList paths = archived_;
-    if (!c_.programName.isEmpty())
-        paths << c_.programName << QStringLiteral("Setup.info");
-    return paths;
 }
 
 // Only reads the record: it is written once the files are in place. A value of another type
@@ -255,8 +255,7 @@ void TSetupRun::CreateSetupDirectory()
 
 // The record, the shortcut, the menu entry and the system's entry, once the files are in place.
 // Run again in full when a killed run is finished.
-void TSetupRun::writeEntries(platform::Platform& os, const RunState& s,
-                             const manifest::Manifest& listed,
+void TSetupRun::writeEntries(platform::Platform& os, const RunState& s, qint64 installedBytes,
                              const std::function<void(const char*)>& step)
 {
     const auto at = [&step](const char* name) {
@@ -304,7 +303,7 @@ void TSetupRun::writeEntries(platform::Platform& os, const RunState& s,
     const QFileInfo installed(s.folder + s.linkName);
     const QString icon =
         installed.isFile() ? QDir::toNativeSeparators(installed.absoluteFilePath()) : program;
-    os.writeProgramEntry(appsEntry(c, program, icon, listed, QDate::currentDate()));
+    os.writeProgramEntry(appsEntry(c, program, icon, installedBytes, QDate::currentDate()));
 }
 
 platform::MenuEntry TSetupRun::menuEntry(const QString& folder, const QString& linkName,

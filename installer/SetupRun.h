@@ -1,10 +1,13 @@
 #pragma once
 
-#include "Manifest.h"
+#include "ManifestList.h"
+#include "PathList.h"
 #include "RunJournal.h"
 
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -95,16 +98,15 @@ private:
     void step(const char* name);
     void begin(bool update, const QString& archiveName);
     void setAside();
-    QStringList replacedPaths() const;
     // The steps after the unpacking, shared with the finishing of a killed run: the keep list's
     // files back, setup's own files, the list of installed files ("listed"), then the record,
     // the shortcut, the menu entry and the system's entry.
-    // `known` (may be empty) holds what the unpacking computed for each of `unpacked`.
-    static manifest::Manifest listFiles(const RunState& state, QStringList unpacked,
-                                        std::vector<manifest::Known> known,
-                                        const std::function<void(const char*)>& step);
-    static void writeEntries(platform::Platform& os, const RunState& state,
-                             const manifest::Manifest& listed,
+    // `known` (may be empty) gives what the unpacking computed for each of `unpacked`. Returns
+    // the bytes of the installed files listed.
+    static qint64 listFiles(const RunState& state, PathList unpacked,
+                            const manifest::KnownAt& known,
+                            const std::function<void(const char*)>& step);
+    static void writeEntries(platform::Platform& os, const RunState& state, qint64 installedBytes,
                              const std::function<void(const char*)>& step);
     static platform::MenuEntry menuEntry(const QString& folder, const QString& linkName,
                                          const QString& appName, const QString& companyName,
@@ -117,10 +119,13 @@ private:
     SetupChoices c_;
     RunReport report_;
     bool folderExisted_ = true;
-    QStringList archived_;               // the file paths the archive holds
-    QStringList unpacked_;               // what this run's unpacking placed, for the manifest
-    std::vector<manifest::Known> known_; // their sizes and hashes, as the unpacking wrote them
-    manifest::Manifest listed_;          // the list as written, for the system's entry
+    // What the run writes into the folder: the archive's file paths, and setup's own files.
+    PathList replaced_;
+    PathList unpacked_; // what this run's unpacking placed, for the manifest
+    // Their hashes and sizes as the unpacking wrote them (size UINT64_MAX: a folder).
+    std::vector<std::array<std::uint8_t, 32>> digests_;
+    std::vector<std::uint64_t> sizes_;
+    qint64 listedBytes_ = 0; // of the installed files listed, for the system's entry
     std::unique_ptr<RunState> state_;
 };
 

@@ -1,6 +1,7 @@
 // The files of a run: the user's set aside, the archive unpacked, the install list made.
 #include "SetupRun.h"
 
+#include "EarlierFiles.h"
 #include "Manifest.h"
 #include "OwnFileWriter.h"
 #include "RunJournal.h"
@@ -14,14 +15,6 @@
 #include <stdexcept>
 
 namespace {
-
-bool sameHash(safefolder::OpenedFile& file, const manifest::Digest& expected)
-{
-    manifest::Digest digest{};
-    return manifest::hashStream(
-               [&file](char* data, qint64 count) { return file.read(data, count); }, digest) &&
-           digest == expected;
-}
 
 bool matchesKeep(const QString& path, const QStringList& patterns)
 {
@@ -55,38 +48,35 @@ QString inFolder(const QString& path, const QString& leaf)
 void TSetupRun::setAside()
 {
     using Aside = RunState::SetAside;
+    // The unpacker's own list takes over: one list of the paths at a time.
+    const PathList paths = std::move(replaced_);
+    replaced_.clear();
     const QString folder = c_.installFolder;
+    if (!folderExisted_)
+        return; // a folder the run created holds nothing of the user's
     const std::unique_ptr<safefolder::Folder> root = safefolder::Folder::open(folder);
     if (!root)
-        return; // a new folder holds nothing of the user's
-    // The earlier install's files by path: views into the list as read, no copies of it.
-    manifest::Manifest earlier;
-    if (manifest::exists(folder))
-        earlier = manifest::read(folder);
-    QHash<QStringView, const manifest::Entry*> installed;
-    installed.reserve(static_cast<qsizetype>(earlier.entries.size()));
-    for (const manifest::Entry& e : earlier.entries) {
-        if (!e.folder && !e.saved)
-            installed.insert(e.path, &e);
-    }
-    const QStringList paths = replacedPaths();
+        return;
+    // What the earlier install listed at these paths: a file as installed is simply replaced,
+    // a changed one kept.
+    const std::vector<earlierfiles::State> earlier = earlierfiles::check(folder, paths);
     const auto freeName = [&root](const QString& path) {
         QString candidate = path + QStringLiteral(".bak");
         for (int n = 1; root->kind(candidate) != safefolder::Kind::Missing; ++n)
             candidate = path + QStringLiteral(".bak%1").arg(n);
         return candidate;
     };
-    for (const QString& path : paths) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (earlier[i] == earlierfiles::AsInstalled)
+            continue;
+        const QString path = paths.text(i);
         std::unique_ptr<safefolder::OpenedFile> file = root->openFile(path);
         if (!file)
             continue; // nothing there, or a folder or link the unpacker deals with
-        const auto known = installed.constFind(path);
         Aside aside;
         aside.path = path;
         QString told;
-        if (known != installed.constEnd()) {
-            if (file->size() == (*known)->size && sameHash(*file, (*known)->sha256))
-                continue; // as installed: simply replaced
+        if (earlier[i] == earlierfiles::Changed) {
             if (matchesKeep(path, c_.keep)) {
                 aside.kind = Aside::Keep;
                 aside.backup =
@@ -115,7 +105,6 @@ void TSetupRun::setAside()
                     .toStdString());
         note(told);
     }
-    archived_ = {}; // the unpacker's own list takes over: one list of the paths at a time
 }
 
 void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
@@ -139,23 +128,12 @@ void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
         try {
             unzipper.Examine();
             unzipper.UnZipAllFiles();
-            // The names as the unpacker read and placed them: a second reader of the archive
-            // could disagree with it.
-            unpacked_.clear();
-            known_.clear();
-            const std::size_t count = unzipper.unpackedCount();
-            // Room for setup's own two files too, which join the list later: a full list that
-            // grows takes twice its size for a moment.
-            unpacked_.reserve(static_cast<qsizetype>(count) + 2);
-            known_.resize(count);
-            for (std::size_t i = 0; i < count; ++i) {
-                unpacked_ << QString::fromStdString(unzipper.unpackedPath(i));
-                const std::string digest = unzipper.unpackedSha256(i);
-                if (digest.size() == known_[i].sha256.size()) {
-                    known_[i].size = static_cast<qint64>(unzipper.unpackedSize(i));
-                    std::copy(digest.begin(), digest.end(), known_[i].sha256.begin());
-                }
-            }
+            // The names as the unpacker read and placed them (a second reader of the archive
+            // could disagree with it), taken over: never a second copy of them.
+            TUnZipper::Unpacked unpacked = unzipper.takeUnpacked();
+            unpacked_ = PathList(std::move(unpacked.paths), std::move(unpacked.ends));
+            digests_ = std::move(unpacked.digests);
+            sizes_ = std::move(unpacked.sizes);
         } catch (...) {
             progress(static_cast<int>(start)); // the run was undone: the bar goes back too
             throw;
@@ -167,14 +145,21 @@ void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
 
 void TSetupRun::RecordInstalledFiles(bool)
 {
-    listed_ = listFiles(*state_, std::move(unpacked_), std::move(known_), report_.step);
-    unpacked_ = {};
-    known_ = {};
+    const std::size_t count = unpacked_.size();
+    const auto known = [this, count](std::size_t i, manifest::Known& k) {
+        if (i >= count || i >= sizes_.size() || sizes_[i] == UINT64_MAX)
+            return;
+        k.size = static_cast<qint64>(sizes_[i]);
+        std::copy(digests_[i].begin(), digests_[i].end(), k.sha256.begin());
+    };
+    listedBytes_ = listFiles(*state_, std::move(unpacked_), known, report_.step);
+    unpacked_.clear();
+    digests_ = {};
+    sizes_ = {};
 }
 
-manifest::Manifest TSetupRun::listFiles(const RunState& s, QStringList placed,
-                                        std::vector<manifest::Known> placedKnown,
-                                        const std::function<void(const char*)>& step)
+qint64 TSetupRun::listFiles(const RunState& s, PathList placed, const manifest::KnownAt& known,
+                            const std::function<void(const char*)>& step)
 {
     using Aside = RunState::SetAside;
     const auto at = [&step](const char* name) {
@@ -215,36 +200,20 @@ manifest::Manifest TSetupRun::listFiles(const RunState& s, QStringList placed,
     at("copied");
 
     // What the unpacking wrote keeps the size and hash it computed; the kept files are the
-    // user's and not listed. Filtered in place: at 200,000 entries a second list would be a
-    // good part of the run's memory.
-    placedKnown.resize(static_cast<std::size_t>(placed.size()));
-    if (!kept.isEmpty()) {
-        std::size_t to = 0;
-        for (qsizetype i = 0; i < placed.size(); ++i) {
-            if (kept.contains(placed[i]))
-                continue;
-            placed[static_cast<qsizetype>(to)] = placed[i];
-            placedKnown[to++] = placedKnown[static_cast<std::size_t>(i)];
-        }
-        placed.resize(static_cast<qsizetype>(to));
-        placedKnown.resize(to);
-    }
+    // user's and not listed.
+    const std::size_t unpackedCount = placed.size();
     for (const QString& path : own) {
         if (!kept.contains(path))
-            placed << path;
+            placed.append(path);
     }
-    // An earlier install's list is read first, while the run's own list is not yet made.
-    manifest::Manifest previous;
-    const bool earlier = manifest::exists(s.folder);
-    if (earlier)
-        previous = manifest::read(s.folder);
-    manifest::Manifest listed = manifest::describe(s.folder, placed, placedKnown);
-    placed = {};
-    placedKnown = {};
-    if (!s.createdRoot.isEmpty()) {
-        listed.entries.insert(listed.entries.begin(), manifest::Entry{true, 0, {}, ".", false, {}});
+    const auto leaveOut = [&](std::size_t i) {
+        return !kept.isEmpty() && i < unpackedCount && kept.contains(placed.text(i));
+    };
+    manifest::Listing listed =
+        manifest::describe(s.folder, placed, !s.createdRoot.isEmpty(), known, leaveOut);
+    placed.clear();
+    if (!s.createdRoot.isEmpty())
         listed.createdParents = std::min(s.createdParents, manifest::kMaxCreatedParents);
-    }
     for (const Aside& aside : s.setAside) {
         if (aside.kind != Aside::Foreign)
             continue;
@@ -255,17 +224,14 @@ manifest::Manifest TSetupRun::listFiles(const RunState& s, QStringList placed,
         const QString file = QDir(s.folder).filePath(aside.backup);
         e.size = QFileInfo(file).size();
         if (manifest::fileHash(file, e.sha256))
-            listed.entries.push_back(e);
+            listed.saved.push_back(e);
     }
-    // An earlier install's list is kept, with what this run brought added or replaced.
-    if (earlier) {
-        manifest::merge(previous, std::move(listed));
-        listed = std::move(previous);
-    }
-    manifest::write(s.folder, listed);
+    // An earlier install's list is kept, with what this run brought added or replaced: read
+    // line by line while the new one is written.
+    const qint64 bytes = manifest::writeMerged(s.folder, listed, manifest::exists(s.folder));
     RunState done = s;
     done.phase = RunState::Listed;
     RunJournal(s.folder).save(done);
     at("listed");
-    return listed;
+    return bytes;
 }

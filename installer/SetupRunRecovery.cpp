@@ -42,7 +42,7 @@ namespace {
 
 // Whether every file of the archive is in the folder as the archive holds it: the unpacking of
 // a killed run was complete (or finished by the unpacker's own recovery).
-bool archiveInPlace(const RunState& s, QStringList& files)
+bool archiveInPlace(const RunState& s, PathList& files)
 {
     unpack::ZipDirectory directory;
     const std::unique_ptr<safefolder::Folder> root = safefolder::Folder::open(s.folder);
@@ -59,7 +59,7 @@ bool archiveInPlace(const RunState& s, QStringList& files)
         const QString path = name.endsWith(u'/') ? name.chopped(1) : name;
         if (!manifest::isSafePath(path))
             return false;
-        files << path;
+        files.append(path);
         if (name.endsWith(u'/')) {
             if (root->kind(path) != safefolder::Kind::Folder)
                 return false;
@@ -116,12 +116,12 @@ QString TSetupRun::recover(platform::Platform& os, const QString& folder,
                 ownfiles::remove(folder, name);
         }
     }
-    QStringList files;
-    manifest::Manifest listed;
+    PathList files;
+    qint64 listed = 0;
     bool haveList = false;
     if (s.phase == RunState::Begun && archiveInPlace(s, files)) {
         try {
-            listed = listFiles(s, files, {}, step);
+            listed = listFiles(s, std::move(files), {}, step);
             haveList = true;
             s.phase = RunState::Listed;
         } catch (const std::exception&) {
@@ -131,7 +131,7 @@ QString TSetupRun::recover(platform::Platform& os, const QString& folder,
     if (s.phase == RunState::Listed) {
         if (!haveList) {
             try {
-                listed = manifest::read(folder);
+                listed = manifest::installedBytes(manifest::read(folder));
             } catch (const std::exception&) {
                 // The entry's size is all that needs it: left at nothing.
             }

@@ -124,53 +124,68 @@ void TUnZipper::UnZipAllFiles()
     const auto& folders = plan.folders();
     const auto& step = d->step;
 
-    Journal journal(*sink, newRunId());
-    std::vector<Digest> fileDigests; // in the order of the file items
-    for (const PlanFolder& f : folders) {
-        if (f.state == PlanFolder::Missing)
-            journal.addFolder(plan.path(f));
-    }
-    for (const PlanItem& item : items) {
-        if (!item.isFolder)
-            journal.addFile(plan.path(item), item.existed);
-    }
-    journal.begin(d->output);
-    if (step)
-        step("journal");
-
-    std::size_t done = 0;
-    const auto advance = [&] {
-        ++done;
-        if (d->progress)
-            d->progress(done, items.size());
-    };
-    try {
+    std::vector<Digest> digests; // per plan item, with hashing
+    {
+        // The journal's text goes once the run is through: the paths are listed below.
+        Journal journal(*sink, newRunId());
+        {
+            std::size_t paths = 0;
+            std::size_t bytes = 0;
+            for (const PlanFolder& f : folders) {
+                paths += f.state == PlanFolder::Missing ? 1 : 0;
+                bytes += f.state == PlanFolder::Missing ? f.pathLength : 0;
+            }
+            for (const PlanItem& item : items) {
+                paths += item.isFolder ? 0 : 1;
+                bytes += item.isFolder ? 0 : item.pathLength;
+            }
+            journal.reserve(paths, bytes);
+        }
         for (const PlanFolder& f : folders) {
-            if (f.state != PlanFolder::Missing)
-                continue;
-            if (!sink->makeFolder(plan.path(f)))
-                failCreate(d->output + plan.path(f));
-            if (step)
-                step("folder");
+            if (f.state == PlanFolder::Missing)
+                journal.addFolder(plan.path(f));
         }
         for (const PlanItem& item : items) {
-            if (item.isFolder)
-                advance();
+            if (!item.isFolder)
+                journal.addFile(plan.path(item), item.existed);
         }
-        Extraction extraction(d->directory, plan, *sink, journal, d->output, d->streamThreshold);
-        if (d->hashing) {
-            const auto files = static_cast<std::size_t>(std::count_if(
-                items.begin(), items.end(), [](const PlanItem& i) { return !i.isFolder; }));
-            fileDigests.resize(files);
-            extraction.setDigests(&fileDigests);
+        journal.begin(d->output);
+        if (step)
+            step("journal");
+
+        std::size_t done = 0;
+        const auto advance = [&] {
+            ++done;
+            if (d->progress)
+                d->progress(done, items.size());
+        };
+        try {
+            for (const PlanFolder& f : folders) {
+                if (f.state != PlanFolder::Missing)
+                    continue;
+                if (!sink->makeFolder(plan.path(f)))
+                    failCreate(d->output + plan.path(f));
+                if (step)
+                    step("folder");
+            }
+            for (const PlanItem& item : items) {
+                if (item.isFolder)
+                    advance();
+            }
+            Extraction extraction(d->directory, plan, *sink, journal, d->output,
+                                  d->streamThreshold);
+            if (d->hashing) {
+                digests.resize(items.size());
+                extraction.setDigests(&digests);
+            }
+            extraction.run(advance, step);
+            journal.commit(d->output, step);
+        } catch (...) {
+            journal.undo();
+            throw;
         }
-        extraction.run(advance, step);
-        journal.commit(d->output, step);
-    } catch (...) {
-        journal.undo();
-        throw;
+        journal.finish(step);
     }
-    journal.finish(step);
 
     // Folder modes and times last, deepest first: writing into a folder changes its time. Only
     // folders this run created: one that was there is the user's, with the user's rights.
@@ -189,24 +204,31 @@ void TUnZipper::UnZipAllFiles()
     for (const PlanItem* item : named)
         sink->setFolderAttributes(plan.path(*item), item->mode,
                                   d->directory.entries()[item->entry].mtime);
+    named = {};
+    if (d->hashing) {
+        d->sizes.resize(items.size(), UINT64_MAX);
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            if (!items[k].isFolder)
+                d->sizes[k] = d->directory.entries()[items[k].entry].size;
+        }
+        d->digests = std::move(digests);
+    }
+    // The central directory goes before the paths are laid out: of a large archive, both
+    // together would be the run's largest use of memory.
+    {
+        // Moved out and dropped: assigning an empty directory would keep its texts' room.
+        const ZipDirectory gone = std::move(d->directory);
+    }
+    d->examined = false;
+    std::size_t bytes = 0;
+    for (const PlanItem& item : items)
+        bytes += item.pathLength;
+    d->unpacked.reserve(bytes);
     d->unpackedEnds.reserve(items.size());
     for (const PlanItem& item : items) {
-        d->unpacked += plan.path(item);
+        d->unpacked.append(plan.path(item));
         d->unpackedEnds.push_back(static_cast<std::uint32_t>(d->unpacked.size()));
     }
-    if (d->hashing) {
-        d->digests.resize(items.size());
-        d->sizes.resize(items.size(), UINT64_MAX);
-        std::size_t n = 0;
-        for (std::size_t k = 0; k < items.size(); ++k) {
-            if (items[k].isFolder)
-                continue;
-            d->digests[k] = fileDigests[n++];
-            d->sizes[k] = d->directory.entries()[items[k].entry].size;
-        }
-    }
-    d->directory = ZipDirectory();
-    d->examined = false;
     if (step)
         step("done");
 }
@@ -232,6 +254,20 @@ std::string TUnZipper::unpackedSha256(std::size_t i) const
 std::uint64_t TUnZipper::unpackedSize(std::size_t i) const
 {
     return i < d->sizes.size() && d->sizes[i] != UINT64_MAX ? d->sizes[i] : 0;
+}
+
+TUnZipper::Unpacked TUnZipper::takeUnpacked()
+{
+    Unpacked taken;
+    taken.paths = std::move(d->unpacked);
+    taken.ends = std::move(d->unpackedEnds);
+    taken.digests = std::move(d->digests);
+    taken.sizes = std::move(d->sizes);
+    d->unpacked = {};
+    d->unpackedEnds = {};
+    d->digests = {};
+    d->sizes = {};
+    return taken;
 }
 
 std::size_t TUnZipper::entryCount() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -48,6 +49,17 @@ public:
     // digest for a folder or without hashing.
     std::string unpackedSha256(std::size_t i) const;
     std::uint64_t unpackedSize(std::size_t i) const;
+
+    // What the last run placed, taken over whole (the unpacker holds none of it afterwards).
+    struct Unpacked
+    {
+        std::string paths;               // one after another
+        std::vector<std::uint32_t> ends; // where each path ends in `paths`
+        // With hashing, per path: the file's SHA-256 and size (UINT64_MAX for a folder).
+        std::vector<std::array<std::uint8_t, 32>> digests;
+        std::vector<std::uint64_t> sizes;
+    };
+    Unpacked takeUnpacked();
 
     // Entries whose compressed and inflated bytes together exceed this many bytes are inflated
     // through a bounded stream instead of whole in memory. Tests lower it to reach that path.

@@ -166,7 +166,7 @@ bool Extraction::writeOne(Worker& w, std::size_t n)
         failCreate(m_output + rel);
     if (hash) {
         const std::string digest = hash->finish();
-        std::copy(digest.begin(), digest.end(), (*m_digests)[n].begin());
+        std::copy(digest.begin(), digest.end(), (*m_digests)[m_files[n]].begin());
     }
     return true;
 }

@@ -33,8 +33,8 @@ public:
     Extraction(const ZipDirectory& directory, const Plan& plan, OutputSink& sink,
                const Journal& journal, const std::string& output, std::uint64_t threshold);
 
-    // Also hashes every file while writing it: the SHA-256 of the `n`th file (32 bytes) goes to
-    // digests[n], which must hold one per file item.
+    // Also hashes every file while writing it: the SHA-256 of a file (32 bytes) goes to
+    // digests[i], `i` its item in the plan; digests must hold one per plan item.
     void setDigests(std::vector<Digest>* digests) { m_digests = digests; }
 
     // Writes every file item (the `n`th in archive order under the journal's `n`th temporary

@@ -95,6 +95,11 @@ Journal::Journal(OutputSink& sink, std::string run) : m_sink(sink), m_run(std::m
     m_text = std::string(kHeader) + "run " + m_run + "\n";
 }
 
+void Journal::reserve(std::size_t paths, std::size_t bytes)
+{
+    m_text.reserve(m_text.size() + bytes + paths * 5 + 8); // "F 1 " and the line's end
+}
+
 void Journal::addFolder(const std::string& rel)
 {
     m_text += "D " + rel + "\n";

@@ -29,7 +29,9 @@ public:
     // `output` is the output folder as the user gave it, ending in a separator, for messages.
     static void recover(OutputSink& sink, const std::string& output);
 
-    // Lists what the run does; call before writing.
+    // Lists what the run does; call before writing. `reserve` makes room for the list at once
+    // (`bytes`: the paths' lengths together), so that it never grows by doubling.
+    void reserve(std::size_t paths, std::size_t bytes);
     void addFolder(const std::string& rel);
     void addFile(const std::string& rel, bool existed);
     // Writes the list durably. Throws the "Unable to create file" error naming the journal.

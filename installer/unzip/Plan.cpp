@@ -55,6 +55,11 @@ void Plan::readNames(const ZipDirectory& directory, bool windowsNames)
     m_items.clear();
     m_items.reserve(entries.size());
     m_pool.clear();
+    // Room made once: a path is never longer than its name.
+    std::size_t bytes = 0;
+    for (const ZipEntry& e : entries)
+        bytes += e.nameLength;
+    m_pool.reserve(bytes);
     std::string path;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ZipEntry& e = entries[i];

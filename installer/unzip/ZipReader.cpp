@@ -242,6 +242,11 @@ bool ZipDirectory::readEntries(ArchiveFile& file, std::uint64_t offset, std::uin
     };
     const std::uint64_t end = offset + cdSize;
     m_entries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, cdSize / 46)));
+    // The names take at most what the records leave: room made once, not by doubling (of
+    // 200,000 names that would be MiBs more). Names read through code page 437 may add more.
+    const std::uint64_t records = std::min<std::uint64_t>(count, cdSize / 46) * 46;
+    m_pool.reserve(
+        static_cast<std::size_t>(std::min<std::uint64_t>(cdSize - records, file.size())));
     std::uint64_t pos = offset;
     while (pos < end) {
         const std::uint8_t* h = at(pos, 46);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "PathList.h"
+
+#include <QString>
+#include <vector>
+
+// What an earlier install of the folder listed at the paths a run replaces: files as installed
+// are simply replaced, changed ones kept for the user.
+namespace earlierfiles {
+
+enum State : char { Foreign, AsInstalled, Changed };
+
+// Per path: Foreign when the earlier list (read an entry at a time) names no installed file
+// there, AsInstalled when it does and the file still has that size and SHA-256, Changed
+// otherwise. Throws the errors of manifest::read for a damaged list. Without a list, all Foreign.
+std::vector<State> check(const QString& folder, const PathList& paths);
+
+} // namespace earlierfiles
