@@ -106,22 +106,6 @@ void Listing::add(std::string_view path, const Item& item)
     m_items.push_back(item);
 }
 
-Manifest Listing::toManifest() const
-{
-    Manifest m;
-    for (std::size_t i = 0; i < size(); ++i) {
-        Entry e;
-        e.folder = m_items[i].folder;
-        e.size = m_items[i].size;
-        e.sha256 = m_items[i].sha256;
-        e.path = m_paths.text(i);
-        m.entries.push_back(std::move(e));
-    }
-    m.entries.insert(m.entries.end(), saved.begin(), saved.end());
-    m.createdParents = createdParents;
-    return m;
-}
-
 Listing describe(const QString& folder, const PathList& paths, bool root, const KnownAt& known,
                  const std::function<bool(std::size_t)>& leaveOut)
 {

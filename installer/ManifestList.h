@@ -37,9 +37,6 @@ public:
     std::vector<Entry> saved;
     int createdParents = 0; // folders above the install folder that the run created
 
-    // The same as a whole list, the listed entries before the saved ones.
-    Manifest toManifest() const;
-
 private:
     PathList m_paths;
     std::vector<Item> m_items;
