@@ -119,26 +119,48 @@ private:
     T* object_ = nullptr;
 };
 
+// A new shell link object, as the link and as the file it is saved to or loaded from. COM must
+// be initialised.
+struct ShellLink
+{
+    ComRef<IShellLinkW> link;
+    ComRef<IPersistFile> file;
+};
+inline HRESULT newShellLink(ShellLink& shellLink)
+{
+    ComRef<IUnknown> object;
+    HRESULT result =
+        CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                         IID_IUnknown, object.out());
+    if (SUCCEEDED(result)) {
+        result = object->QueryInterface(IID_IShellLinkW, shellLink.link.out());
+    }
+    if (SUCCEEDED(result)) {
+        result = object->QueryInterface(IID_IPersistFile, shellLink.file.out());
+    }
+    return result;
+}
+
+// The folder a shortcut to the program starts in: its path up to the last separator.
+inline std::string workingFolderOf(const std::string& targetPath)
+{
+    const size_t lastSeparator = targetPath.find_last_of("\\/");
+    return lastSeparator == std::string::npos ? std::string()
+                                              : targetPath.substr(0, lastSeparator + 1);
+}
+
 // Whether the shortcut file points at the target (its raw path, letter case ignored): a shortcut
 // of that name for something else is not ours to remove. COM must be initialised.
 inline bool linkPointsAt(const std::wstring& linkFile, const std::string& targetPath)
 {
-    ComRef<IUnknown> object;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr,
-                                CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
-                                object.out()))) {
-        return false;
-    }
-    ComRef<IPersistFile> persist;
-    ComRef<IShellLinkW> link;
-    if (FAILED(object->QueryInterface(IID_IPersistFile, persist.out())) ||
-        FAILED(object->QueryInterface(IID_IShellLinkW, link.out())) ||
-        FAILED(persist->Load(linkFile.c_str(), STGM_READ))) {
+    ShellLink shellLink;
+    if (FAILED(newShellLink(shellLink)) ||
+        FAILED(shellLink.file->Load(linkFile.c_str(), STGM_READ))) {
         return false;
     }
     wchar_t target[32768] = {};
-    return SUCCEEDED(link->GetPath(target, static_cast<int>(sizeof target / sizeof *target),
-                                   nullptr, SLGP_RAWPATH)) &&
+    return SUCCEEDED(shellLink.link->GetPath(
+               target, static_cast<int>(sizeof target / sizeof *target), nullptr, SLGP_RAWPATH)) &&
            CompareStringOrdinal(target, -1, toWide(targetPath).c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 

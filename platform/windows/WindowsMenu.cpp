@@ -50,26 +50,17 @@ bool WindowsPlatform::createMenuEntry(const MenuEntry& entry)
     if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS) {
         return false;
     }
-    const size_t lastSeparator = entry.targetPath.find_last_of("\\/");
-    const std::string workingFolder = lastSeparator == std::string::npos
-                                          ? std::string()
-                                          : entry.targetPath.substr(0, lastSeparator + 1);
-    ComRef<IUnknown> object;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr,
-                                CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
-                                object.out()))) {
+    ShellLink shellLink;
+    if (FAILED(newShellLink(shellLink))) {
         return false;
     }
-    ComRef<IShellLinkW> link;
-    ComRef<IPersistFile> file;
-    if (FAILED(object->QueryInterface(IID_IShellLinkW, link.out())) ||
-        FAILED(object->QueryInterface(IID_IPersistFile, file.out()))) {
-        return false;
-    }
+    const ComRef<IShellLinkW>& link = shellLink.link;
     return SUCCEEDED(link->SetPath(toWide(entry.targetPath).c_str())) &&
-           SUCCEEDED(link->SetWorkingDirectory(toWide(workingFolder).c_str())) &&
+           SUCCEEDED(
+               link->SetWorkingDirectory(toWide(workingFolderOf(entry.targetPath)).c_str())) &&
            SUCCEEDED(link->SetDescription(toWide(entry.description).c_str())) &&
-           SUCCEEDED(file->Save((folder + L'\\' + toWide(entry.name) + L".lnk").c_str(), TRUE));
+           SUCCEEDED(
+               shellLink.file->Save((folder + L'\\' + toWide(entry.name) + L".lnk").c_str(), TRUE));
 }
 
 bool WindowsPlatform::removeMenuEntry(const MenuEntry& entry)

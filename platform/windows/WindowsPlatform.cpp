@@ -168,27 +168,15 @@ void WindowsPlatform::createDesktopShortcut(const std::string& targetPath,
     }
     linkFile += shortcutName + ".lnk";
 
-    const size_t lastSeparator = targetPath.find_last_of("\\/");
-    const std::string workingFolder = lastSeparator == std::string::npos
-                                          ? std::string()
-                                          : targetPath.substr(0, lastSeparator + 1);
-
-    ComRef<IUnknown> object;
-    checkShellLink(CoCreateInstance(CLSID_ShellLink, nullptr,
-                                    CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
-                                    object.out()));
-    ComRef<IShellLinkW> link;
-    checkShellLink(object->QueryInterface(IID_IShellLinkW, link.out()));
+    ShellLink shellLink;
+    checkShellLink(newShellLink(shellLink));
     // The outcome of the settings and of the save is not reported, by design of the callers.
-    link->SetPath(toWide(targetPath).c_str());
-    link->SetWorkingDirectory(toWide(workingFolder).c_str());
-    link->SetDescription(toWide(description).c_str());
-
-    ComRef<IPersistFile> file;
-    checkShellLink(object->QueryInterface(IID_IPersistFile, file.out()));
+    shellLink.link->SetPath(toWide(targetPath).c_str());
+    shellLink.link->SetWorkingDirectory(toWide(workingFolderOf(targetPath)).c_str());
+    shellLink.link->SetDescription(toWide(description).c_str());
     // Without a desktop the name alone would land in the root of the current drive.
     if (!desktop.empty()) {
-        file->Save(toWide(linkFile).c_str(), TRUE);
+        shellLink.file->Save(toWide(linkFile).c_str(), TRUE);
     }
 }
 
