@@ -36,7 +36,9 @@ void checkFiles(safefolder::Folder* root, std::vector<Check>::iterator from,
 
 } // namespace
 
-std::vector<State> check(const QString& folder, const PathList& paths)
+std::vector<State>
+check(const QString& folder, const PathList& paths,
+      const std::function<void(std::size_t, const manifest::Digest&)>& asInstalled)
 {
     std::vector<State> states(paths.size(), Foreign);
     if (!manifest::exists(folder))
@@ -55,8 +57,11 @@ std::vector<State> check(const QString& folder, const PathList& paths)
         checkFiles(roots[0].get(), half, batch.end());
         helper.join();
         // In the list's order: of a path listed twice, the last entry counts.
-        for (const Check& c : batch)
+        for (const Check& c : batch) {
             states[c.at] = c.state;
+            if (asInstalled && c.state == AsInstalled)
+                asInstalled(c.at, c.entry.sha256);
+        }
         batch.clear();
     };
     Check c;

@@ -25,7 +25,10 @@ const char kUpdateArchive[] = "UpdateFiles.zip";
 namespace {
 
 // The file paths an archive holds, as the unpacker places them.
-PathList archiveFiles(const QString& archive)
+// The archive's file paths that are safe to look at; `entries` gets each one's entry in the
+// archive, `count` the number of entries.
+PathList archiveFiles(const QString& archive, std::vector<std::uint32_t>& entries,
+                      std::size_t& count)
 {
     unpack::ZipDirectory directory;
     if (!directory.read(QDir::toNativeSeparators(archive).toStdString()))
@@ -35,13 +38,18 @@ PathList archiveFiles(const QString& archive)
     std::size_t bytes = 0;
     for (const unpack::ZipEntry& e : directory.entries())
         bytes += e.nameLength;
+    count = directory.entries().size();
     // Room for setup's own two files too, which join later.
-    files.reserve(directory.entries().size() + 2, bytes + 64);
-    for (const unpack::ZipEntry& e : directory.entries()) {
-        const std::string name = directory.name(e);
+    files.reserve(count + 2, bytes + 64);
+    entries.clear();
+    entries.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = directory.name(directory.entries()[i]);
         if (!name.empty() && name.back() != '/' &&
-            manifest::isSafePath(QString::fromStdString(name)))
+            manifest::isSafePath(QString::fromStdString(name))) {
             files.append(name);
+            entries.push_back(static_cast<std::uint32_t>(i));
+        }
     }
     return files;
 }
@@ -145,7 +153,7 @@ void TSetupRun::run(bool update)
     const QString refused = installfolder::refusal(c_.installFolder);
     if (!refused.isEmpty())
         throw std::runtime_error(refused.toStdString());
-    replaced_ = archiveFiles(c_.installerFolder + archiveName);
+    replaced_ = archiveFiles(c_.installerFolder + archiveName, replacedEntries_, archiveEntries_);
     if (!c_.programName.isEmpty()) {
         replaced_.append(c_.programName);
         replaced_.append(QStringLiteral("Setup.info"));

@@ -121,6 +121,14 @@ private:
     bool folderExisted_ = true;
     // What the run writes into the folder: the archive's file paths, and setup's own files.
     PathList replaced_;
+    // Of each of the archive's paths in replaced_, its entry in the archive; and how many there
+    // are in all.
+    std::vector<std::uint32_t> replacedEntries_;
+    std::size_t archiveEntries_ = 0;
+    // Per archive entry: the content of an earlier install's file at its name, where it is as
+    // installed; the unpacking leaves such a file alone when the entry brings the same.
+    std::vector<std::array<std::uint8_t, 32>> present_;
+    std::vector<bool> presentKnown_;
     PathList unpacked_; // what this run's unpacking placed, for the manifest
     // Their hashes and sizes as the unpacking wrote them (size UINT64_MAX: a folder).
     std::vector<std::array<std::uint8_t, 32>> digests_;

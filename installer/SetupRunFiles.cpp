@@ -51,6 +51,8 @@ void TSetupRun::setAside()
     // The unpacker's own list takes over: one list of the paths at a time.
     const PathList paths = std::move(replaced_);
     replaced_.clear();
+    const std::vector<std::uint32_t> entries = std::move(replacedEntries_);
+    replacedEntries_ = {};
     const QString folder = c_.installFolder;
     if (!folderExisted_)
         return; // a folder the run created holds nothing of the user's
@@ -59,7 +61,16 @@ void TSetupRun::setAside()
         return;
     // What the earlier install listed at these paths: a file as installed is simply replaced,
     // a changed one kept.
-    const std::vector<earlierfiles::State> earlier = earlierfiles::check(folder, paths);
+    // Files as installed are what the unpacking may leave alone; it learns their content here.
+    present_.assign(archiveEntries_, {});
+    presentKnown_.assign(archiveEntries_, false);
+    const std::vector<earlierfiles::State> earlier =
+        earlierfiles::check(folder, paths, [&](std::size_t i, const manifest::Digest& digest) {
+            if (i >= entries.size())
+                return; // setup's own files, not in the archive
+            std::copy(digest.begin(), digest.end(), present_[entries[i]].begin());
+            presentKnown_[entries[i]] = true;
+        });
     const auto freeName = [&root](const QString& path) {
         QString candidate = path + QStringLiteral(".bak");
         for (int n = 1; root->kind(candidate) != safefolder::Kind::Missing; ++n)
@@ -117,6 +128,9 @@ void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
         unzipper.setFileName((c_.installerFolder + archiveName).toStdString());
         unzipper.setOutputPath(c_.installFolder.toStdString());
         unzipper.setHashing(true); // the manifest's hashes, computed while writing
+        unzipper.setPresentContent(std::move(present_), std::move(presentKnown_));
+        present_ = {};
+        presentKnown_ = {};
         unzipper.setProgress([this, start](std::size_t done, std::size_t count) {
             if (count > 0 && done <= count)
                 progress(static_cast<int>(start + (80 - start) * static_cast<long long>(done) /

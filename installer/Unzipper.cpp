@@ -29,6 +29,34 @@ std::string newRunId()
     return id;
 }
 
+// The files already in place that hold what their entry brings, as the caller's digests and
+// a read of the entries tell, with the mode and time the entry gives: one flag per plan item
+// (none when no file qualifies). Reading happens before anything is written.
+std::vector<std::uint8_t> keptFiles(const unpack::ZipDirectory& directory, const unpack::Plan& plan,
+                                    unpack::OutputSink& sink, const std::vector<bool>& known,
+                                    std::vector<unpack::Digest>& digests, const std::string& output,
+                                    std::uint64_t threshold)
+{
+    using namespace unpack;
+    const auto& items = plan.items();
+    std::vector<std::uint32_t> candidates;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const PlanItem& item = items[k];
+        const ZipEntry& e = directory.entries()[item.entry];
+        if (!item.isFolder && item.existed && known[item.entry] &&
+            sink.isAsWritten(plan.path(item), e.size, item.mode < 0 ? 0666u : unsigned(item.mode),
+                             e.mtime))
+            candidates.push_back(static_cast<std::uint32_t>(k));
+    }
+    if (candidates.empty())
+        return {};
+    std::vector<std::uint8_t> kept(items.size(), 0);
+    Extraction reading(directory, plan, sink, output, threshold);
+    reading.setDigests(&digests);
+    reading.compare(std::move(candidates), kept);
+    return kept;
+}
+
 } // namespace
 
 struct TUnZipper::Impl
@@ -50,6 +78,9 @@ struct TUnZipper::Impl
     // Per unpacked path: the file's digest and size (folders: size UINT64_MAX).
     std::vector<unpack::Digest> digests;
     std::vector<std::uint64_t> sizes;
+    // Per entry: the content of the file at its name, where the caller knows it.
+    std::vector<unpack::Digest> present;
+    std::vector<bool> presentKnown;
 };
 
 TUnZipper::TUnZipper() : d(new Impl) {}
@@ -90,6 +121,13 @@ void TUnZipper::setHashing(bool on)
     d->hashing = on;
 }
 
+void TUnZipper::setPresentContent(std::vector<std::array<std::uint8_t, 32>> digests,
+                                  std::vector<bool> known)
+{
+    d->present = std::move(digests);
+    d->presentKnown = std::move(known);
+}
+
 void TUnZipper::setStepHook(std::function<void(const char*)> step)
 {
     d->step = std::move(step);
@@ -124,7 +162,18 @@ void TUnZipper::UnZipAllFiles()
     const auto& folders = plan.folders();
     const auto& step = d->step;
 
-    std::vector<Digest> digests; // per plan item, with hashing
+    // Per plan item (the archive's order): with hashing, the files' digests; files already in
+    // place as the entry would make them are kept (left as they are, not in the journal).
+    std::vector<Digest> digests;
+    std::vector<std::uint8_t> kept;
+    if (d->present.size() == items.size() && d->presentKnown.size() == items.size()) {
+        digests = std::move(d->present);
+        kept = keptFiles(d->directory, plan, *sink, d->presentKnown, digests, d->output,
+                         d->streamThreshold);
+    }
+    d->present = {};
+    d->presentKnown = {};
+    const auto written = [&kept](std::size_t k) { return kept.empty() || !kept[k]; };
     {
         // The journal's text goes once the run is through: the paths are listed below.
         Journal journal(*sink, newRunId());
@@ -135,9 +184,10 @@ void TUnZipper::UnZipAllFiles()
                 paths += f.state == PlanFolder::Missing ? 1 : 0;
                 bytes += f.state == PlanFolder::Missing ? f.pathLength : 0;
             }
-            for (const PlanItem& item : items) {
-                paths += item.isFolder ? 0 : 1;
-                bytes += item.isFolder ? 0 : item.pathLength;
+            for (std::size_t k = 0; k < items.size(); ++k) {
+                const bool file = !items[k].isFolder && written(k);
+                paths += file ? 1 : 0;
+                bytes += file ? items[k].pathLength : 0;
             }
             journal.reserve(paths, bytes);
         }
@@ -145,9 +195,9 @@ void TUnZipper::UnZipAllFiles()
             if (f.state == PlanFolder::Missing)
                 journal.addFolder(plan.path(f));
         }
-        for (const PlanItem& item : items) {
-            if (!item.isFolder)
-                journal.addFile(plan.path(item), item.existed);
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            if (!items[k].isFolder && written(k))
+                journal.addFile(plan.path(items[k]), items[k].existed);
         }
         journal.begin(d->output);
         if (step)
@@ -168,17 +218,16 @@ void TUnZipper::UnZipAllFiles()
                 if (step)
                     step("folder");
             }
-            for (const PlanItem& item : items) {
-                if (item.isFolder)
+            for (std::size_t k = 0; k < items.size(); ++k) {
+                if (items[k].isFolder || !written(k))
                     advance();
             }
-            Extraction extraction(d->directory, plan, *sink, journal, d->output,
-                                  d->streamThreshold);
+            Extraction extraction(d->directory, plan, *sink, d->output, d->streamThreshold);
             if (d->hashing) {
                 digests.resize(items.size());
                 extraction.setDigests(&digests);
             }
-            extraction.run(advance, step);
+            extraction.run(journal, kept, advance, step);
             journal.commit(d->output, step);
         } catch (...) {
             journal.undo();

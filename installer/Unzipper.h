@@ -40,6 +40,14 @@ public:
     // (which then reads no file again). Off by default.
     void setHashing(bool on);
 
+    // What the caller knows of the files already at the archive's names: per entry of the
+    // archive's central directory, in its order, the SHA-256 of the file at its name now, for the
+    // entries `known` marks. Such a file whose entry brings the same bytes, and would get the same
+    // mode and time, is left as it is: an update that changes a few files writes only those. The
+    // vector becomes the run's own list of digests (no second copy). Used by one run.
+    void setPresentContent(std::vector<std::array<std::uint8_t, 32>> digests,
+                           std::vector<bool> known);
+
     std::size_t entryCount() const;
     // The relative paths ("/"-separated, folders without a trailing "/") of every entry the last
     // UnzipAllFiles placed; none until a run has succeeded.

@@ -40,20 +40,43 @@ struct Extraction::Worker
 };
 
 Extraction::Extraction(const ZipDirectory& directory, const Plan& plan, OutputSink& sink,
-                       const Journal& journal, const std::string& output, std::uint64_t threshold)
-    : m_directory(directory), m_plan(plan), m_sink(sink), m_journal(journal), m_output(output),
-      m_threshold(threshold)
+                       const std::string& output, std::uint64_t threshold)
+    : m_directory(directory), m_plan(plan), m_sink(sink), m_output(output), m_threshold(threshold)
 {
-    const auto& items = plan.items();
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        if (!items[k].isFolder)
-            m_files.push_back(static_cast<std::uint32_t>(k));
-    }
 }
 
-void Extraction::run(const std::function<void()>& done,
+void Extraction::run(const Journal& journal, const std::vector<std::uint8_t>& kept,
+                     const std::function<void()>& done,
                      const std::function<void(const char*)>& step)
 {
+    const auto& items = m_plan.items();
+    m_files.clear();
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (!items[k].isFolder && (kept.empty() || !kept[k]))
+            m_files.push_back(static_cast<std::uint32_t>(k));
+    }
+    m_journal = &journal;
+    m_same = nullptr;
+    start(done, step);
+}
+
+void Extraction::compare(std::vector<std::uint32_t> items, std::vector<std::uint8_t>& same)
+{
+    m_files = std::move(items);
+    m_journal = nullptr;
+    m_same = &same;
+    start({}, {});
+}
+
+void Extraction::start(const std::function<void()>& done,
+                       const std::function<void(const char*)>& step)
+{
+    m_next = 0;
+    m_completed = 0;
+    m_failed = false;
+    m_reported = 0;
+    m_failedAt = SIZE_MAX;
+    m_error = nullptr;
     Worker first;
     if (!first.archive.open(m_directory.path()))
         failOpen(m_directory.path());
@@ -111,16 +134,19 @@ void Extraction::report(const std::function<void()>& done)
     }
 }
 
-// One file under its temporary name; false when another worker failed meanwhile.
+// One file under its temporary name, or compared; false when another worker failed meanwhile.
 bool Extraction::writeOne(Worker& w, std::size_t n)
 {
     const PlanItem& item = m_plan.items()[m_files[n]];
     const ZipEntry& e = m_directory.entries()[item.entry];
     const std::string rel = m_plan.path(item);
-    std::unique_ptr<OutputFile> file =
-        m_sink.createFile(m_journal.temporary(rel, n), item.mode < 0 ? 0666u : unsigned(item.mode));
-    if (!file)
-        failCreate(m_output + rel);
+    std::unique_ptr<OutputFile> file;
+    if (m_journal) {
+        file = m_sink.createFile(m_journal->temporary(rel, n),
+                                 item.mode < 0 ? 0666u : unsigned(item.mode));
+        if (!file)
+            failCreate(m_output + rel);
+    }
     if (e.method == 0 && e.compSize != e.size)
         failDamaged(m_directory.name(e));
     Sha256* hash = nullptr;
@@ -131,7 +157,7 @@ bool Extraction::writeOne(Worker& w, std::size_t n)
     }
     const bool small = e.compSize <= m_threshold && e.size <= m_threshold - e.compSize;
     if (!small) {
-        if (!stream(w, item, *file, hash))
+        if (!stream(w, item, file.get(), hash))
             return false;
     } else {
         // The inflated bytes, followed by the compressed ones for a deflated entry.
@@ -159,20 +185,27 @@ bool Extraction::writeOne(Worker& w, std::size_t n)
             failDamaged(m_directory.name(e));
         if (hash)
             hash->add(out, size);
-        if (!file->write(out, size))
+        if (file && !file->write(out, size))
             failCreate(m_output + rel);
     }
-    if (!file->finish(e.mtime))
+    if (file && !file->finish(e.mtime))
         failCreate(m_output + rel);
     if (hash) {
         const std::string digest = hash->finish();
-        std::copy(digest.begin(), digest.end(), (*m_digests)[m_files[n]].begin());
+        Digest& slot = (*m_digests)[m_files[n]];
+        if (m_same) // each worker marks items of its own: one byte per item, no shared word
+            (*m_same)[m_files[n]] =
+                std::equal(digest.begin(), digest.end(), slot.begin(), [](char a, std::uint8_t b) {
+                    return static_cast<std::uint8_t>(a) == b;
+                });
+        else
+            std::copy(digest.begin(), digest.end(), slot.begin());
     }
     return true;
 }
 
 // A large entry in pieces: zlib's inflater (or a plain copy), counted and checked as it goes.
-bool Extraction::stream(Worker& w, const PlanItem& item, OutputFile& file, Sha256* hash)
+bool Extraction::stream(Worker& w, const PlanItem& item, OutputFile* file, Sha256* hash)
 {
     const ZipEntry& e = m_directory.entries()[item.entry];
     const std::string name = m_directory.name(e);
@@ -197,11 +230,11 @@ bool Extraction::stream(Worker& w, const PlanItem& item, OutputFile& file, Sha25
         if (writing.valid() && !writing.get())
             failCreate(m_output + rel);
         const std::uint8_t* data = out[current].get();
-        writing = std::async([&crc, &file, hash, data, count] {
+        writing = std::async([&crc, file, hash, data, count] {
             crc = libdeflate_crc32(crc, data, count);
             if (hash)
                 hash->add(data, count);
-            return file.write(data, count);
+            return !file || file->write(data, count);
         });
         current ^= 1;
     };
@@ -224,7 +257,7 @@ bool Extraction::stream(Worker& w, const PlanItem& item, OutputFile& file, Sha25
             crc = libdeflate_crc32(crc, in.get(), produced);
             if (hash)
                 hash->add(in.get(), produced);
-            if (!file.write(in.get(), produced))
+            if (file && !file->write(in.get(), produced))
                 failCreate(m_output + rel);
             total += produced;
             if (total > e.size)

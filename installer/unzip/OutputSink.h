@@ -71,6 +71,12 @@ public:
     virtual NodeKind kind(const std::string& rel) = 0;
     // Whether the current user may replace the file: a file the user made read-only stays.
     virtual bool mayReplace(const std::string& rel) = 0;
+    // Whether the plain file at `rel` is, apart from its content, what createFile(rel, mode),
+    // `size` bytes written and finish(mtime) would make: same size, mode, time and owner. Then a
+    // file known to hold the entry's bytes already need not be written again. False whenever in
+    // doubt (a link, no whole-second time, kNoTime).
+    virtual bool isAsWritten(const std::string& rel, std::uint64_t size, unsigned mode,
+                             std::int64_t mtime) = 0;
 
     // One folder whose parent exists; fails when anything is at that name.
     virtual bool makeFolder(const std::string& rel) = 0;

@@ -208,6 +208,23 @@ bool PosixOutputSink::mayReplace(const std::string& rel)
     return !S_ISREG(st.st_mode) || ::faccessat(dir.get(), leaf.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
+bool PosixOutputSink::isAsWritten(const std::string& rel, std::uint64_t size, unsigned mode,
+                                  std::int64_t mtime)
+{
+    if (mtime == kNoTime)
+        return false;
+    const auto [parent, leaf] = splitLeaf(rel);
+    const Handle dir(folder(parent));
+    struct stat st = {};
+    if (dir.get() < 0 || ::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    // createFile's mode goes through the umask; the owner would be whoever runs the unpacker.
+    std::call_once(m_umaskRead, [this] { m_umask = currentUmask(); });
+    return S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == size &&
+           (st.st_mode & 07777) == (mode & 0777 & ~m_umask) && st.st_uid == ::geteuid() &&
+           st.st_mtim.tv_sec == mtime && st.st_mtim.tv_nsec == 0;
+}
+
 bool PosixOutputSink::makeFolder(const std::string& rel)
 {
     const auto [parent, leaf] = splitLeaf(rel);

@@ -20,6 +20,8 @@ public:
     bool openRoot(const std::string& folder) override;
     NodeKind kind(const std::string& rel) override;
     bool mayReplace(const std::string& rel) override;
+    bool isAsWritten(const std::string& rel, std::uint64_t size, unsigned mode,
+                     std::int64_t mtime) override;
     bool makeFolder(const std::string& rel) override;
     bool removeFolder(const std::string& rel) override;
     std::unique_ptr<OutputFile> createFile(const std::string& rel, unsigned mode) override;
@@ -50,6 +52,8 @@ private:
     };
 
     int m_root = -1;
+    std::once_flag m_umaskRead;
+    unsigned m_umask = 0;
     std::mutex m_mutex; // the cache
     std::array<Cached, 8> m_cache;
     std::uint64_t m_clock = 0;

@@ -353,6 +353,27 @@ bool WindowsOutputSink::mayReplace(const std::string& rel)
     return !isPlainFile(attributes) || !(attributes & FILE_ATTRIBUTE_READONLY);
 }
 
+bool WindowsOutputSink::isAsWritten(const std::string& rel, std::uint64_t size, unsigned mode,
+                                    std::int64_t mtime)
+{
+    // A file createFile would make read-only is never kept: a read-only file stops the run.
+    if (mtime == kNoTime || (mode & 0200) == 0)
+        return false;
+    Pinned dir(m_root, splitLeaf(rel).first);
+    const std::wstring p = path(rel);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!dir.ok() || p.empty() || !::GetFileAttributesExW(p.c_str(), GetFileExInfoStandard, &data))
+        return false;
+    const std::int64_t ticks = (mtime + 11644473600LL) * 10000000LL;
+    const std::uint64_t written = (std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                  data.ftLastWriteTime.dwLowDateTime;
+    const std::uint64_t bytes = (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return isPlainFile(data.dwFileAttributes) &&
+           !(data.dwFileAttributes &
+             (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) &&
+           bytes == size && ticks >= 0 && written == static_cast<std::uint64_t>(ticks);
+}
+
 bool WindowsOutputSink::makeFolder(const std::string& rel)
 {
     Pinned dir(m_root, splitLeaf(rel).first);

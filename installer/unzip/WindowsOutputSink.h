@@ -23,6 +23,8 @@ public:
     bool openRoot(const std::string& folder) override;
     NodeKind kind(const std::string& rel) override;
     bool mayReplace(const std::string& rel) override;
+    bool isAsWritten(const std::string& rel, std::uint64_t size, unsigned mode,
+                     std::int64_t mtime) override;
     bool makeFolder(const std::string& rel) override;
     bool removeFolder(const std::string& rel) override;
     std::unique_ptr<OutputFile> createFile(const std::string& rel, unsigned mode) override;

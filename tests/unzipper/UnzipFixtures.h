@@ -285,6 +285,11 @@ public:
     bool openRoot(const std::string& folder) override { return m_real->openRoot(folder); }
     unpack::NodeKind kind(const std::string& rel) override { return m_real->kind(rel); }
     bool mayReplace(const std::string& rel) override { return m_real->mayReplace(rel); }
+    bool isAsWritten(const std::string& rel, std::uint64_t size, unsigned mode,
+                     std::int64_t mtime) override
+    {
+        return m_real->isAsWritten(rel, size, mode, mtime);
+    }
     bool makeFolder(const std::string& rel) override { return m_real->makeFolder(rel); }
     bool removeFolder(const std::string& rel) override { return m_real->removeFolder(rel); }
     std::unique_ptr<unpack::OutputFile> createFile(const std::string& rel, unsigned mode) override
