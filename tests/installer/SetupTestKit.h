@@ -185,6 +185,7 @@ struct ZipEntry
     QByteArray data;
     bool deflate = true;
     bool folder = false;
+    time_t mtime = 0; // 0: the time of writing
 };
 
 // Writes an archive with libzip's writer, entries in the given order.
@@ -207,6 +208,8 @@ inline void writeZip(const QString& path, const std::vector<ZipEntry>& entries)
             qFatal("zip_file_add: %s", zip_strerror(z));
         }
         zip_set_file_compression(z, index, e.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+        if (e.mtime)
+            zip_file_set_mtime(z, static_cast<zip_uint64_t>(index), e.mtime, 0);
     }
     if (zip_close(z) != 0)
         qFatal("zip_close: %s", zip_strerror(z));
