@@ -2,7 +2,8 @@
 # A program of the install that runs during an update, under Wine: Windows refuses to remove or
 # replace a running program's file but lets it be renamed, so the update renames it aside inside
 # the folder and puts the new one in place. The file set aside goes with the next run on the
-# folder (an update, or the uninstall), once it no longer runs; nothing ".kvunzip-*" is left.
+# folder (an update, or the uninstall), once it no longer runs; nothing ".kvunzip-*" is left. An
+# update that brings the running file unchanged leaves it alone.
 # The running program is the holding test program, installed as Runner.exe beside the launcher
 # (the launcher itself would be closed through its channel before the update).
 # Usage: wine_running_image.sh <dist folder> <wine loader> <wineserver> <holding program>
@@ -62,11 +63,22 @@ setup --silent --update
 [ "$RC" -eq 0 ] || fail "the second update ended with $RC: $(cat "$E2E_TMP/err.txt")"
 [ -z "$(left)" ] || fail "left after the second update: $(left)"
 
-note "once more with a running program; the uninstall removes the file set aside"
+note "an update that brings the running program unchanged leaves it alone"
 start_runner
 setup --silent --update
 [ "$RC" -eq 0 ] || fail "the third update ended with $RC: $(cat "$E2E_TMP/err.txt")"
-[ -n "$(set_aside)" ] || fail "nothing set aside by the third update"
+[ -z "$(left)" ] || fail "left by an update that changed nothing: $(left)"
+cmp -s "$INSTALL/Runner.exe" "$E2E_TMP/new/Runner.exe" || fail "Runner.exe changed"
+
+note "once more with a new Runner.exe; the uninstall removes the file set aside"
+mkdir -p "$E2E_TMP/newer"
+cp "$E2E_TMP/new/Runner.exe" "$E2E_TMP/newer/Runner.exe"
+printf ', and the next' >>"$E2E_TMP/newer/Runner.exe"
+zip -qj "$WORK/UpdateFiles.zip" "$E2E_TMP/newer/Runner.exe"
+setup --silent --update
+[ "$RC" -eq 0 ] || fail "the fourth update ended with $RC: $(cat "$E2E_TMP/err.txt")"
+cmp -s "$INSTALL/Runner.exe" "$E2E_TMP/newer/Runner.exe" || fail "the newer Runner.exe is not in place"
+[ -n "$(set_aside)" ] || fail "nothing set aside by the fourth update"
 stop_runner
 setup --uninstall --silent
 [ "$RC" -eq 0 ] || fail "the uninstall ended with $RC: $(cat "$E2E_TMP/err.txt")"
