@@ -10,7 +10,12 @@ TITLE="Kestrovane Version 1.1.31"
 
 start_display
 prepare_app "$DIST/setup"
-cp "$DIST/Setup.info" "$DIST/SetupFiles.zip" "$DIST/UpdateFiles.zip" "$E2E_APP_DIR/"
+cp "$DIST/Setup.info" "$DIST/SetupFiles.zip" "$E2E_APP_DIR/"
+# The update brings the launcher anew (a later time), so it must replace the running one: an
+# update leaves a file alone that it would not change.
+mkdir "$E2E_TMP/update"
+(cd "$E2E_TMP/update" && unzip -q "$DIST/UpdateFiles.zip" && touch -d '+1 hour' Kestrovane &&
+    zip -q "$E2E_APP_DIR/UpdateFiles.zip" Kestrovane)
 SETUP=$E2E_APP
 INSTALL=$E2E_TMP/inst
 export HOME=$E2E_TMP/home XDG_CONFIG_HOME=$E2E_TMP/home/.config
