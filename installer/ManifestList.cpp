@@ -136,6 +136,12 @@ Listing describe(const QString& folder, const PathList& paths, bool root, const 
         const std::size_t listed = listing.find(path);
         if (listed != PathList::npos && listing.item(listed).folder)
             return; // a folder listed already
+        if (k && last) {
+            // The writer just placed it and computed its size and hash: listed as placed.
+            if (listed == PathList::npos)
+                listing.add(path, Listing::Item{false, k->size, k->sha256});
+            return;
+        }
         const QString text = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
         const QFileInfo info(dir.filePath(text));
         if (info.isSymbolicLink() || info.isJunction() || !info.exists())
@@ -146,9 +152,7 @@ Listing describe(const QString& folder, const PathList& paths, bool root, const 
             if (!last || listed != PathList::npos)
                 return; // a file where a folder of the path should be, or listed already
             item.size = info.size();
-            if (k && k->size == item.size)
-                item.sha256 = k->sha256;
-            else if (!fileHash(info.filePath(), item.sha256))
+            if (!fileHash(info.filePath(), item.sha256))
                 return;
         }
         listing.add(path, item);

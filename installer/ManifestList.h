@@ -47,8 +47,9 @@ using KnownAt = std::function<void(std::size_t i, Known& known)>;
 
 // Describes the given paths (each once) as they now are in the folder, with every folder that
 // leads to them: sizes and hashes of files; a path that is missing or a link is left out, and so
-// is paths[i] when leaveOut(i). A file whose known size matches is not read again. With `root`,
-// the install folder itself (".") comes first.
+// is paths[i] when leaveOut(i). A file whose size and hash are known is listed with them, as its
+// writer placed it, without looking at it again. With `root`, the install folder itself (".")
+// comes first.
 Listing describe(const QString& folder, const PathList& paths, bool root, const KnownAt& known = {},
                  const std::function<bool(std::size_t)>& leaveOut = {});
 

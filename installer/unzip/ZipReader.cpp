@@ -247,6 +247,11 @@ bool ZipDirectory::readEntries(ArchiveFile& file, std::uint64_t offset, std::uin
     const std::uint64_t records = std::min<std::uint64_t>(count, cdSize / 46) * 46;
     m_pool.reserve(
         static_cast<std::size_t>(std::min<std::uint64_t>(cdSize - records, file.size())));
+    // A DOS time is local time: the C library converts it, reading the time zone anew each
+    // time. Entries mostly share their times, so the last conversion is kept.
+    std::uint32_t lastDos = 0;
+    std::int64_t lastTime = 0;
+    bool converted = false;
     std::uint64_t pos = offset;
     while (pos < end) {
         const std::uint8_t* h = at(pos, 46);
@@ -258,7 +263,7 @@ bool ZipDirectory::readEntries(ArchiveFile& file, std::uint64_t offset, std::uin
         const std::size_t commentLen = le16(h + 32);
         e.flags = le16(h + 8);
         e.method = le16(h + 10);
-        e.mtime = dosTime(le16(h + 12), le16(h + 14));
+        bool unixTime = false;
         e.crc = le32(h + 16);
         e.compSize = le32(h + 20);
         e.size = le32(h + 24);
@@ -299,11 +304,21 @@ bool ZipDirectory::readEntries(ArchiveFile& file, std::uint64_t offset, std::uin
                 e.nulInName = e.nulInName || name.find('\0') != std::string::npos;
             } else if (id == 0x5455 && len >= 5 && (d[0] & 1)) {
                 e.mtime = static_cast<std::int32_t>(le32(d + 1));
+                unixTime = true;
             }
             x = d + len;
         }
         if (disk != 0 || zip64Size || zip64Comp || zip64Offset)
             return false;
+        if (!unixTime) {
+            const std::uint32_t dos = le32(h + 12);
+            if (!converted || dos != lastDos) {
+                lastTime = dosTime(le16(h + 12), le16(h + 14));
+                lastDos = dos;
+                converted = true;
+            }
+            e.mtime = lastTime;
+        }
         if (name.empty())
             name = (e.flags & 0x800) || readsAsUtf8(raw) ? raw : fromCp437(raw);
         if (name.size() > 0xffff ||
