@@ -50,9 +50,16 @@ void Extraction::run(const Journal& journal, const std::vector<std::uint8_t>& ke
                      const std::function<void(const char*)>& step)
 {
     const auto& items = m_plan.items();
+    const auto writes = [&](std::size_t k) {
+        return !items[k].isFolder && (kept.empty() || !kept[k]);
+    };
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < items.size(); ++k)
+        count += writes(k) ? 1 : 0;
     m_files.clear();
+    m_files.reserve(count); // made at its size: 200,000 entries would double it more than once
     for (std::size_t k = 0; k < items.size(); ++k) {
-        if (!items[k].isFolder && (kept.empty() || !kept[k]))
+        if (writes(k))
             m_files.push_back(static_cast<std::uint32_t>(k));
     }
     m_journal = &journal;
