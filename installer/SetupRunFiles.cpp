@@ -59,9 +59,9 @@ void TSetupRun::setAside()
     const std::unique_ptr<safefolder::Folder> root = safefolder::Folder::open(folder);
     if (!root)
         return;
-    // What the earlier install listed at these paths: a file as installed is simply replaced,
-    // a changed one kept.
-    // Files as installed are what the unpacking may leave alone; it learns their content here.
+    // What the earlier install listed at these paths: a file as installed is simply replaced (or
+    // left alone by the unpacking when the archive brings it unchanged: it learns their content
+    // here), a changed one kept.
     present_.assign(archiveEntries_, {});
     presentKnown_.assign(archiveEntries_, false);
     const std::vector<earlierfiles::State> earlier =
