@@ -44,8 +44,7 @@ std::vector<std::uint8_t> keptFiles(const unpack::ZipDirectory& directory, const
         const PlanItem& item = items[k];
         const ZipEntry& e = directory.entries()[item.entry];
         if (!item.isFolder && item.existed && known[item.entry] &&
-            sink.isAsWritten(plan.path(item), e.size, item.mode < 0 ? 0666u : unsigned(item.mode),
-                             e.mtime))
+            sink.isAsWritten(plan.path(item), e.size, item.fileMode(), e.mtime))
             candidates.push_back(static_cast<std::uint32_t>(k));
     }
     if (candidates.empty())

@@ -149,8 +149,7 @@ bool Extraction::writeOne(Worker& w, std::size_t n)
     const std::string rel = m_plan.path(item);
     std::unique_ptr<OutputFile> file;
     if (m_journal) {
-        file = m_sink.createFile(m_journal->temporary(rel, n),
-                                 item.mode < 0 ? 0666u : unsigned(item.mode));
+        file = m_sink.createFile(m_journal->temporary(rel, n), item.fileMode());
         if (!file)
             failCreate(m_output + rel);
     }

@@ -26,6 +26,9 @@ struct PlanItem
     std::uint32_t folder = kNone; // a folder entry's own folder, else the file's parent
     std::int32_t mode = -1;       // before the umask; -1 when the archive stores none
     std::uint64_t dataOffset = 0;
+
+    // The mode a file item is created with (before the umask).
+    unsigned fileMode() const { return mode < 0 ? 0666u : unsigned(mode); }
 };
 
 struct PlanFolder

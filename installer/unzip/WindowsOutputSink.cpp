@@ -185,12 +185,17 @@ bool writeAll(HANDLE h, const void* data, std::size_t count)
     return true;
 }
 
+// A time in seconds since 1970 as FILETIME counts it, 100 ns steps since 1601; negative before.
+std::int64_t fileTimeTicks(std::int64_t mtime)
+{
+    return (mtime + 11644473600LL) * 10000000LL;
+}
+
 bool setTime(HANDLE h, std::int64_t mtime)
 {
     if (mtime == kNoTime)
         return true;
-    // FILETIME counts 100 ns steps since 1601.
-    const std::int64_t ticks = (mtime + 11644473600LL) * 10000000LL;
+    const std::int64_t ticks = fileTimeTicks(mtime);
     if (ticks < 0)
         return false;
     FILETIME ft;
@@ -364,7 +369,7 @@ bool WindowsOutputSink::isAsWritten(const std::string& rel, std::uint64_t size, 
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!dir.ok() || p.empty() || !::GetFileAttributesExW(p.c_str(), GetFileExInfoStandard, &data))
         return false;
-    const std::int64_t ticks = (mtime + 11644473600LL) * 10000000LL;
+    const std::int64_t ticks = fileTimeTicks(mtime);
     const std::uint64_t written = (std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) |
                                   data.ftLastWriteTime.dwLowDateTime;
     const std::uint64_t bytes = (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
