@@ -3,7 +3,7 @@
 // from Enter to the reply in the console.
 
 #include "Application.h"
-#include "MainUnit.h"
+#include "window/MainUnit.h"
 #include "Platform.h"
 #include "TextFile.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "Unzipper.h"
+#include "unzip/Unzipper.h"
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,6 @@
 // Checks the console line model's laws on arbitrary text: after Lines.Add(s) the last line is s
 // and the count grew by one.
-#include "LineModel.h"
+#include "console/LineModel.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Unpacks arbitrary bytes as an archive into a fresh folder and checks that nothing lands beside
 // it: only the archive and the output folder may exist in the run's folder afterwards.
 #include "FuzzTemp.h"
-#include "Unzipper.h"
+#include "unzip/Unzipper.h"
 
 #include <filesystem>
 #include <stdexcept>

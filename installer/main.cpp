@@ -1,12 +1,12 @@
 #include "Application.h"
-#include "CheckRun.h"
-#include "CommandLine.h"
-#include "CommandLineRun.h"
-#include "InstallerFiles.h"
+#include "cli/CheckRun.h"
+#include "cli/CommandLine.h"
+#include "cli/CommandLineRun.h"
+#include "setupinfo/InstallerFiles.h"
 #include "Platform.h"
-#include "SetupLog.h"
-#include "SlashSwitches.h"
-#include "uMain.h"
+#include "run/SetupLog.h"
+#include "cli/SlashSwitches.h"
+#include "wizard/uMain.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "Application.h"
-#include "MainUnit.h"
+#include "window/MainUnit.h"
 #include "SetAsideFiles.h"
-#include "SingleInstance.h"
+#include "resident/SingleInstance.h"
 
 #include <QScopedPointer>
 

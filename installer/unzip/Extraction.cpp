@@ -1,12 +1,12 @@
 // The workers that write a run's files under their temporary names; see Extraction.h.
-#include "Extraction.h"
+#include "unzip/Extraction.h"
 
-#include "Journal.h"
-#include "NamePolicy.h"
-#include "OutputSink.h"
-#include "Plan.h"
-#include "Sha256.h"
-#include "ZipReader.h"
+#include "unzip/Journal.h"
+#include "unzip/archive/NamePolicy.h"
+#include "unzip/OutputSink.h"
+#include "unzip/Plan.h"
+#include "unzip/Sha256.h"
+#include "unzip/archive/ZipReader.h"
 
 #include <algorithm>
 #include <future>

@@ -6,10 +6,10 @@
 //   end                      the list is complete
 //   commit | undo            appended as the run goes on
 // Names hold no control characters (the policy refuses them), so a line is always one entry.
-#include "Journal.h"
+#include "unzip/Journal.h"
 
-#include "NamePolicy.h"
-#include "OutputSink.h"
+#include "unzip/archive/NamePolicy.h"
+#include "unzip/OutputSink.h"
 
 #include <algorithm>
 #include <string_view>

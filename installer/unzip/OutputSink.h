@@ -1,7 +1,7 @@
 #pragma once
 
 // The unpacker's only door to the file system it writes into: one implementation per OS
-// (PosixOutputSink.cpp now, a Windows one beside it), chosen by the build. Everything else of the
+// (posix/OutputSink.cpp, windows/OutputSink.cpp), chosen by the build. Everything else of the
 // unpacker (archive reader, name policy, plan, journal logic, scheduler) is plain C++ on top.
 //
 // What every implementation must provide:

@@ -1,9 +1,9 @@
 // The run plan; see Plan.h. Sorting by path with "/" below every other character puts each
 // folder's content right after it: duplicates are neighbours, and one walk finds every folder.
-#include "Plan.h"
+#include "unzip/Plan.h"
 
-#include "NamePolicy.h"
-#include "OutputSink.h"
+#include "unzip/archive/NamePolicy.h"
+#include "unzip/OutputSink.h"
 
 #include <algorithm>
 #include <numeric>

@@ -4,7 +4,7 @@
 // (Windows' rules where the disk or the system is Windows), duplicates (also by letter case on a
 // case-blind disk), overlapping data, local headers, what is already in the output folder, the
 // folders to create, and the space the files need.
-#include "ZipReader.h"
+#include "unzip/archive/ZipReader.h"
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 
 #include "Application.h"
 #include "Platform.h"
-#include "uMain.h"
+#include "wizard/uMain.h"
 
 #include <QApplication>
 #include <QDir>

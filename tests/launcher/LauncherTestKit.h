@@ -4,7 +4,7 @@
 // temporary folder with a fixed clock, and readers for the files it writes.
 
 #include "Application.h"
-#include "MainUnit.h"
+#include "window/MainUnit.h"
 #include "Platform.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Unpacks one archive into one folder with the installer's unpacker, for tests that prepare the
 // folder from the Linux side (links, which Windows programs cannot make under Wine).
 // Usage: kv_unzip_probe <archive> <output folder>; prints "OK <entries>" or "ERROR <message>".
-#include "Unzipper.h"
+#include "unzip/Unzipper.h"
 
 #include <cstdio>
 #include <stdexcept>

@@ -1,0 +1,126 @@
+#include "cli/CommandLine.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+const QCommandLineOption kSilent(QStringLiteral("silent"));
+const QCommandLineOption kUpdate(QStringLiteral("update"));
+const QCommandLineOption kDir(QStringLiteral("dir"), QString(), QStringLiteral("FOLDER"));
+const QCommandLineOption kNoShortcut(QStringLiteral("no-shortcut"));
+const QCommandLineOption kNoMenu(QStringLiteral("no-menu"));
+const QCommandLineOption kUninstall(QStringLiteral("uninstall"));
+const QCommandLineOption kForce(QStringLiteral("force"));
+const QCommandLineOption kLog(QStringLiteral("log"), QString(), QStringLiteral("FILE"));
+const QCommandLineOption kHelp(QStringList{QStringLiteral("help"), QStringLiteral("h")});
+const QCommandLineOption kCheck(QStringLiteral("check"));
+
+SetupCommand bad(const QString& error)
+{
+    SetupCommand c;
+    c.mode = SetupCommand::BadArguments;
+    c.error = error;
+    return c;
+}
+
+} // namespace
+
+SetupCommand parseSetupArguments(const QStringList& arguments)
+{
+    if (arguments.size() <= 1)
+        return {};
+    QCommandLineParser parser;
+    // "-silent" reads as "--silent", not as the letters s, i, l, ...
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions(
+        {kSilent, kUpdate, kDir, kNoShortcut, kNoMenu, kUninstall, kForce, kLog, kHelp, kCheck});
+    if (!parser.parse(arguments))
+        return bad(parser.errorText());
+    // --check alone, with the archive to check as its only argument.
+    if (parser.isSet(kCheck) && parser.optionNames().size() == 1 &&
+        parser.positionalArguments().size() <= 1) {
+        SetupCommand c;
+        c.mode = SetupCommand::Check;
+        c.archive = parser.positionalArguments().value(0);
+        return c;
+    }
+    if (parser.isSet(kCheck))
+        return bad(QStringLiteral("Option '--check' takes only the archive to check."));
+    if (!parser.positionalArguments().isEmpty())
+        return bad(QStringLiteral("Unexpected argument '%1'.")
+                       .arg(parser.positionalArguments().constFirst()));
+    for (const QString& name : parser.optionNames()) {
+        if (parser.optionNames().count(name) > 1)
+            return bad(QStringLiteral("Option '%1' is given more than once.").arg(name));
+    }
+
+    SetupCommand c;
+    if (parser.isSet(kHelp)) {
+        if (parser.optionNames().size() > 1)
+            return bad(QStringLiteral("Option '--help' stands alone."));
+        c.mode = SetupCommand::Help;
+        return c;
+    }
+    c.silent = parser.isSet(kSilent);
+    c.noShortcut = parser.isSet(kNoShortcut);
+    c.noMenu = parser.isSet(kNoMenu);
+    c.force = parser.isSet(kForce);
+    if (parser.isSet(kLog)) {
+        c.log = parser.value(kLog);
+        if (c.log.isEmpty())
+            return bad(QStringLiteral("Option '--log' needs a file."));
+        // The wizard logs too: --log alone opens it.
+        if (parser.optionNames().size() == 1)
+            return c;
+    }
+    if (parser.isSet(kDir)) {
+        c.folder = parser.value(kDir);
+        if (c.folder.isEmpty())
+            return bad(QStringLiteral("Option '--dir' needs a folder."));
+    }
+    if (parser.isSet(kUninstall)) {
+        if (parser.isSet(kUpdate) || c.noShortcut || c.noMenu || c.force)
+            return bad(
+                QStringLiteral("Option '--uninstall' takes only '--silent', '--dir' and '--log'."));
+        c.mode = SetupCommand::Uninstall;
+        return c;
+    }
+    if (!c.silent)
+        return bad(QStringLiteral("Options '--update', '--dir', '--no-shortcut', '--no-menu' and "
+                                  "'--force' need '--silent'."));
+    c.mode = parser.isSet(kUpdate) ? SetupCommand::Update : SetupCommand::Install;
+    return c;
+}
+
+QString setupUsage(const QString& programName)
+{
+    return QStringLiteral(
+               "Usage: %1 [--log FILE]             the install wizard\n"
+               "       %1 --silent [--update] [--dir FOLDER] [--no-shortcut] [--no-menu]\n"
+               "          [--force] [--log FILE]\n"
+               "       %1 --uninstall [--silent] [--dir FOLDER] [--log FILE]\n"
+               "       %1 --check [ARCHIVE]\n"
+               "       %1 --help\n"
+               "\n"
+               "  --silent       install (or update) without a window; one line per step\n"
+               "  --update       unpack UpdateFiles.zip into the installed folder\n"
+               "  --dir FOLDER   the install folder. By default: Setup.info's SetupPath; for\n"
+               "                 --update the recorded folder; for --uninstall this setup's own\n"
+               "                 folder when it holds the list of installed files, else the\n"
+               "                 recorded folder\n"
+               "  --no-shortcut  no desktop shortcut\n"
+               "  --no-menu      no applications-menu (Start menu) entry\n"
+               "  --force        install into a folder that holds other files; the files the\n"
+               "                 install replaces are kept and put back by the uninstall\n"
+               "  --log FILE     append each step, refusal, kept file and error, with the time\n"
+               "  --uninstall    remove the installed files that are unchanged, the shortcut, the\n"
+               "                 menu entry and the install record; with --silent no window\n"
+               "                 asks first\n"
+               "  --check        list every entry of ARCHIVE (by default SetupFiles.zip beside\n"
+               "                 setup) that would be refused on Windows or on this system\n"
+               "  --help         this text\n"
+               "\n"
+               "Exit status: 0 done, 1 the run failed (--check: an entry would be refused),\n"
+               "2 bad arguments.\n")
+        .arg(programName);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "cli/CommandLine.h"
+
+#include <QString>
+#include <functional>
+
+namespace platform {
+class Platform;
+}
+
+// Where the command-line modes report: lines for the user, errors, the bar's position (shown only
+// where a person watches), and a question before the uninstall removes anything.
+struct Console
+{
+    std::function<void(const QString& line)> out;
+    std::function<void(const QString& line)> err;
+    std::function<void(int percent)> progress;
+    std::function<bool(const QString& question)> confirm; // empty: no question
+    // Tests stop a run at its steps (RunReport::step, UninstallChoices::stepHook).
+    std::function<void(const char* step)> step;
+    std::function<void(const char* step, const QString& path)> uninstallStep;
+};
+
+// Runs an install, update or uninstall of the command line with the installer's folder (ending
+// in a separator) and its file name there, reading Setup.info from that folder as the wizard
+// does. Returns the exit code (SetupExit).
+int runSetupCommand(const SetupCommand& command, platform::Platform& os,
+                    const QString& installerFolder, const QString& programName,
+                    const Console& console);

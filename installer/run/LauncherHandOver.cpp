@@ -1,0 +1,91 @@
+#include "run/LauncherHandOver.h"
+
+#include "InstanceChannel.h"
+#include "Platform.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QThread>
+#include <stdexcept>
+
+LauncherHandOver::LauncherHandOver(const QString& program, const QString& appName,
+                                   std::function<void(const QString&)> say)
+    : program_(program), appName_(appName), say_(std::move(say))
+{
+    // Named as the launcher names them from its own folder, home and runtime folder.
+    const QString folder = QFileInfo(program).absolutePath();
+    const QString home = QDir::homePath();
+    QString dir = instancechannel::runtimeFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    if (dir.isEmpty()) {
+        const platform::PrivatePlace place = platform::privateRuntimePlace(home.toStdString());
+        if (!place.ok)
+            return; // the launcher runs without a channel then: nothing to ask
+        dir = QString::fromStdString(place.folder);
+    }
+    serverName_ = instancechannel::serverName(folder, home, dir);
+    lockFileName_ = instancechannel::lockFileName(folder, home, dir);
+}
+
+// Running while its channel answers or its lock is held by a live process.
+bool LauncherHandOver::running() const
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverName_);
+    if (socket.waitForConnected(200)) {
+        socket.abort();
+        return true;
+    }
+    if (!QFileInfo::exists(lockFileName_))
+        return false;
+    QLockFile lock(lockFileName_);
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0)) {
+        lock.unlock(); // ours for a moment: nobody held it
+        return false;
+    }
+    return lock.error() == QLockFile::LockFailedError;
+}
+
+void LauncherHandOver::closeRunning(int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverName_);
+    if (!socket.waitForConnected(500))
+        return; // none runs from this folder (or it cannot be asked)
+    if (say_)
+        say_(QStringLiteral("Closing %1.").arg(appName_));
+    socket.write(instancechannel::closeRequest());
+    socket.waitForBytesWritten(1000);
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(1000);
+    socket.abort();
+
+    const QDeadlineTimer deadline(timeoutMs);
+    while (running()) {
+        if (deadline.hasExpired())
+            throw std::runtime_error(QStringLiteral("%1 is still running. Close it and try again.")
+                                         .arg(appName_)
+                                         .toStdString());
+        QThread::msleep(100);
+    }
+    closed_ = true;
+}
+
+void LauncherHandOver::startAgain()
+{
+    if (!closed_)
+        return;
+    closed_ = false;
+    if (say_)
+        say_(QStringLiteral("Starting %1.").arg(appName_));
+    // On its own, in its own folder: it outlives setup, as it did before, and keeps none of
+    // setup's output open for whoever reads it.
+    if (!platform::startOnItsOwn(program_.toStdString(),
+                                 QFileInfo(program_).absolutePath().toStdString()) &&
+        say_)
+        say_(QStringLiteral("%1 could not be started again: start %2 yourself.")
+                 .arg(appName_, QDir::toNativeSeparators(program_)));
+}

@@ -1,0 +1,160 @@
+#include "run/RunJournal.h"
+
+#include "TextFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+const char kHeader[] = "kvsetup-run 1";
+
+// One name per install folder, however it was spelled.
+QString folderKey(const QString& folder)
+{
+    // Letter case set aside: at worst two folders of one spelling share a lock, and a journal
+    // names its folder exactly.
+    const QString clean =
+        QDir::cleanPath(QDir::fromNativeSeparators(QFileInfo(folder).absoluteFilePath())).toLower();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(clean.toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
+}
+
+QString escaped(QString text)
+{
+    return text.replace(u'\\', QLatin1String("\\\\"))
+        .replace(u'\n', QLatin1String("\\n"))
+        .replace(u'\t', QLatin1String("\\t"));
+}
+
+QString unescaped(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\' && i + 1 < text.size()) {
+            const QChar c = text[++i];
+            out += c == u'n' ? QChar(u'\n') : c == u't' ? QChar(u'\t') : c;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString RunJournal::store()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/kestrovane-setup/runs");
+}
+
+RunJournal::RunJournal(const QString& folder)
+    : file_(store() + u'/' + folderKey(folder) + QStringLiteral(".run"))
+{
+}
+
+bool RunJournal::exists() const
+{
+    return QFileInfo::exists(file_);
+}
+
+bool RunJournal::load(RunState& s) const
+{
+    std::string bytes;
+    try {
+        bytes = textfile::readBytes(file_.toStdString());
+    } catch (const std::exception&) {
+        return false;
+    }
+    const QStringList lines = QString::fromUtf8(bytes).split(u'\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty() || lines.first() != QLatin1String(kHeader))
+        return false;
+    for (const QString& line : lines.mid(1)) {
+        const QStringList f = line.split(u'\t');
+        const QString k = f.value(0);
+        const QString v = unescaped(f.value(1));
+        if (k == QLatin1String("folder"))
+            s.folder = v;
+        else if (k == QLatin1String("created"))
+            s.createdRoot = v;
+        else if (k == QLatin1String("update"))
+            s.update = v == QLatin1String("1");
+        else if (k == QLatin1String("phase"))
+            s.phase = v == QLatin1String("listed") ? RunState::Listed : RunState::Begun;
+        else if (k == QLatin1String("app"))
+            s.appName = v;
+        else if (k == QLatin1String("company"))
+            s.companyName = v;
+        else if (k == QLatin1String("link"))
+            s.linkName = v;
+        else if (k == QLatin1String("version"))
+            s.version = v;
+        else if (k == QLatin1String("program"))
+            s.programName = v;
+        else if (k == QLatin1String("shortcut"))
+            s.shortcut = v == QLatin1String("1");
+        else if (k == QLatin1String("menu"))
+            s.menu = v == QLatin1String("1");
+        else if (k == QLatin1String("icon"))
+            s.iconName = v;
+        else if (k == QLatin1String("site"))
+            s.siteUrl = v;
+        else if (k == QLatin1String("parents"))
+            s.createdParents = v.toInt();
+        else if (k == QLatin1String("installer"))
+            s.installerFolder = v;
+        else if (k == QLatin1String("archive"))
+            s.archive = v;
+        else if (k == QLatin1String("aside") && f.size() == 4)
+            s.setAside.push_back({v, unescaped(f.value(2)),
+                                  static_cast<RunState::SetAside::Kind>(f.value(3).toInt())});
+    }
+    return !s.folder.isEmpty();
+}
+
+void RunJournal::save(const RunState& s) const
+{
+    QStringList lines{QString::fromLatin1(kHeader)};
+    const auto add = [&lines](const char* k, const QString& v) {
+        lines << QString::fromLatin1(k) + u'\t' + escaped(v);
+    };
+    add("folder", s.folder);
+    add("created", s.createdRoot);
+    add("update", s.update ? QStringLiteral("1") : QStringLiteral("0"));
+    add("phase", s.phase == RunState::Listed ? QStringLiteral("listed") : QStringLiteral("begun"));
+    add("app", s.appName);
+    add("company", s.companyName);
+    add("link", s.linkName);
+    add("version", s.version);
+    add("program", s.programName);
+    add("shortcut", s.shortcut ? QStringLiteral("1") : QStringLiteral("0"));
+    add("menu", s.menu ? QStringLiteral("1") : QStringLiteral("0"));
+    add("icon", s.iconName);
+    add("site", s.siteUrl);
+    add("parents", QString::number(s.createdParents));
+    add("installer", s.installerFolder);
+    add("archive", s.archive);
+    for (const RunState::SetAside& a : s.setAside)
+        lines << QStringLiteral("aside\t") + escaped(a.path) + u'\t' + escaped(a.backup) + u'\t' +
+                     QString::number(static_cast<int>(a.kind));
+    QDir().mkpath(store());
+    textfile::writeBytes(file_.toStdString(), (lines.join(u'\n') + u'\n').toStdString());
+}
+
+void RunJournal::remove() const
+{
+    QFile::remove(file_);
+}
+
+RunLock::RunLock(const QString& folder)
+{
+    QDir().mkpath(RunJournal::store());
+    lock_ = std::make_unique<QLockFile>(RunJournal::store() + u'/' + folderKey(folder) +
+                                        QStringLiteral(".lock"));
+    lock_->setStaleLockTime(0); // held for a whole run however long; only a dead owner frees it
+    acquired_ = lock_->tryLock(0);
+}

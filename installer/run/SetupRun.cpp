@@ -1,0 +1,356 @@
+#include "run/SetupRun.h"
+
+#include "uninstall/AppsEntry.h"
+#include "run/FilesInUse.h"
+#include "setupinfo/InstallFolder.h"
+#include "run/LauncherHandOver.h"
+#include "manifest/Manifest.h"
+#include "run/OwnFileWriter.h"
+#include "Platform.h"
+#include "run/RunJournal.h"
+#include "uninstall/SafeFolder.h"
+#include "unzip/Unzipper.h"
+#include "unzip/Journal.h"
+#include "unzip/OutputSink.h"
+#include "unzip/archive/ZipReader.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <stdexcept>
+
+const char kSetupArchive[] = "SetupFiles.zip";
+const char kUpdateArchive[] = "UpdateFiles.zip";
+
+namespace {
+
+// The file paths an archive holds, as the unpacker places them.
+// The archive's file paths that are safe to look at; `entries` gets each one's entry in the
+// archive, `count` the number of entries.
+PathList archiveFiles(const QString& archive, std::vector<std::uint32_t>& entries,
+                      std::size_t& count)
+{
+    unpack::ZipDirectory directory;
+    if (!directory.read(QDir::toNativeSeparators(archive).toStdString()))
+        throw std::runtime_error(
+            QStringLiteral("Unable to open file \"%1\"").arg(archive).toStdString());
+    PathList files;
+    std::size_t bytes = 0;
+    for (const unpack::ZipEntry& e : directory.entries())
+        bytes += e.nameLength;
+    count = directory.entries().size();
+    // Room for setup's own two files too, which join later.
+    files.reserve(count + 2, bytes + 64);
+    entries.clear();
+    entries.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = directory.name(directory.entries()[i]);
+        if (!name.empty() && name.back() != '/' &&
+            manifest::isSafePath(QString::fromStdString(name))) {
+            files.append(name);
+            entries.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    return files;
+}
+
+// The outermost folder of the path that does not exist yet (empty when the folder exists).
+QString outermostMissing(const QString& folder)
+{
+    QString missing;
+    QFileInfo info(QDir::cleanPath(QDir(folder).absolutePath()));
+    while (!info.exists() && !info.isSymLink()) {
+        missing = info.absoluteFilePath();
+        const QString parent = info.absolutePath();
+        if (parent == missing)
+            break;
+        info = QFileInfo(parent);
+    }
+    return missing;
+}
+
+// How many folders above the install folder are missing: the run makes them too, and the
+// uninstall removes them again when nothing else came into them.
+int missingParents(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return 0;
+    int missing = 0;
+    QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    for (;;) {
+        const QString above = QFileInfo(path).absolutePath();
+        if (above == path || QFileInfo::exists(above))
+            break; // a drive that is not there ends the chain too
+        ++missing;
+        path = above;
+    }
+    return missing;
+}
+
+} // namespace
+
+TSetupRun::TSetupRun(platform::Platform& os, SetupChoices choices, RunReport report)
+    : os_(os), c_(std::move(choices)), report_(std::move(report))
+{
+}
+
+TSetupRun::TSetupRun(TSetupRun&&) noexcept = default;
+TSetupRun::~TSetupRun() = default;
+
+void TSetupRun::status(const QString& text)
+{
+    if (report_.status)
+        report_.status(text);
+}
+
+void TSetupRun::progress(int position)
+{
+    if (report_.progress)
+        report_.progress(position);
+}
+
+void TSetupRun::note(const QString& text)
+{
+    if (report_.note)
+        report_.note(text);
+    else
+        status(text);
+}
+
+void TSetupRun::step(const char* name)
+{
+    if (report_.step)
+        report_.step(name);
+}
+
+QString TSetupRun::recordKey(const QString& company, const QString& app)
+{
+    return QStringLiteral("\\SOFTWARE\\") + company + QStringLiteral("\\") + app;
+}
+
+QString TSetupRun::recordValueName(const QString& app)
+{
+    return app + QStringLiteral("SetupPath");
+}
+
+void TSetupRun::RunSetup()
+{
+    run(false);
+}
+
+void TSetupRun::RunUpdate()
+{
+    run(true);
+}
+
+void TSetupRun::run(bool update)
+{
+    status(update ? QStringLiteral("Starting update") : QStringLiteral("Starting setup"));
+    progress(30);
+    const QString archiveName = QString::fromLatin1(update ? kUpdateArchive : kSetupArchive);
+    // Everything is checked before the first change: a refused or foreign folder, a missing
+    // archive and a record of another type leave the machine untouched.
+    const QString refused = installfolder::refusal(c_.installFolder);
+    if (!refused.isEmpty())
+        throw std::runtime_error(refused.toStdString());
+    replaced_ = archiveFiles(c_.installerFolder + archiveName, replacedEntries_, archiveEntries_);
+    if (!c_.programName.isEmpty()) {
+        replaced_.append(c_.programName);
+        replaced_.append(QStringLiteral("Setup.info"));
+    }
+    if (!c_.force && !manifest::exists(c_.installFolder)) {
+        const int count = installfolder::countFiles(c_.installFolder);
+        if (count > 0)
+            throw std::runtime_error(
+                QStringLiteral("The folder \"%1\" already holds %2 files and no earlier install "
+                               "of %3. Choose an empty folder, or run again with --force: the "
+                               "files it replaces are kept and put back by the uninstall.")
+                    .arg(c_.installFolder)
+                    .arg(count)
+                    .arg(c_.appName)
+                    .toStdString());
+    }
+    if (!update)
+        RegistryCheck();
+
+    // A launcher running from the folder is closed before the first change and started again
+    // once the run is through; one that stays open ends the run here, with nothing changed.
+    LauncherHandOver launcher(c_.installFolder + c_.linkName, c_.appName,
+                              [this](const QString& text) { status(text); });
+    launcher.closeRunning();
+    // A file another program holds would fail the run half way: it is named now, before the
+    // first change, and the launcher comes back as it was.
+    const QString inUse = filesinuse::refusal(os_, c_.installFolder, replaced_);
+    if (!inUse.isEmpty()) {
+        launcher.startAgain();
+        throw FilesInUseError(inUse.toStdString());
+    }
+
+    begin(update, archiveName);
+    try {
+        if (!update)
+            CreateSetupDirectory();
+        setAside();
+        UnzipToSetupDirectory(archiveName);
+        RecordInstalledFiles(update);
+    } catch (...) {
+        undo(*state_);
+        RunJournal(c_.installFolder).remove();
+        launcher.startAgain(); // the run is undone: the launcher comes back as it was
+        throw;
+    }
+    writeEntries(os_, *state_, listedBytes_, report_.step);
+    RunJournal(c_.installFolder).remove();
+    step("done");
+    status(update ? QStringLiteral("About to finish the update")
+                  : QStringLiteral("About to finish the setup"));
+    progress(90);
+    launcher.startAgain();
+}
+
+// Only reads the record: it is written once the files are in place. A value of another type
+// ends the run here, before anything changed.
+void TSetupRun::RegistryCheck()
+{
+    status(QStringLiteral("Registry update"));
+    std::string recorded;
+    os_.readRecord(recordKey(c_.companyName, c_.appName).toStdString(),
+                   recordValueName(c_.appName).toStdString(), recorded);
+    progress(50);
+}
+
+void TSetupRun::begin(bool update, const QString& archiveName)
+{
+    state_ = std::make_unique<RunState>();
+    RunState& s = *state_;
+    s.folder = c_.installFolder;
+    s.createdRoot = outermostMissing(c_.installFolder);
+    folderExisted_ = s.createdRoot.isEmpty();
+    s.update = update;
+    s.appName = c_.appName;
+    s.companyName = c_.companyName;
+    s.linkName = c_.linkName;
+    s.version = c_.version;
+    s.programName = c_.programName;
+    s.shortcut = c_.shortcut;
+    s.menu = c_.menu;
+    s.iconName = c_.iconName;
+    s.siteUrl = c_.siteUrl;
+    s.createdParents = folderExisted_ ? 0 : missingParents(c_.installFolder);
+    s.installerFolder = c_.installerFolder;
+    s.archive = c_.installerFolder + archiveName;
+    RunJournal(c_.installFolder).save(s);
+    step("begun");
+}
+
+void TSetupRun::CreateSetupDirectory()
+{
+    status(QStringLiteral("Creating setup directory"));
+    const QString folder = c_.installFolder;
+    // A link to a folder counts as the folder. Missing parents are made too; the journal counts
+    // them for the list, so that the uninstall removes them again.
+    if (!QFileInfo(folder).isDir()) {
+        if (QDir().mkpath(folder)) {
+            status(QStringLiteral("Directory created successfully."));
+        } else {
+            status(QStringLiteral("Cannot create directory. setup failed."));
+            return;
+        }
+    }
+    step("folder");
+    progress(60);
+}
+
+// The record, the shortcut, the menu entry and the system's entry, once the files are in place.
+// Run again in full when a killed run is finished.
+void TSetupRun::writeEntries(platform::Platform& os, const RunState& s, qint64 installedBytes,
+                             const std::function<void(const char*)>& step)
+{
+    const auto at = [&step](const char* name) {
+        if (step)
+            step(name);
+    };
+    if (!s.update) {
+        at("record");
+        const std::string key = recordKey(s.companyName, s.appName).toStdString();
+        const std::string valueName = recordValueName(s.appName).toStdString();
+        const std::string folder = s.folder.toStdString();
+        std::string recorded;
+        const bool opened = os.readRecord(key, valueName, recorded);
+        // Written only when it differs, letter case included; a key that can be neither opened
+        // nor created leaves the run without a record, unreported.
+        if (!opened || recorded != folder)
+            os.writeRecord(key, valueName, folder);
+    }
+
+    // Only a copied installer can be offered: the distribution's may be gone by then.
+    const QString program = copiedInstaller(s.folder, s.programName);
+    at("shortcut");
+    if (s.shortcut)
+        os.createDesktopShortcutWithUninstall((s.folder + s.linkName).toStdString(),
+                                              s.appName.toStdString(), s.appName.toStdString(),
+                                              program.toStdString());
+
+    // The applications-menu entry, made as the shortcut is, filed under the company, with the
+    // icon that Setup.info names below the install folder.
+    at("menu");
+    if (s.menu)
+        os.createMenuEntry(
+            menuEntry(s.folder, s.linkName, s.appName, s.companyName, s.iconName, program));
+
+    // The system's list offers to uninstall only through a copy that is there to run.
+    at("entry");
+    if (program.isEmpty())
+        return;
+    SetupChoices c;
+    c.installFolder = s.folder;
+    c.appName = s.appName;
+    c.companyName = s.companyName;
+    c.version = s.version;
+    c.siteUrl = s.siteUrl;
+    const QFileInfo installed(s.folder + s.linkName);
+    const QString icon =
+        installed.isFile() ? QDir::toNativeSeparators(installed.absoluteFilePath()) : program;
+    os.writeProgramEntry(appsEntry(c, program, icon, installedBytes, QDate::currentDate()));
+}
+
+platform::MenuEntry TSetupRun::menuEntry(const QString& folder, const QString& linkName,
+                                         const QString& appName, const QString& companyName,
+                                         const QString& iconName, const QString& program)
+{
+    platform::MenuEntry entry;
+    entry.targetPath = (folder + linkName).toStdString();
+    entry.name = entry.description = appName.toStdString();
+    entry.folderName = companyName.toStdString();
+    entry.uninstallProgram = program.toStdString();
+    if (!iconName.isEmpty())
+        entry.iconPath = (folder + iconName).toStdString();
+    return entry;
+}
+
+QString TSetupRun::copiedInstaller(const QString& folder, const QString& programName)
+{
+    if (programName.isEmpty() || !ownfiles::isFile(folder, programName))
+        return QString();
+    return QDir::toNativeSeparators(
+        QFileInfo(QDir(folder).filePath(programName)).absoluteFilePath());
+}
+
+// Both runs end alike: the shortcut to the install folder joined with the link target, named and
+// described by the application name, when wanted; it offers the copied installer's uninstall.
+void TSetupRun::CreateShortcutWhenWanted()
+{
+    if (!c_.shortcut)
+        return;
+    os_.createDesktopShortcutWithUninstall(
+        (c_.installFolder + c_.linkName).toStdString(), c_.appName.toStdString(),
+        c_.appName.toStdString(), copiedInstaller(c_.installFolder, c_.programName).toStdString());
+}
+
+void TSetupRun::CreateMenuEntryWhenWanted()
+{
+    if (!c_.menu)
+        return;
+    os_.createMenuEntry(menuEntry(c_.installFolder, c_.linkName, c_.appName, c_.companyName,
+                                  c_.iconName, copiedInstaller(c_.installFolder, c_.programName)));
+}

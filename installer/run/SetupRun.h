@@ -1,0 +1,142 @@
+#pragma once
+
+#include "manifest/ManifestList.h"
+#include "manifest/PathList.h"
+#include "run/RunJournal.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform {
+class Platform;
+struct MenuEntry;
+} // namespace platform
+
+// What an install or update run works with: the wizard takes it from its controls, the command
+// line from its options and Setup.info.
+struct SetupChoices
+{
+    QString installFolder;   // taken as it stands: no separator added or removed
+    QString installerFolder; // the installer's own folder, ending in a separator
+    QString appName;
+    QString companyName;
+    QString linkName; // the program's path below the install folder, joined as it stands
+    QString version;  // the application's version for the system's list of programs; may be empty
+    QString siteUrl;  // the product's web address for that list; may be empty
+    // The installer's file name in its folder; it is copied into the install folder so that the
+    // copy can uninstall after the distribution folder is gone.
+    QString programName;
+    bool shortcut = true;
+    bool menu = true; // the applications-menu entry (Start menu)
+    QString iconName; // the icon's path below the install folder, joined as it stands; may be empty
+    // Files of a folder without an earlier install may be replaced (they are kept and put back
+    // by the uninstall); without it such a folder is refused.
+    bool force = false;
+    // Setup.info's [Files] Keep=: patterns of files that a user's change keeps as they are.
+    QStringList keep;
+};
+
+// Where a run shows its steps: the wizard's status line and bar, or the console.
+struct RunReport
+{
+    std::function<void(const QString& text)> status;
+    std::function<void(int position)> progress;
+    std::function<int()> position; // the bar's current position
+    // What the user must know of afterwards: files kept, set aside or put back.
+    std::function<void(const QString& text)> note;
+    // Called as each step of the run begins ("begun", "folder", "aside", "unzip:<step>",
+    // "self-copy", "copied", "listed", "record", "shortcut", "menu", "entry", "done"): tests stop a
+    // run there.
+    std::function<void(const char* step)> step;
+};
+
+// The install and update runs, free of any window. A run is one transaction with its journal
+// (RunJournal.h): the files first, then setup's own files and the list of installed files, and
+// only then the install record, the shortcut, the menu entry and the system's entry. A failure
+// undoes what the run did; a run killed on the way is undone or finished by the next run on the
+// folder (recover). Each step reports its status texts and positions through the report; every
+// error is a std::exception with the text for the user.
+class TSetupRun
+{
+public:
+    TSetupRun(platform::Platform& os, SetupChoices choices, RunReport report);
+    TSetupRun(TSetupRun&&) noexcept;
+    ~TSetupRun();
+
+    void RunSetup();
+    void RunUpdate();
+
+    // The steps, in the order the runs take them.
+    void RegistryCheck();
+    void CreateSetupDirectory();
+    void UnzipToSetupDirectory(const QString& archiveName);
+    // Copies the installer beside the installed program and lists what this run's unpacking
+    // placed in the manifest.
+    void RecordInstalledFiles(bool update);
+    void CreateShortcutWhenWanted();
+    void CreateMenuEntryWhenWanted();
+
+    // Finishes or undoes a run on the folder that was killed; returns what was done ("" when
+    // there was nothing to do).
+    static QString recover(platform::Platform& os, const QString& folder,
+                           const std::function<void(const char*)>& step = {});
+
+    // The install record's key and value name.
+    static QString recordKey(const QString& company, const QString& app);
+    static QString recordValueName(const QString& app);
+
+private:
+    void run(bool update);
+    void status(const QString& text);
+    void progress(int position);
+    void note(const QString& text);
+    void step(const char* name);
+    void begin(bool update, const QString& archiveName);
+    void setAside();
+    // The steps after the unpacking, shared with the finishing of a killed run: the keep list's
+    // files back, setup's own files, the list of installed files ("listed"), then the record,
+    // the shortcut, the menu entry and the system's entry.
+    // `known` (may be empty) gives what the unpacking computed for each of `unpacked`. Returns
+    // the bytes of the installed files listed.
+    static qint64 listFiles(const RunState& state, PathList unpacked,
+                            const manifest::KnownAt& known,
+                            const std::function<void(const char*)>& step);
+    static void writeEntries(platform::Platform& os, const RunState& state, qint64 installedBytes,
+                             const std::function<void(const char*)>& step);
+    static platform::MenuEntry menuEntry(const QString& folder, const QString& linkName,
+                                         const QString& appName, const QString& companyName,
+                                         const QString& iconName, const QString& program);
+    // The copied installer's full path; empty when there is none to offer for uninstalling.
+    static QString copiedInstaller(const QString& folder, const QString& programName);
+    static void undo(const RunState& state);
+
+    platform::Platform& os_;
+    SetupChoices c_;
+    RunReport report_;
+    bool folderExisted_ = true;
+    // What the run writes into the folder: the archive's file paths, and setup's own files.
+    PathList replaced_;
+    // Of each of the archive's paths in replaced_, its entry in the archive; and how many there
+    // are in all.
+    std::vector<std::uint32_t> replacedEntries_;
+    std::size_t archiveEntries_ = 0;
+    // Per archive entry: the content of an earlier install's file at its name, where it is as
+    // installed; the unpacking leaves such a file alone when the entry brings the same.
+    std::vector<std::array<std::uint8_t, 32>> present_;
+    std::vector<bool> presentKnown_;
+    PathList unpacked_; // what this run's unpacking placed, for the manifest
+    // Their hashes and sizes as the unpacking wrote them (size UINT64_MAX: a folder).
+    std::vector<std::array<std::uint8_t, 32>> digests_;
+    std::vector<std::uint64_t> sizes_;
+    qint64 listedBytes_ = 0; // of the installed files listed, for the system's entry
+    std::unique_ptr<RunState> state_;
+};
+
+// The two archives.
+extern const char kSetupArchive[];  // "SetupFiles.zip"
+extern const char kUpdateArchive[]; // "UpdateFiles.zip"

@@ -1,0 +1,88 @@
+#include "setupinfo/InstallerFiles.h"
+
+#include "unzip/archive/AppendedPayload.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+const char* const kMembers[] = {"Setup.info", "SetupFiles.zip", "UpdateFiles.zip"};
+
+QString withSeparator(const QString& folder)
+{
+    QString native = QDir::toNativeSeparators(folder);
+    if (!native.endsWith(QDir::separator()))
+        native += QDir::separator();
+    return native;
+}
+
+} // namespace
+
+InstallerFiles::InstallerFiles() = default;
+InstallerFiles::~InstallerFiles() = default;
+
+bool InstallerFiles::prepare(const QString& programPath)
+{
+    temp_.reset();
+    error_.clear();
+    folder_.clear();
+    if (programPath.isEmpty())
+        return true; // unknown: the caller keeps its own folder
+    const QFileInfo program(programPath);
+    folder_ = withSeparator(program.absolutePath());
+
+    unpack::AppendedPayload payload;
+    const std::vector<std::string> allowed(std::begin(kMembers), std::end(kMembers));
+    switch (payload.open(programPath.toStdString(), allowed)) {
+    case unpack::AppendedPayload::State::None:
+        return true;
+    case unpack::AppendedPayload::State::Damaged:
+        error_ = QString::fromStdString(payload.error());
+        return false;
+    case unpack::AppendedPayload::State::Found:
+        break;
+    }
+
+    auto temp = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                QStringLiteral("/kestrovane-setup-XXXXXX"));
+    if (!temp->isValid()) {
+        error_ = QStringLiteral("Unable to create a temporary folder: %1").arg(temp->errorString());
+        return false;
+    }
+    const auto copy = [&](const QString& name, bool program) {
+        QFile out(temp->filePath(name));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            error_ = QStringLiteral("Unable to create file \"%1\"")
+                         .arg(QDir::toNativeSeparators(out.fileName()));
+            return false;
+        }
+        bool writeFailed = false;
+        const auto write = [&](const char* data, std::size_t size) {
+            writeFailed = out.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size);
+            return !writeFailed;
+        };
+        const bool ok =
+            program ? payload.copyProgram(write) : payload.copyMember(name.toStdString(), write);
+        if (ok && out.flush())
+            return true;
+        error_ = ok || writeFailed ? QStringLiteral("Unable to write file \"%1\"")
+                                         .arg(QDir::toNativeSeparators(out.fileName()))
+                                   : QString::fromStdString(payload.error());
+        return false;
+    };
+    for (const std::string& name : payload.names()) {
+        if (!copy(QString::fromStdString(name), false))
+            return false;
+    }
+    // The plain installer, copied into the install folder by an install.
+    if (!copy(program.fileName(), true))
+        return false;
+    QFile::setPermissions(temp->filePath(program.fileName()),
+                          QFile::permissions(programPath) | QFileDevice::ReadOwner);
+    temp_ = std::move(temp);
+    folder_ = withSeparator(temp_->path());
+    return true;
+}

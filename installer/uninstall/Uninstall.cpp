@@ -1,0 +1,220 @@
+#include "uninstall/Uninstall.h"
+
+#include "manifest/Manifest.h"
+#include "Platform.h"
+#include "uninstall/SafeFolder.h"
+#include "SetAsideFiles.h"
+#include "run/SetupRun.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+// Hashes the opened file itself: what is compared is what would be removed.
+bool unchanged(safefolder::OpenedFile& file, const manifest::Entry& entry)
+{
+    if (file.size() != entry.size)
+        return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = file.read(buffer, sizeof buffer);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(buffer, n));
+    }
+    return hash.resultView() == QByteArrayView(entry.sha256.data(), qsizetype(entry.sha256.size()));
+}
+
+QString key(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool isLeftover(const QString& name)
+{
+    return name.startsWith(QLatin1String(".kvunzip-"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
+                          const std::function<void(const QString&)>& status)
+{
+    const auto say = [&status](const QString& text) {
+        if (status)
+            status(text);
+    };
+    const auto step = [&c](const char* name, const QString& path) {
+        if (c.stepHook)
+            c.stepHook(name, path);
+    };
+    UninstallResult result;
+    say(QStringLiteral("Reading the list of installed files."));
+    const manifest::Manifest listed = manifest::read(c.installFolder);
+    const std::unique_ptr<safefolder::Folder> folder = safefolder::Folder::open(c.installFolder);
+    if (!folder)
+        throw std::runtime_error(QStringLiteral("Cannot open the install folder \"%1\".")
+                                     .arg(c.installFolder)
+                                     .toStdString());
+
+    // Whether the record names this folder is asked before the folder may be gone.
+    const std::string recordKey = TSetupRun::recordKey(c.companyName, c.appName).toStdString();
+    const std::string valueName = TSetupRun::recordValueName(c.appName).toStdString();
+    std::string recorded;
+    bool ownRecord = false;
+    try {
+        ownRecord = os.readRecord(recordKey, valueName, recorded) &&
+                    (key(QString::fromStdString(recorded)) == key(c.installFolder) ||
+                     QFileInfo(QString::fromStdString(recorded)).canonicalFilePath() ==
+                         QFileInfo(c.installFolder).canonicalFilePath());
+    } catch (const std::exception&) {
+        ownRecord = false; // a record of another type is not ours to delete
+    }
+
+    say(QStringLiteral("Removing files."));
+    for (const manifest::Entry& entry : listed.entries) {
+        if (entry.folder || entry.saved)
+            continue;
+        step("open", entry.path);
+        std::unique_ptr<safefolder::OpenedFile> file = folder->openFile(entry.path);
+        const QString native =
+            QDir::toNativeSeparators(QDir(c.installFolder).absoluteFilePath(entry.path));
+        const auto running = [&] {
+            return !c.runningProgram.isEmpty() &&
+                   QFileInfo(native).canonicalFilePath() ==
+                       QFileInfo(c.runningProgram).canonicalFilePath();
+        };
+        if (!file && folder->kind(entry.path) == safefolder::Kind::File && running()) {
+            // Some systems open the running uninstaller for reading only: it goes at restart.
+            manifest::Digest now{};
+            if (!manifest::fileHash(native, now) || now != entry.sha256)
+                result.kept << entry.path;
+            else if (os.removeAtRestart(native.toStdString()))
+                result.atRestart << entry.path;
+            else
+                result.running << entry.path;
+            continue;
+        }
+        if (!file) {
+            // Gone already, or no longer a plain file reached without links: left alone.
+            if (folder->kind(entry.path) != safefolder::Kind::Missing)
+                result.kept << entry.path;
+            continue;
+        }
+        step("hash", entry.path);
+        if (!unchanged(*file, entry)) {
+            result.kept << entry.path;
+            continue;
+        }
+        step("remove", entry.path);
+        if (file->remove())
+            continue;
+        file.reset();
+        // A running program cannot be removed on some systems (the uninstaller itself).
+        if (os.removeAtRestart(native.toStdString()))
+            result.atRestart << entry.path;
+        else if (running())
+            result.running << entry.path;
+        else
+            result.failed << entry.path;
+    }
+
+    // Files of the user's that the install had set aside go back to their names.
+    for (const manifest::Entry& entry : listed.entries) {
+        if (!entry.saved)
+            continue;
+        if (folder->kind(entry.path) != safefolder::Kind::Missing)
+            result.kept << entry.backup;
+        else if (folder->rename(entry.backup, entry.path))
+            result.restored << entry.path;
+        else if (folder->kind(entry.backup) != safefolder::Kind::Missing)
+            result.failed << entry.backup;
+    }
+
+    // Deepest first, so that a folder is empty when its turn comes; the install folder last.
+    std::vector<QString> folders;
+    for (const manifest::Entry& entry : listed.entries) {
+        if (entry.folder && entry.path != QLatin1String("."))
+            folders.push_back(entry.path);
+    }
+    std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) {
+        return a.count(u'/') > b.count(u'/') || (a.count(u'/') == b.count(u'/') && a > b);
+    });
+
+    // Files an update set aside while they ran: gone now unless they still run, then at restart
+    // where the system allows it, else the uninstall is not complete.
+    const QStringList running = setaside::removeIn(c.installFolder);
+    for (const QString& name : running) {
+        const QString native = QDir::toNativeSeparators(QDir(c.installFolder).filePath(name));
+        if (os.removeAtRestart(native.toStdString()))
+            result.atRestart << name;
+        else
+            result.failed << name;
+    }
+
+    // What an interrupted run may have left in the folders the install made or used.
+    QStringList scanned{QString()};
+    for (const QString& path : folders)
+        scanned << path;
+    for (const QString& dir : scanned) {
+        for (const QString& name : folder->list(dir)) {
+            if (isLeftover(name) && !(dir.isEmpty() && running.contains(name)))
+                result.leftovers << (dir.isEmpty() ? name : dir + u'/' + name);
+        }
+    }
+
+    const bool complete = result.failed.isEmpty() && result.leftovers.isEmpty();
+    if (!complete)
+        return result; // the list, shortcut and record stay for the next try
+    if (auto list = folder->openFile(QString::fromLatin1(manifest::kFileName)))
+        list->remove();
+    for (const QString& path : folders)
+        folder->removeFolder(path); // only an empty folder goes
+    const bool ownFolder =
+        std::any_of(listed.entries.begin(), listed.entries.end(), [](const manifest::Entry& e) {
+            return e.folder && e.path == QLatin1String(".");
+        });
+    if (ownFolder)
+        result.folderRemoved = QDir().rmdir(QDir::cleanPath(QDir(c.installFolder).absolutePath()));
+    // The folders the install made above it, nearest first, while they are empty.
+    QString above = QDir::cleanPath(QDir(c.installFolder).absolutePath());
+    for (int i = 0; result.folderRemoved && i < listed.createdParents; ++i) {
+        const QString next = QFileInfo(above).absolutePath();
+        if (next == above || !QDir().rmdir(next))
+            break;
+        above = next;
+    }
+
+    say(QStringLiteral("Removing the desktop shortcut."));
+    // The shortcut names the folder as the install spelled it, which the record keeps.
+    QStringList targets{c.installFolder + c.linkName};
+    if (ownRecord)
+        targets << QString::fromStdString(recorded) + c.linkName;
+    for (const QString& target : targets) {
+        if (os.removeDesktopShortcut(c.appName.toStdString(), target.toStdString()))
+            break;
+    }
+    // The menu entry likewise, when it still starts this install's program.
+    for (const QString& target : targets) {
+        platform::MenuEntry entry;
+        entry.targetPath = target.toStdString();
+        entry.name = c.appName.toStdString();
+        entry.folderName = c.companyName.toStdString();
+        if (os.removeMenuEntry(entry))
+            break;
+    }
+
+    say(QStringLiteral("Removing the install record."));
+    if (ownRecord) {
+        os.deleteRecord(recordKey, valueName);
+        os.removeProgramEntry((c.companyName + QLatin1Char(' ') + c.appName).toStdString());
+    }
+    return result;
+}

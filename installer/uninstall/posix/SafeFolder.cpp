@@ -1,0 +1,231 @@
+// The install folder reached through descriptors: openat/unlinkat relative to the folder
+// descriptor that was checked, with O_NOFOLLOW on every part.
+#include "uninstall/SafeFolder.h"
+
+#include <QFile>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace safefolder {
+
+namespace {
+
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    Fd& operator=(Fd&& o) noexcept
+    {
+        std::swap(fd_, o.fd_);
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+QByteArray native(const QString& part)
+{
+    return QFile::encodeName(part);
+}
+
+class PosixFile : public OpenedFile
+{
+public:
+    PosixFile(Fd parent, QByteArray leaf, Fd file)
+        : parent_(std::move(parent)), leaf_(std::move(leaf)), file_(std::move(file))
+    {
+    }
+    qint64 size() override
+    {
+        struct stat st
+        {
+        };
+        return ::fstat(file_.get(), &st) == 0 ? static_cast<qint64>(st.st_size) : -1;
+    }
+    qint64 read(char* data, qint64 count) override
+    {
+        for (;;) {
+            const ssize_t n = ::read(file_.get(), data, static_cast<size_t>(count));
+            if (n < 0 && errno == EINTR)
+                continue;
+            return n;
+        }
+    }
+    bool remove() override
+    {
+        // The name must still hold the file that was read: another file put there meanwhile
+        // stays.
+        struct stat opened
+        {
+        }, named{};
+        if (::fstat(file_.get(), &opened) != 0 ||
+            ::fstatat(parent_.get(), leaf_.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
+            return false;
+        return ::unlinkat(parent_.get(), leaf_.constData(), 0) == 0;
+    }
+
+private:
+    Fd parent_;
+    QByteArray leaf_;
+    Fd file_;
+};
+
+class PosixFolder : public Folder
+{
+public:
+    explicit PosixFolder(Fd root) : root_(std::move(root)) {}
+
+    Kind kind(const QString& rel) override
+    {
+        QByteArray leaf;
+        Fd parent = parentOf(rel, leaf);
+        if (parent.get() < 0)
+            return errno == ENOENT ? Kind::Missing : Kind::Other;
+        struct stat st
+        {
+        };
+        if (::fstatat(parent.get(), leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? Kind::Missing : Kind::Other;
+        if (S_ISREG(st.st_mode))
+            return Kind::File;
+        return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
+    }
+
+    std::unique_ptr<OpenedFile> openFile(const QString& rel) override
+    {
+        QByteArray leaf;
+        Fd parent = parentOf(rel, leaf);
+        if (parent.get() < 0)
+            return nullptr;
+        Fd file(::openat(parent.get(), leaf.constData(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st
+        {
+        };
+        if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            return nullptr;
+        return std::make_unique<PosixFile>(std::move(parent), leaf, std::move(file));
+    }
+
+    bool removeFolder(const QString& rel) override
+    {
+        QByteArray leaf;
+        Fd parent = parentOf(rel, leaf);
+        if (parent.get() < 0 || leaf.isEmpty())
+            return false;
+        struct stat st
+        {
+        };
+        if (::fstatat(parent.get(), leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(st.st_mode))
+            return false;
+        return ::unlinkat(parent.get(), leaf.constData(), AT_REMOVEDIR) == 0;
+    }
+
+    bool rename(const QString& from, const QString& to) override
+    {
+        QByteArray fromLeaf, toLeaf;
+        Fd parent = parentOf(from, fromLeaf);
+        Fd target = parentOf(to, toLeaf);
+        if (parent.get() < 0 || target.get() < 0)
+            return false;
+        struct stat st
+        {
+        };
+        if (::fstatat(target.get(), toLeaf.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+            errno != ENOENT)
+            return false;
+        return ::renameat(parent.get(), fromLeaf.constData(), target.get(), toLeaf.constData()) ==
+               0;
+    }
+
+    QStringList list(const QString& rel) override
+    {
+        Fd dir = rel.isEmpty() ? Fd(::dup(root_.get())) : folder(rel.split(u'/'));
+        QStringList names;
+        if (dir.get() < 0)
+            return names;
+        DIR* d = ::fdopendir(dir.get());
+        if (!d)
+            return names;
+        dir.release();
+        ::rewinddir(d);
+        while (dirent* e = ::readdir(d)) {
+            const QString name = QFile::decodeName(e->d_name);
+            if (name == QLatin1String(".") || name == QLatin1String(".."))
+                continue;
+            struct stat st
+            {
+            };
+            const bool isDir = ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                               S_ISDIR(st.st_mode);
+            names << (isDir ? name + QLatin1Char('/') : name);
+        }
+        ::closedir(d);
+        return names;
+    }
+
+private:
+    // The folder the parts lead to, opened part by part without following links.
+    Fd folder(const QStringList& parts)
+    {
+        Fd current(::dup(root_.get()));
+        for (const QString& part : parts) {
+            if (current.get() < 0)
+                break;
+            if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) {
+                errno = EINVAL;
+                return Fd();
+            }
+            current = Fd(::openat(current.get(), native(part).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        }
+        return current;
+    }
+
+    Fd parentOf(const QString& rel, QByteArray& leaf)
+    {
+        QStringList parts = rel.split(u'/');
+        const QString last = parts.takeLast();
+        if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String("..")) {
+            errno = EINVAL;
+            return Fd();
+        }
+        leaf = native(last);
+        return folder(parts);
+    }
+
+    Fd root_;
+};
+
+} // namespace
+
+std::unique_ptr<Folder> Folder::open(const QString& path)
+{
+    Fd root(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root.get() < 0)
+        return nullptr;
+    return std::make_unique<PosixFolder>(std::move(root));
+}
+
+} // namespace safefolder

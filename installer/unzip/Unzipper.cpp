@@ -1,0 +1,324 @@
+// TUnZipper: the unpacker's face to the installer. It runs the jobs of installer/unzip/ in
+// order: recover an interrupted run, read and plan, journal, write under temporary names,
+// commit, clean up; a failure before the end undoes the run.
+#include "unzip/Unzipper.h"
+
+#include "unzip/Extraction.h"
+#include "unzip/Journal.h"
+#include "unzip/archive/NamePolicy.h"
+#include "unzip/OutputSink.h"
+#include "unzip/Plan.h"
+#include "unzip/archive/ZipReader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+// Inflated plus compressed bytes of one entry held in memory at most; larger entries stream.
+// Two workers each hold one such entry: with the plan of 200,000 entries the unpacker stays
+// under 64 MiB.
+constexpr std::uint64_t kDefaultStreamThreshold = 24ull << 20;
+
+std::string newRunId()
+{
+    std::random_device random;
+    char id[17];
+    std::snprintf(id, sizeof id, "%08x%08x", random(), random());
+    return id;
+}
+
+// The files already in place that hold what their entry brings, as the caller's digests and
+// a read of the entries tell, with the mode and time the entry gives: one flag per plan item
+// (none when no file qualifies). Reading happens before anything is written.
+std::vector<std::uint8_t> keptFiles(const unpack::ZipDirectory& directory, const unpack::Plan& plan,
+                                    unpack::OutputSink& sink, const std::vector<bool>& known,
+                                    std::vector<unpack::Digest>& digests, const std::string& output,
+                                    std::uint64_t threshold)
+{
+    using namespace unpack;
+    const auto& items = plan.items();
+    std::vector<std::uint32_t> candidates;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const PlanItem& item = items[k];
+        const ZipEntry& e = directory.entries()[item.entry];
+        if (!item.isFolder && item.existed && known[item.entry] &&
+            sink.isAsWritten(plan.path(item), e.size, item.fileMode(), e.mtime))
+            candidates.push_back(static_cast<std::uint32_t>(k));
+    }
+    if (candidates.empty())
+        return {};
+    std::vector<std::uint8_t> kept(items.size(), 0);
+    Extraction reading(directory, plan, sink, output, threshold);
+    reading.setDigests(&digests);
+    reading.compare(std::move(candidates), kept);
+    return kept;
+}
+
+} // namespace
+
+struct TUnZipper::Impl
+{
+    std::string archive;
+    std::string output;
+    std::function<void(std::size_t, std::size_t)> progress;
+    std::function<void(const char*)> step;
+    std::uint64_t streamThreshold = kDefaultStreamThreshold;
+    std::unique_ptr<unpack::OutputSink> sink;
+
+    bool hashing = false;
+    bool examined = false;
+    unpack::ZipDirectory directory;
+    // The unpacked paths one after another, and where each ends: 200,000 of them in a few MiB.
+    std::string unpacked;
+    std::vector<std::uint32_t> unpackedEnds;
+    std::size_t entries = 0;
+    // Per unpacked path: the file's digest and size (folders: size UINT64_MAX).
+    std::vector<unpack::Digest> digests;
+    std::vector<std::uint64_t> sizes;
+    // Per entry: the content of the file at its name, where the caller knows it.
+    std::vector<unpack::Digest> present;
+    std::vector<bool> presentKnown;
+};
+
+TUnZipper::TUnZipper() : d(new Impl) {}
+
+TUnZipper::~TUnZipper() = default;
+
+void TUnZipper::setFileName(const std::string& archivePath)
+{
+    d->archive = archivePath;
+    d->examined = false;
+}
+
+void TUnZipper::setOutputPath(const std::string& folder)
+{
+    // An empty folder stays empty (the current folder): a separator alone would be the root.
+    d->output = folder;
+    if (!folder.empty() && folder.back() != '/')
+        d->output += '/';
+}
+
+void TUnZipper::setProgress(std::function<void(std::size_t, std::size_t)> progress)
+{
+    d->progress = std::move(progress);
+}
+
+void TUnZipper::setStreamThreshold(std::uint64_t bytes)
+{
+    d->streamThreshold = bytes;
+}
+
+void TUnZipper::setOutputSink(std::unique_ptr<unpack::OutputSink> sink)
+{
+    d->sink = std::move(sink);
+}
+
+void TUnZipper::setHashing(bool on)
+{
+    d->hashing = on;
+}
+
+void TUnZipper::setPresentContent(std::vector<std::array<std::uint8_t, 32>> digests,
+                                  std::vector<bool> known)
+{
+    d->present = std::move(digests);
+    d->presentKnown = std::move(known);
+}
+
+void TUnZipper::setStepHook(std::function<void(const char*)> step)
+{
+    d->step = std::move(step);
+}
+
+void TUnZipper::Examine()
+{
+    d->examined = false;
+    if (!d->directory.read(d->archive))
+        unpack::failOpen(d->archive);
+    d->entries = d->directory.entries().size();
+    d->examined = true;
+}
+
+void TUnZipper::UnZipAllFiles()
+{
+    using namespace unpack;
+    d->unpacked.clear();
+    d->unpackedEnds.clear();
+    d->digests.clear();
+    d->sizes.clear();
+    if (!d->examined)
+        Examine();
+    std::unique_ptr<OutputSink> sink = d->sink ? std::move(d->sink) : makeOutputSink();
+    if (!sink->openRoot(d->output))
+        failCreate(d->output);
+    Journal::recover(*sink, d->output);
+
+    Plan plan;
+    plan.build(d->directory, *sink, d->output);
+    const auto& items = plan.items();
+    const auto& folders = plan.folders();
+    const auto& step = d->step;
+
+    // Per plan item (the archive's order): with hashing, the files' digests; files already in
+    // place as the entry would make them are kept (left as they are, not in the journal).
+    std::vector<Digest> digests;
+    std::vector<std::uint8_t> kept;
+    if (d->present.size() == items.size() && d->presentKnown.size() == items.size()) {
+        digests = std::move(d->present);
+        kept = keptFiles(d->directory, plan, *sink, d->presentKnown, digests, d->output,
+                         d->streamThreshold);
+    }
+    d->present = {};
+    d->presentKnown = {};
+    const auto written = [&kept](std::size_t k) { return kept.empty() || !kept[k]; };
+    {
+        // The journal's text goes once the run is through: the paths are listed below.
+        Journal journal(*sink, newRunId());
+        {
+            std::size_t paths = 0;
+            std::size_t bytes = 0;
+            for (const PlanFolder& f : folders) {
+                paths += f.state == PlanFolder::Missing ? 1 : 0;
+                bytes += f.state == PlanFolder::Missing ? f.pathLength : 0;
+            }
+            for (std::size_t k = 0; k < items.size(); ++k) {
+                const bool file = !items[k].isFolder && written(k);
+                paths += file ? 1 : 0;
+                bytes += file ? items[k].pathLength : 0;
+            }
+            journal.reserve(paths, bytes);
+        }
+        for (const PlanFolder& f : folders) {
+            if (f.state == PlanFolder::Missing)
+                journal.addFolder(plan.path(f));
+        }
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            if (!items[k].isFolder && written(k))
+                journal.addFile(plan.path(items[k]), items[k].existed);
+        }
+        journal.begin(d->output);
+        if (step)
+            step("journal");
+
+        std::size_t done = 0;
+        const auto advance = [&] {
+            ++done;
+            if (d->progress)
+                d->progress(done, items.size());
+        };
+        try {
+            for (const PlanFolder& f : folders) {
+                if (f.state != PlanFolder::Missing)
+                    continue;
+                if (!sink->makeFolder(plan.path(f)))
+                    failCreate(d->output + plan.path(f));
+                if (step)
+                    step("folder");
+            }
+            for (std::size_t k = 0; k < items.size(); ++k) {
+                if (items[k].isFolder || !written(k))
+                    advance();
+            }
+            Extraction extraction(d->directory, plan, *sink, d->output, d->streamThreshold);
+            if (d->hashing) {
+                digests.resize(items.size());
+                extraction.setDigests(&digests);
+            }
+            extraction.run(journal, kept, advance, step);
+            journal.commit(d->output, step);
+        } catch (...) {
+            journal.undo();
+            throw;
+        }
+        journal.finish(step);
+    }
+
+    // Folder modes and times last, deepest first: writing into a folder changes its time. Only
+    // folders this run created: one that was there is the user's, with the user's rights.
+    std::vector<const PlanItem*> named;
+    for (const PlanItem& item : items) {
+        if (item.isFolder && item.folder != kNone &&
+            folders[item.folder].state == PlanFolder::Missing)
+            named.push_back(&item);
+    }
+    const auto depth = [&](const PlanItem* item) {
+        const std::string path = plan.path(*item);
+        return std::count(path.begin(), path.end(), '/');
+    };
+    std::stable_sort(named.begin(), named.end(),
+                     [&](const PlanItem* a, const PlanItem* b) { return depth(a) > depth(b); });
+    for (const PlanItem* item : named)
+        sink->setFolderAttributes(plan.path(*item), item->mode,
+                                  d->directory.entries()[item->entry].mtime);
+    named = {};
+    if (d->hashing) {
+        d->sizes.resize(items.size(), UINT64_MAX);
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            if (!items[k].isFolder)
+                d->sizes[k] = d->directory.entries()[items[k].entry].size;
+        }
+        d->digests = std::move(digests);
+    }
+    // The central directory goes before the paths are laid out: of a large archive, both
+    // together would be the run's largest use of memory.
+    {
+        // Moved out and dropped: assigning an empty directory would keep its texts' room.
+        const ZipDirectory gone = std::move(d->directory);
+    }
+    d->examined = false;
+    std::size_t bytes = 0;
+    for (const PlanItem& item : items)
+        bytes += item.pathLength;
+    d->unpacked.reserve(bytes);
+    d->unpackedEnds.reserve(items.size());
+    for (const PlanItem& item : items) {
+        d->unpacked.append(plan.path(item));
+        d->unpackedEnds.push_back(static_cast<std::uint32_t>(d->unpacked.size()));
+    }
+    if (step)
+        step("done");
+}
+
+std::size_t TUnZipper::unpackedCount() const
+{
+    return d->unpackedEnds.size();
+}
+
+std::string TUnZipper::unpackedPath(std::size_t i) const
+{
+    const std::uint32_t begin = i == 0 ? 0 : d->unpackedEnds[i - 1];
+    return d->unpacked.substr(begin, d->unpackedEnds[i] - begin);
+}
+
+std::string TUnZipper::unpackedSha256(std::size_t i) const
+{
+    if (i >= d->sizes.size() || d->sizes[i] == UINT64_MAX)
+        return {};
+    return std::string(d->digests[i].begin(), d->digests[i].end());
+}
+
+std::uint64_t TUnZipper::unpackedSize(std::size_t i) const
+{
+    return i < d->sizes.size() && d->sizes[i] != UINT64_MAX ? d->sizes[i] : 0;
+}
+
+TUnZipper::Unpacked TUnZipper::takeUnpacked()
+{
+    Unpacked taken;
+    taken.paths = std::move(d->unpacked);
+    taken.ends = std::move(d->unpackedEnds);
+    taken.digests = std::move(d->digests);
+    taken.sizes = std::move(d->sizes);
+    d->unpacked = {};
+    d->unpackedEnds = {};
+    d->digests = {};
+    d->sizes = {};
+    return taken;
+}
+
+std::size_t TUnZipper::entryCount() const
+{
+    return d->examined ? d->entries : 0;
+}

@@ -1,0 +1,161 @@
+// The wizard's pages: moving between them, the folder accepted before the run, the links.
+#include "wizard/uMain.h"
+#include "ui_uMain.h"
+
+#include "Application.h"
+#include "IniFile.h"
+#include "setupinfo/InstallFolder.h"
+#include "manifest/Manifest.h"
+#include "Platform.h"
+#include "run/SetupLog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <exception>
+
+// ---- Navigation ----
+
+void TSetupForm::NextBtnClick()
+{
+    QStackedWidget* pages = ui->SetupPageControl;
+    QWidget* page = pages->currentWidget();
+    if (page == ui->Tab1) {
+        pages->setCurrentWidget(ui->Tab2);
+        ui->PrevBtn->show();
+    } else if (page == ui->Tab2) {
+        if (ui->SetupRB->isChecked())
+            pages->setCurrentWidget(ui->Tab3);
+        else if (ui->UpdateRB->isChecked())
+            GetSetupPathFromRegistry();
+    } else if (page == ui->Tab3) {
+        if (ui->SetupPath->text().isEmpty())
+            ShowMessage(QStringLiteral("You must choose a directory for the setup"));
+        else if (AcceptFolder())
+            pages->setCurrentWidget(ui->Tab4);
+    } else if (page == ui->Tab4) {
+        pages->setCurrentWidget(ui->Tab5);
+        ui->SetupDestLbl->setText(ui->SetupPath->text());
+        if (ui->SetupRB->isChecked())
+            ui->SetuptypeLbl->setText(QStringLiteral("Setup"));
+        else if (ui->UpdateRB->isChecked())
+            ui->SetuptypeLbl->setText(QStringLiteral("Update"));
+        ui->ShortCutLbl->setText(ui->ShortCutCB->isChecked()
+                                     ? QStringLiteral("Add shortcut on the desktop")
+                                     : QStringLiteral("Without a shortcut on the desktop"));
+        ui->NextBtn->setText(QStringLiteral("Setup"));
+        FitLabels();
+    } else if (page == ui->Tab5) {
+        pages->setCurrentWidget(ui->TabSetup);
+        const bool setup = ui->SetupRB->isChecked();
+        if (setup || ui->UpdateRB->isChecked()) {
+            ui->CancelBtn->hide();
+            ui->PrevBtn->hide();
+            ui->NextBtn->setText(QStringLiteral("Finish"));
+            ui->NextBtn->setEnabled(false);
+            // The run takes the thread until it ends: show its page before it starts.
+            repaint();
+            // A failed run still reaches the error report; its page says so and offers Close.
+            try {
+                if (setup)
+                    RunSetup();
+                else
+                    RunUpdate();
+            } catch (const std::exception& e) {
+                ShowRunFailure(QString::fromUtf8(e.what()));
+                throw;
+            } catch (...) {
+                ShowRunFailure(QString());
+                throw;
+            }
+        }
+    } else if (page == ui->FinishMessage || (page == ui->TabSetup && runFailed_)) {
+        close();
+    }
+}
+
+// The folder of the path page, before the run may touch it: made absolute (and shown so),
+// refused where it is a disk's root, the home folder or a system folder, and asked about when it
+// holds files of no earlier install.
+bool TSetupForm::AcceptFolder()
+{
+    const QString folder = installfolder::absolute(ui->SetupPath->text(), QDir::homePath());
+    if (folder != ui->SetupPath->text())
+        ui->SetupPath->setText(folder);
+    const QString refused = installfolder::refusal(folder);
+    if (!refused.isEmpty()) {
+        ShowMessage(refused);
+        return false;
+    }
+    force_ = false;
+    if (manifest::exists(folder))
+        return true;
+    const int count = installfolder::countFiles(folder);
+    if (count == 0)
+        return true;
+    const QString question =
+        QStringLiteral("The folder \"%1\" already holds %2 files and no earlier install of %3.\n\n"
+                       "Install there anyway? Files the install replaces are kept and put back "
+                       "by the uninstall.")
+            .arg(folder)
+            .arg(count)
+            .arg(ui->AppNameLabel->text());
+    setuplog::write("question", question);
+    force_ = questionBox_ && questionBox_(question);
+    setuplog::write("answer", force_ ? QStringLiteral("Yes") : QStringLiteral("No"));
+    return force_;
+}
+
+void TSetupForm::PrevBtnClick()
+{
+    QStackedWidget* pages = ui->SetupPageControl;
+    QWidget* page = pages->currentWidget();
+    if (page == ui->Tab2) {
+        pages->setCurrentWidget(ui->Tab1);
+        ui->PrevBtn->hide();
+    } else if (page == ui->Tab3) {
+        pages->setCurrentWidget(ui->Tab2);
+    } else if (page == ui->Tab4) {
+        pages->setCurrentWidget(ui->Tab3);
+    } else if (page == ui->Tab5) {
+        pages->setCurrentWidget(ui->Tab4);
+        ui->NextBtn->setText(QStringLiteral("Next >"));
+    }
+}
+
+void TSetupForm::CancelBtnClick()
+{
+    close();
+}
+
+void TSetupForm::PathToSetupBtnClick()
+{
+    QString chosen;
+    if (folderPicker_ && folderPicker_(ui->SetupPath->text(), chosen))
+        ui->SetupPath->setText(QDir::toNativeSeparators(chosen));
+}
+
+void TSetupForm::LinkToSiteLebelClick()
+{
+    // The address from Setup.info, not the visible text; the outcome is not reported.
+    os_->openDocument(SETUPDATA_LINKTOSITEURL.toStdString());
+}
+
+void TSetupForm::LinkToSiteLebelMouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int,
+                                          int)
+{
+}
+
+void TSetupForm::LinkToSiteLblMouseDown(QObject* Sender, Qt::MouseButton, Qt::KeyboardModifiers,
+                                        int, int)
+{
+    // Bound to no control; opens the caption of a label that would send it.
+    if (auto* label = qobject_cast<QLabel*>(Sender))
+        os_->openDocument(label->text().toStdString());
+}
+
+void TSetupForm::SetupPageControlChange() {}
+
+void TSetupForm::FormDestroy()
+{
+    SETUPDATA.reset();
+}

@@ -1,0 +1,41 @@
+// The progress page after a run that failed: it says so, names the error and offers Close, so
+// the wizard never stays on "Installation is in progress" with nothing to press. A run refused
+// for files another program holds has changed nothing: the user may close that program and
+// retry.
+#include "run/FilesInUse.h"
+#include "run/SetupLog.h"
+#include "wizard/uMain.h"
+#include "ui_uMain.h"
+
+void TSetupForm::ShowRunFailure(const QString& reason)
+{
+    runFailed_ = true;
+    const bool update = ui->UpdateRB->isChecked();
+    ui->Tab1TitleLbl5->setText(update ? QStringLiteral("Update failed")
+                                      : QStringLiteral("Installation failed"));
+    QString text = update ? QStringLiteral("The update stopped with an error.")
+                          : QStringLiteral("The installation stopped with an error.");
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    ui->Tab1Lbl6->setText(text);
+    ui->NextBtn->setText(QStringLiteral("Close"));
+    ui->NextBtn->setEnabled(true);
+    ui->NextBtn->setFocus();
+}
+
+void TSetupForm::RunOfferingRetry(bool update)
+{
+    for (;;) {
+        try {
+            RunChecked(update);
+            return;
+        } catch (const FilesInUseError& e) {
+            const QString text = QString::fromUtf8(e.what());
+            setuplog::write("error", text);
+            if (retryBox_ && retryBox_(text))
+                continue;
+            ShowRunFailure(text);
+            return;
+        }
+    }
+}

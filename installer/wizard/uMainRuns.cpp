@@ -1,0 +1,185 @@
+// The wizard's runs: the status line and bar as a run goes, the install record and shortcut.
+#include "wizard/uMain.h"
+#include "ui_uMain.h"
+
+#include "Application.h"
+#include "Platform.h"
+#include "run/RunJournal.h"
+#include "setupinfo/SetupInfoFile.h"
+#include "run/SetupLog.h"
+#include "run/SetupRun.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
+#include <stdexcept>
+
+// ---- Install and update runs ----
+
+// The run is synchronous, so the status line and the bar are painted at once as they change.
+void TSetupForm::SetStatus(const QString& text)
+{
+    setuplog::write("step", text);
+    ui->SetupProgressBarLbl->setText(text);
+    FitStatus();
+    ui->SetupProgressBarLbl->repaint();
+}
+
+void TSetupForm::FitStatus()
+{
+    QLabel* label = ui->SetupProgressBarLbl;
+    // Keep the line centred on its place; widen it for a text that would not fit.
+    const int pageWidth = ui->SetupPageControl->width();
+    const int width = std::min(pageWidth, std::max(statusBox_.width(), label->sizeHint().width()));
+    const int left =
+        std::clamp(statusBox_.center().x() + 1 - width / 2, 0, std::max(0, pageWidth - width));
+    label->setGeometry(left, statusBox_.y(), width, statusBox_.height());
+}
+
+void TSetupForm::SetProgress(int position)
+{
+    QProgressBar* bar = ui->SetupProgressBar;
+    if (bar->value() == position)
+        return;
+    bar->setValue(position);
+    bar->repaint();
+}
+
+// The runs themselves live in TSetupRun, which the command line drives too; the window shows
+// their steps in its status line and bar.
+TSetupRun TSetupForm::MakeRun()
+{
+    SetupChoices c;
+    c.installFolder = ui->SetupPath->text();
+    c.installerFolder = THE_PATH;
+    c.appName = ui->AppNameLabel->text();
+    c.companyName = ui->CompanyNameLabel->text();
+    c.linkName = SHORTCUTLINKNAME;
+    c.version = SetupText("General", "Version", QString());
+    c.siteUrl = SETUPDATA_LINKTOSITEURL;
+    // The installer's own file, copied into the install folder when it lies in THE_PATH.
+    c.programName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    c.shortcut = ui->ShortCutCB->isChecked();
+    c.menu = ui->StartMenuCB->isChecked();
+    c.iconName = SetupText("Shortcut", "Icon", QString());
+    c.force = force_;
+    c.keep = keepPatterns(SetupText("Files", "Keep", QString()));
+    RunReport report;
+    report.status = [this](const QString& text) { SetStatus(text); };
+    report.progress = [this](int position) { SetProgress(position); };
+    report.position = [this] { return ui->SetupProgressBar->value(); };
+    report.note = [this](const QString& text) {
+        setuplog::write("note", text);
+        notes_ << text;
+    };
+    return TSetupRun(*os_, std::move(c), std::move(report));
+}
+
+void TSetupForm::RunSetup()
+{
+    RunOfferingRetry(false);
+}
+
+void TSetupForm::RunUpdate()
+{
+    RunOfferingRetry(true);
+}
+
+// The run starts only with a readable Setup.info and a folder no other run works on; a run
+// killed earlier in that folder is finished or undone first.
+void TSetupForm::RunChecked(bool update)
+{
+    const QString problem = setupInfoProblem(THE_PATH);
+    if (!problem.isEmpty())
+        throw std::runtime_error(problem.toStdString());
+    const QString folder = ui->SetupPath->text();
+    const RunLock lock(folder);
+    if (!lock.acquired())
+        throw std::runtime_error(
+            QStringLiteral("Another setup is working on %1.").arg(folder).toStdString());
+    const QString recovered = TSetupRun::recover(*os_, folder);
+    if (!recovered.isEmpty())
+        setuplog::write("step", recovered);
+    notes_.clear();
+    TSetupRun run = MakeRun();
+    if (update)
+        run.RunUpdate();
+    else
+        run.RunSetup();
+    Timer->start();
+    if (!notes_.isEmpty())
+        ShowMessage(notes_.join(u'\n'));
+}
+
+void TSetupForm::CreateShortcutWhenWanted()
+{
+    MakeRun().CreateShortcutWhenWanted();
+}
+
+void TSetupForm::CreateSetupDirectory()
+{
+    MakeRun().CreateSetupDirectory();
+}
+
+void TSetupForm::UnzipSetuptToSetupDirectory()
+{
+    UnzipToSetupDirectory(QString::fromLatin1(kSetupArchive));
+}
+
+void TSetupForm::UnzipUpdateToSetupDirectory()
+{
+    UnzipToSetupDirectory(QString::fromLatin1(kUpdateArchive));
+}
+
+void TSetupForm::UnzipToSetupDirectory(const QString& archiveName)
+{
+    MakeRun().UnzipToSetupDirectory(archiveName);
+}
+
+void TSetupForm::TimerTimer()
+{
+    SetStatus(QStringLiteral("Setup completed."));
+    SetProgress(100);
+    ui->SetupPageControl->setCurrentWidget(ui->FinishMessage);
+    ui->NextBtn->setEnabled(true);
+    // Disabling Next during the run took the focus away; give it back so Enter finishes.
+    if (!focusWidget() || !focusWidget()->isVisible())
+        ui->NextBtn->setFocus();
+}
+
+// ---- Install record and desktop shortcut ----
+
+QString TSetupForm::RecordKey() const
+{
+    return TSetupRun::recordKey(ui->CompanyNameLabel->text(), ui->AppNameLabel->text());
+}
+
+QString TSetupForm::RecordValueName() const
+{
+    return TSetupRun::recordValueName(ui->AppNameLabel->text());
+}
+
+void TSetupForm::RegistryCheck()
+{
+    MakeRun().RegistryCheck();
+}
+
+void TSetupForm::GetSetupPathFromRegistry()
+{
+    std::string recorded;
+    if (os_->readRecord(RecordKey().toStdString(), RecordValueName().toStdString(), recorded)) {
+        ui->SetupPath->setText(QString::fromStdString(recorded));
+        ui->SetupPageControl->setCurrentWidget(ui->Tab3);
+    } else {
+        ShowMessage(QStringLiteral("Didnt find a directory for update."));
+    }
+}
+
+void TSetupForm::CreateDesktopShortcut(const QString& TargetPath, const QString& ShortcutName,
+                                       const QString& Description)
+{
+    os_->createDesktopShortcut(TargetPath.toStdString(), ShortcutName.toStdString(),
+                               Description.toStdString());
+}

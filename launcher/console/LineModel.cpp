@@ -1,0 +1,384 @@
+#include "console/LineModel.h"
+
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <algorithm>
+
+namespace linemodel {
+
+namespace {
+
+bool isBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r';
+}
+
+// Start of the last line: just after the last break, ignoring a break that ends the text.
+// CR, LF and CR LF all count as one break, as a string list reads them.
+qsizetype lastLineStart(const QString& text, qsizetype end)
+{
+    qsizetype i = end;
+    while (i > 0 && !isBreak(text.at(i - 1)))
+        --i;
+    return i;
+}
+
+// Length of the text without the single break that may end it.
+qsizetype withoutFinalBreak(const QString& text)
+{
+    qsizetype n = text.size();
+    if (n > 0 && text.at(n - 1) == u'\n') {
+        --n;
+        if (n > 0 && text.at(n - 1) == u'\r')
+            --n;
+    } else if (n > 0 && text.at(n - 1) == u'\r') {
+        --n;
+    }
+    return n;
+}
+
+} // namespace
+
+int count(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    int lines = 1;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+            ++i;
+        if (isBreak(c) && i + 1 < n)
+            ++lines;
+    }
+    return lines;
+}
+
+QString lastLine(const QString& text)
+{
+    const qsizetype end = withoutFinalBreak(text);
+    const qsizetype start = lastLineStart(text, end);
+    return text.mid(start, end - start);
+}
+
+QString addition(const QString& text, const QString& s)
+{
+    // A lone CR at the end would swallow the LF of an empty line into one CR LF break.
+    if (s.isEmpty() && text.endsWith(u'\r'))
+        return QStringLiteral("\n\n");
+    if (text.isEmpty() || isBreak(text.back()))
+        return s + u'\n';
+    return u'\n' + s + u'\n';
+}
+
+QString trimCommand(const QString& line)
+{
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && line.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && line.at(end - 1).unicode() <= 0x20)
+        --end;
+    return line.mid(begin, end - begin);
+}
+
+QStringList pieces(const QString& line, qsizetype size)
+{
+    QStringList out;
+    qsizetype start = 0;
+    const qsizetype n = line.size();
+    while (n - start > size) {
+        qsizetype cut = start + size;
+        // A cut after a blank falls where the wrapping may break the line anyway.
+        qsizetype blank = cut;
+        while (blank > cut - size / 4 && line.at(blank - 1) != u' ' && line.at(blank - 1) != u'\t')
+            --blank;
+        if (blank > cut - size / 4) {
+            cut = blank;
+        } else {
+            // A run of marks longer than any character has is cut all the same.
+            const qsizetype limit = std::max(start, cut - 32);
+            while (cut > limit && (line.at(cut).isLowSurrogate() || line.at(cut).isMark()))
+                --cut;
+            if (cut == limit)
+                cut = start + size;
+        }
+        out.append(line.mid(start, cut - start));
+        start = cut;
+    }
+    out.append(line.mid(start));
+    return out;
+}
+
+} // namespace linemodel
+
+// The document always holds at least one block; its blocks hold the lines of the text. The text
+// ends in a break exactly when the last line is empty and is not the only one.
+namespace {
+
+// Block user states. Qt's default, -1, is a block that editing split off another: a line starts
+// there, and where it ends is not known. The blocks written here carry bits: kContinues, the
+// block carries on the line of the block before it; kGoesOn, its line goes on in the next block.
+// A split keeps the state in the first half, a join keeps the second block's: so a break is read
+// by the end bit of the block before it, and by the start bit only after a split-off block.
+constexpr int kContinues = 1;
+constexpr int kGoesOn = 2;
+
+bool continues(const QTextBlock& block)
+{
+    const QTextBlock before = block.previous();
+    if (!before.isValid() || block.userState() < 0)
+        return false;
+    if (before.userState() < 0)
+        return (block.userState() & kContinues) != 0;
+    return (before.userState() & kGoesOn) != 0;
+}
+
+QTextBlock lineStart(QTextBlock block)
+{
+    while (continues(block))
+        block = block.previous();
+    return block;
+}
+
+// The text of the line that ends with `last`.
+QString lineText(const QTextBlock& last)
+{
+    QTextBlock block = lineStart(last);
+    QString text = block.text();
+    while (block != last) {
+        block = block.next();
+        text += block.text();
+    }
+    return text;
+}
+
+// The line ending with `last` is empty (only its blocks' breaks).
+bool lineEmpty(QTextBlock last)
+{
+    for (;;) {
+        if (last.length() > 1)
+            return false;
+        if (!continues(last))
+            return true;
+        last = last.previous();
+    }
+}
+
+// The last line that has text or ends in a break: an empty last line after a break is none.
+QTextBlock lastLineEnd(const QTextDocument* doc)
+{
+    const QTextBlock last = doc->lastBlock();
+    if (!lineEmpty(last))
+        return last;
+    return lineStart(last).previous();
+}
+
+} // namespace
+
+MemoLines::MemoLines(QPlainTextEdit* memo) : memo_(memo) {}
+
+int MemoLines::count() const
+{
+    const QTextBlock end = lastLineEnd(memo_->document());
+    int lines = 0;
+    for (QTextBlock block = end; block.isValid(); block = block.previous())
+        lines += continues(block) ? 0 : 1;
+    return lines;
+}
+
+QString MemoLines::last() const
+{
+    const QTextBlock end = lastLineEnd(memo_->document());
+    return end.isValid() ? lineText(end) : QString();
+}
+
+namespace {
+
+// An edit of the program's output, made past the undo stack. Switching undo off also empties
+// the stack, so nothing before the output can be undone either.
+class OutputEdit
+{
+public:
+    explicit OutputEdit(QTextDocument* doc) : doc_(doc), undo_(doc->isUndoRedoEnabled())
+    {
+        doc_->setUndoRedoEnabled(false);
+    }
+    ~OutputEdit() { doc_->setUndoRedoEnabled(undo_); }
+    OutputEdit(const OutputEdit&) = delete;
+    OutputEdit& operator=(const OutputEdit&) = delete;
+
+private:
+    QTextDocument* doc_;
+    bool undo_;
+};
+
+// Gives a split-off block the bits that say what is read now, so that a later join with the next
+// block cannot turn its start bit into a break that is read.
+void makeExplicit(QTextBlock block)
+{
+    if (!block.isValid() || block.userState() >= 0)
+        return;
+    const QTextBlock next = block.next();
+    const bool goesOn = next.isValid() && continues(next);
+    QTextBlock before = block.previous();
+    if (before.isValid() && before.userState() >= 0)
+        before.setUserState(before.userState() & ~kGoesOn);
+    block.setUserState(goesOn ? kGoesOn : 0);
+}
+
+// Writes s and a line break at the cursor, a long s as a line of several blocks. What follows
+// the cursor becomes a line of its own, going on into the next block as it did before.
+void insertLine(QTextCursor& cursor, const QString& s)
+{
+    const QStringList parts = linemodel::pieces(s, MemoLines::kPieceChars);
+    QTextBlock first = cursor.block();
+    makeExplicit(first.previous());
+    makeExplicit(first);
+    const bool restGoesOn = (first.userState() & kGoesOn) != 0;
+    cursor.insertText(parts.front());
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        cursor.insertBlock();
+        QTextBlock previous = cursor.block().previous();
+        previous.setUserState(previous.userState() | kGoesOn);
+        QTextBlock piece = cursor.block();
+        piece.setUserState(kContinues);
+        cursor.insertText(parts.at(i));
+    }
+    cursor.insertBlock();
+    QTextBlock last = cursor.block().previous();
+    last.setUserState(last.userState() & ~kGoesOn);
+    QTextBlock rest = cursor.block();
+    rest.setUserState(restGoesOn ? kGoesOn : 0);
+}
+
+void appendLine(QTextDocument* doc, const QString& s)
+{
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    if (!lineEmpty(doc->lastBlock()))
+        cursor.insertBlock();
+    insertLine(cursor, s);
+}
+
+} // namespace
+
+void MemoLines::add(const QString& s)
+{
+    QTextDocument* doc = memo_->document();
+    OutputEdit output(doc);
+    QTextCursor cursor(doc);
+    // One edit: one layout pass for all the blocks of a long line.
+    cursor.beginEditBlock();
+    appendLine(doc, s);
+    cursor.endEditBlock();
+}
+
+void MemoLines::addStrings(const QStringList& list)
+{
+    if (list.isEmpty())
+        return;
+    QTextDocument* doc = memo_->document();
+    OutputEdit output(doc);
+    QTextCursor cursor(doc);
+    // One edit block: one layout pass for the whole list.
+    cursor.beginEditBlock();
+    for (const QString& s : list)
+        appendLine(doc, s);
+    cursor.endEditBlock();
+}
+
+void MemoLines::clear()
+{
+    OutputEdit output(memo_->document());
+    memo_->clear();
+}
+
+void MemoLines::settle()
+{
+    OutputEdit output(memo_->document());
+}
+
+int MemoLines::inputPosition() const
+{
+    return lineStart(memo_->document()->lastBlock()).position();
+}
+
+bool MemoLines::onInput(const QTextCursor& cursor) const
+{
+    return cursor.position() >= inputPosition();
+}
+
+QString MemoLines::input() const
+{
+    return lineText(memo_->document()->lastBlock());
+}
+
+void MemoLines::setInput(const QString& text)
+{
+    QTextCursor cursor(memo_->document());
+    cursor.setPosition(inputPosition());
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+    memo_->setTextCursor(cursor);
+}
+
+void MemoLines::freshLine(bool always)
+{
+    if (always || !input().isEmpty())
+        write(QStringLiteral("\n"));
+}
+
+void MemoLines::write(const QString& text)
+{
+    QTextDocument* doc = memo_->document();
+    OutputEdit output(doc);
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+}
+
+void MemoLines::addAboveInput(const QString& s)
+{
+    QTextDocument* doc = memo_->document();
+    if (lineEmpty(doc->lastBlock())) {
+        add(s);
+        return;
+    }
+    OutputEdit output(doc);
+    QTextCursor cursor(doc);
+    cursor.setPosition(inputPosition());
+    cursor.beginEditBlock();
+    // A line without a break above the input would glue onto it: the previous line ends here.
+    insertLine(cursor, s);
+    cursor.endEditBlock();
+}
+
+QString MemoLines::selectedText(const QTextCursor& cursor)
+{
+    const int from = cursor.selectionStart();
+    const int to = cursor.selectionEnd();
+    // As a copy gives it: one character for each of the document's, breaks as '\n'.
+    const QString text = cursor.selection().toPlainText();
+    if (text.size() != to - from)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    const QTextDocument* doc = cursor.document();
+    for (QTextBlock block = doc->findBlock(from).next(); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        if (!continues(block))
+            continue;
+        // The break before a block that carries on its line is no break of the text.
+        const qsizetype brk = block.position() - 1 - from;
+        out += QStringView(text).mid(copied, brk - copied);
+        copied = brk + 1;
+    }
+    out += QStringView(text).mid(copied);
+    return out;
+}

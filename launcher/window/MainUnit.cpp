@@ -1,0 +1,421 @@
+#include "window/MainUnit.h"
+#include "ui_MainUnit.h"
+
+#include "Application.h"
+#include "GlobalHotkey.h"
+#include "IniFile.h"
+#include "files/LauncherFiles.h"
+#include "console/LineModel.h"
+#include "Platform.h"
+#include "TextFile.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStringListModel>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <algorithm>
+#include <climits>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+TMainForm* MainForm = nullptr;
+
+// The pictures live in a static library: make sure the linker keeps them.
+static void initResources()
+{
+    Q_INIT_RESOURCE(Kestrovane);
+}
+
+namespace {
+
+const char* const kClipsFile = "Kestrovane.clip";
+const char* const kSettingsFile = "Kestrovane.sys";
+
+// Stored settings are 32-bit integers; anything outside that range is no number for them.
+int toInt(long long value, int def)
+{
+    return value < INT_MIN || value > INT_MAX ? def : static_cast<int>(value);
+}
+
+QString errorText(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+TMainForm::Services TMainForm::defaultServices()
+{
+    Services s;
+    const LauncherFiles files = prepareLauncherFiles(
+        platform::launcherFolders(QCoreApplication::applicationDirPath().toStdString()));
+    s.appPath = files.config;
+    s.logPath = files.log;
+    s.platform = platform::createPlatform();
+    s.now = [] { return QDateTime::currentDateTime(); };
+    // exit(), not quit(): quit() asks every window to close first, and "exit" must not close.
+    s.terminate = [] { QCoreApplication::exit(0); };
+    s.hotkey = platform::createGlobalHotkey();
+    return s; // no ask: message boxes
+}
+
+TMainForm::TMainForm(QWidget* parent) : TMainForm(defaultServices(), parent) {}
+
+TMainForm::TMainForm(Services s, QWidget* parent)
+    : QWidget(parent), ui(new Ui::TMainForm), services(std::move(s)), locale(QLocale::system())
+{
+    if (!services.now)
+        services.now = [] { return QDateTime::currentDateTime(); };
+    if (!services.terminate)
+        services.terminate = [] { QCoreApplication::exit(0); };
+    shortDateFormat = locale.dateFormat(QLocale::ShortFormat);
+    longTimeFormat = withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+
+    initResources();
+    ui->setupUi(this);
+    logModel = new QStringListModel(this);
+    ui->LBlog->setModel(logModel);
+    // Only the side panel may be folded away; the right-hand area takes every change of width.
+    ui->LeftSplitter->setCollapsible(0, true);
+    ui->LeftSplitter->setCollapsible(1, false);
+    ui->LeftSplitter->setStretchFactor(0, 0);
+    ui->LeftSplitter->setStretchFactor(1, 1);
+    ui->LeftSplitter->setSizes({80, width() - 80 - ui->LeftSplitter->handleWidth()});
+    ui->CommandMemo->installEventFilter(this);
+    ui->ClientPanel->installEventFilter(this);
+    connectHandlers();
+
+    guarded([this] { FormCreate(); });
+}
+
+TMainForm::~TMainForm()
+{
+    if (MainForm == this)
+        MainForm = nullptr;
+    guarded([this] { FormDestroy(); });
+}
+
+template <typename F> void TMainForm::guarded(F&& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        TApplication::reportError(errorText(e));
+    }
+}
+
+void TMainForm::connectHandlers()
+{
+    connect(ui->LeftPanelListView, &QAbstractItemView::clicked, this,
+            [this] { guarded([this] { LeftPanelListViewClick(); }); });
+    connect(ui->TextPanelButton, &QToolButton::clicked, this,
+            [this] { guarded([this] { TextPanelButtonClick(); }); });
+    connect(ui->ClipPanelButton, &QToolButton::clicked, this,
+            [this] { guarded([this] { ClipPanelButtonClick(); }); });
+    connect(ui->LogPanelButton, &QToolButton::clicked, this,
+            [this] { guarded([this] { LogPanelButtonClick(); }); });
+    connect(ui->SidePanelButton, &QToolButton::clicked, this,
+            [this] { guarded([this] { SidePanelButtonClick(); }); });
+    connect(ui->SaveClipButton, &QToolButton::clicked, this,
+            [this] { guarded([this] { SaveClipButtonClick(); }); });
+}
+
+QString TMainForm::filePath(const char* name) const
+{
+    return AppPath + QLatin1String(name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+void TMainForm::FormCreate()
+{
+    AppPath = services.appPath; // first: the log is named after it
+    log(QStringLiteral("*** Kestrovane program start ***"), 3);
+    log(QStringLiteral("App Path: ") + AppPath, 3);
+    log(QStringLiteral("Load Clips"), 1);
+    reloadClipsIni();
+    try {
+        SettingsIni = std::make_unique<TIniFile>(filePath(kSettingsFile).toStdString());
+    } catch (const std::exception&) {
+        log(QStringLiteral("Error loading Kestrovane.sys"), 2);
+    }
+    RegisterHotkey();
+}
+
+void TMainForm::FormShow()
+{
+    Version = QStringLiteral("1.1.31");
+    setWindowTitle(QStringLiteral("Kestrovane Version ") + Version);
+    log(windowTitle(), 1);
+
+    MemoLines console(ui->CommandMemo);
+    UserName.clear();
+    if (services.platform && services.platform->userName(UserName))
+        console.add(QStringLiteral("Hello ") + QString::fromStdString(UserName));
+    else
+        console.add(QStringLiteral("Hello"));
+    const QDateTime now = services.now();
+    console.add(QStringLiteral("Today is ") + shortDate(now) + QStringLiteral(" and the time is ") +
+                longTime(now));
+    console.add(QStringLiteral("Welcome to ") + windowTitle() + QStringLiteral("> "));
+    greeted = true;
+    for (const QString& line : std::exchange(pendingErrors, {}))
+        consoleError(line);
+    ui->CommandMemo->moveCursor(QTextCursor::End);
+
+    setLeftPanelWidth(80);
+
+    // Without a settings object (its file could not be read) the defaults apply.
+    int w = 1000, top = 1, left = 1;
+    if (SettingsIni) {
+        w = toInt(SettingsIni->ReadInteger("system", "width", 1000), 1000);
+        top = toInt(SettingsIni->ReadInteger("system", "top", 1), 1);
+        left = toInt(SettingsIni->ReadInteger("system", "left", 1), 1);
+    }
+    applyGeometry(w, top, left);
+    const QRect placed = geometry();
+    log(QStringLiteral("Kestrovane Size: Width:%1 Top:%2 LeftL:%3")
+            .arg(placed.width())
+            .arg(placed.y())
+            .arg(placed.x()),
+        1);
+
+    bringToFront(ui->TextPanel);
+    setFocusTo(ui->CommandMemo);
+    ui->KestrovaneLabel->setText(QStringLiteral("Kestrovane"));
+    // Give the memos their final size first: a long clips file laid out at one width and then at
+    // another costs a second pass over every line.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    watchClipsFile();
+    LoadClipsFromFile();
+    ui->SaveClipButton->setVisible(false);
+}
+
+void TMainForm::applyGeometry(int w, int top, int left)
+{
+    // The inside of the window is placed and later stored, so that what is stored comes back
+    // exactly, with or without a frame around it.
+    QRect wanted(left, top, w, height());
+    bool seen = false;
+    for (const QScreen* screen : QGuiApplication::screens())
+        seen = seen || screen->availableGeometry().intersects(wanted);
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!seen && primary) {
+        // Wholly off every screen: back onto the primary one, so the user can reach it.
+        const QRect area = primary->availableGeometry();
+        wanted.moveTopLeft(area.topLeft() + QPoint(1, 1));
+    }
+    setGeometry(wanted);
+}
+
+void TMainForm::FormClose()
+{
+    log(QStringLiteral("FormClose"), 1);
+    // Without a settings object the file could not be read: writing would replace what it holds.
+    if (!SettingsIni)
+        return;
+    // The inside position, as FormShow places it: the frame's would move the window each time.
+    const QRect inside = geometry();
+    try {
+        SettingsIni->WriteInteger("system", "width", inside.width());
+        SettingsIni->WriteInteger("system", "top", inside.y());
+        SettingsIni->WriteInteger("system", "left", inside.x());
+    } catch (const std::exception& e) {
+        // The window closes all the same; only its place is not kept.
+        reportWriteError(errorText(e));
+    }
+}
+
+void TMainForm::FormDestroy()
+{
+    log(QStringLiteral("*** Kestrovane program ended ***"), 3);
+    ClipsIni.reset();
+    SettingsIni.reset();
+}
+
+void TMainForm::CloseBtnClick()
+{
+    close();
+}
+
+void TMainForm::LoginBtnClick()
+{
+    ui->MainPanel->raise();
+    setFocusTo(ui->CommandMemo);
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    try {
+        FormShow();
+    } catch (const std::exception& e) {
+        // Reported once the window is on the screen, as the rest of start-up is.
+        const QString message = errorText(e);
+        QMetaObject::invokeMethod(
+            this, [message] { TApplication::reportError(message); }, Qt::QueuedConnection);
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    try {
+        if (!ConfirmUnsavedClips()) {
+            event->ignore();
+            return;
+        }
+        FormClose();
+        QWidget::closeEvent(event);
+    } catch (const std::exception& e) {
+        // The close did not happen: the window stays, as after any failed handler.
+        event->ignore();
+        TApplication::reportError(errorText(e));
+    }
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->CommandMemo && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            if (key == Qt::Key_Tab)
+                guarded([this] { CommandMemoTab(); });
+            return true; // never a tab character in the console
+        }
+        const auto modifiers = static_cast<QKeyEvent*>(event)->modifiers() & ~Qt::KeypadModifier;
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && modifiers == Qt::NoModifier &&
+            MemoLines(ui->CommandMemo).onInput(ui->CommandMemo->textCursor())) {
+            // On the line being typed, as in a shell: the commands run before. Elsewhere the
+            // caret moves as usual.
+            recallHistory(key == Qt::Key_Up);
+            return true;
+        }
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        QChar ch(u'\r');
+        try {
+            CommandMemoKeyPress(ch);
+        } catch (const std::exception& e) {
+            TApplication::reportError(errorText(e));
+            return true; // the rest of the handler is skipped; no line break either
+        }
+        return ch.isNull();
+    }
+    if (watched == ui->ClientPanel && event->type() == QEvent::MouseButtonRelease) {
+        guarded([this] { ClientPanelClick(); });
+        return false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event)
+{
+    // A resident launcher steps aside on Escape; its hotkey brings it back. Without a hotkey
+    // nothing would, so Escape does nothing then.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (hotkeyRegistered)
+            hide();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Panels and navigation
+
+void TMainForm::bringToFront(QWidget* panel)
+{
+    panel->raise();
+}
+
+void TMainForm::setFocusTo(QWidget* control)
+{
+    // As the platform's SetFocus: a control that cannot take the focus is an error.
+    if (!control->isEnabled() || !control->isVisible())
+        throw std::runtime_error("Cannot focus a disabled or invisible window");
+    control->setFocus(Qt::OtherFocusReason);
+}
+
+int TMainForm::leftPanelWidth() const
+{
+    return ui->LeftSplitter->sizes().value(0);
+}
+
+void TMainForm::setLeftPanelWidth(int w)
+{
+    const QList<int> sizes = ui->LeftSplitter->sizes();
+    int total = 0;
+    for (int s : sizes)
+        total += s;
+    ui->LeftSplitter->setSizes({w, qMax(0, total - w)});
+}
+
+void TMainForm::LeftPanelListViewClick()
+{
+    const QList<QListWidgetItem*> selected = ui->LeftPanelListView->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QListWidgetItem* item = selected.first();
+    const QString text = item->text();
+    if (text.isEmpty())
+        return;
+    try {
+        if (text == QLatin1String("Text")) {
+            bringToFront(ui->TextPanel);
+            setFocusTo(ui->CommandMemo);
+        } else if (text == QLatin1String("Clip")) {
+            bringToFront(ui->ClipPanel);
+            setFocusTo(ui->ClipMemo);
+        } else if (text == QLatin1String("Log")) {
+            ui->SaveClipButton->setVisible(false);
+            bringToFront(ui->LogPanel);
+            selectLastLogLine();
+            setFocusTo(ui->LogPanel);
+        }
+    } catch (const std::exception&) {
+        bringToFront(ui->TextPanel);
+        item->setText(QString());
+    }
+}
+
+// The speed buttons give the focus to the view they bring forward, as the side list does:
+// typing must never land in a view the user cannot see.
+void TMainForm::TextPanelButtonClick()
+{
+    bringToFront(ui->TextPanel);
+    ui->SaveClipButton->setVisible(false);
+    setFocusTo(ui->CommandMemo);
+}
+
+void TMainForm::ClipPanelButtonClick()
+{
+    bringToFront(ui->ClipPanel);
+    ui->SaveClipButton->setVisible(true);
+    setFocusTo(ui->ClipMemo);
+}
+
+void TMainForm::LogPanelButtonClick()
+{
+    bringToFront(ui->LogPanel);
+    ui->SaveClipButton->setVisible(false);
+    selectLastLogLine();
+    setFocusTo(ui->LogPanel);
+}
+
+void TMainForm::SidePanelButtonClick()
+{
+    setLeftPanelWidth(leftPanelWidth() > 0 ? 0 : 80);
+}
+
+void TMainForm::ClientPanelClick() {}

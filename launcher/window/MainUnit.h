@@ -1,0 +1,183 @@
+#pragma once
+
+#include "files/ClipText.h"
+#include "console/CommandHistory.h"
+#include "GlobalHotkey.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QScopedPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QFileSystemWatcher;
+class QStringListModel;
+class QTimer;
+class TIniFile;
+namespace platform {
+class Platform;
+}
+namespace Ui {
+class TMainForm;
+}
+
+// The launcher's one window: a console for commands, a clip editor for the clips file and a view
+// of the activity log. Every behaviour is a method below; the event wiring only calls them.
+class TMainForm : public QWidget
+{
+    Q_OBJECT
+public:
+    // The answers of the questions the window asks (unsaved editor text, a clips file changed by
+    // another program).
+    enum class Answer { Save, Discard, Overwrite, Reload, Cancel };
+    using Ask = std::function<Answer(const QString& text, const std::vector<Answer>& choices)>;
+
+    // What the window takes from the machine. Tests pass a temporary folder, a recording
+    // platform, a fixed clock and a terminate hook of their own.
+    struct Services
+    {
+        QString appPath; // folder of the clips and settings files, ending in '/'
+        QString logPath; // folder of the activity log, ending in '/'; empty: appPath
+        std::unique_ptr<platform::Platform> platform;
+        std::function<QDateTime()> now;
+        std::function<void()> terminate; // ends the event loop ("exit", "bye")
+        // The global hotkey and window activation; none: no hotkey.
+        std::unique_ptr<platform::GlobalHotkey> hotkey;
+        Ask ask; // none: a message box
+    };
+    // The launcher's folders (LauncherFolders), the OS layer, the wall clock and
+    // QCoreApplication::exit.
+    static Services defaultServices();
+
+    explicit TMainForm(QWidget* parent = nullptr);
+    explicit TMainForm(Services services, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Life cycle. FormCreate runs in the constructor, FormShow on the first show, FormClose when
+    // the window is closed, FormDestroy in the destructor.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+    void CloseBtnClick();
+    void LoginBtnClick();
+    void LoadClipsFromFile();
+
+    // Activity log: level 1 Info, 2 Error, 3 System; other levels write no line.
+    void log(const QString& message, int level);
+
+    // Panels and navigation.
+    void LeftPanelListViewClick();
+    void TextPanelButtonClick();
+    void ClipPanelButtonClick();
+    void LogPanelButtonClick();
+    void SidePanelButtonClick();
+    void ClientPanelClick();
+
+    // Clip editor. SaveClipButtonClick returns false when nothing was written (the user chose
+    // Cancel or Reload, or the write failed).
+    bool SaveClipButtonClick();
+    // Reads the clips file again when another program changed it: the lookup always, the editor
+    // when it holds no unsaved changes.
+    void ClipsFileChanged();
+    // Closing with unsaved editor text: true when the window may go (saved or discarded).
+    bool ConfirmUnsavedClips();
+
+    // Console. Key is the typed character; the handler sets it to 0 when it consumed the key.
+    void CommandMemoKeyPress(QChar& Key);
+    void ExecuteCommand(const QString& command);
+
+    // Clips lookup.
+    void RunExternalCommand(const QString& command);
+    QString GetStrPos(const QString& Param_File, QChar Sym_Raz, int Number);
+    void LoadIniKeysToMemo();
+
+    // External actions.
+    void RunExternalApplication(const QString& command);
+    void OpenWebsite(const QString& command);
+    void ShowTExtAndCopy(const QString& command);
+
+    // Resident use: the global hotkey from the settings file, and what it (or a second start of
+    // the program) does: window in front, text panel, caret at the end of the console.
+    void RegisterHotkey();
+    void Summon();
+    // Tab on the console's last line: completes the word typed there.
+    void CommandMemoTab();
+
+    // The long time format of a locale without its time-zone token: the regional long time
+    // format has none.
+    static QString withoutTimeZone(const QString& timeFormat);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString filePath(const char* name) const;
+    QString timestamp() const;
+    QString shortDate(const QDateTime& dt) const;
+    QString longTime(const QDateTime& dt) const;
+    void refreshLogView();
+    void writeLog(const std::string& path);
+    // A file the launcher could not write: one Error line in the console and, when it can, the
+    // log. Lines that come before the greeting wait for it.
+    void reportWriteError(const QString& message, bool toLog = true);
+    void consoleError(const QString& message);
+    Answer ask(const QString& text, const std::vector<Answer>& choices);
+    void reloadClipsIni();
+    void watchClipsFile();
+    bool recallHistory(bool older);
+    void applyGeometry(int width, int top, int left);
+    void selectLastLogLine();
+    void bringToFront(QWidget* panel);
+    void setFocusTo(QWidget* control);
+    void setLeftPanelWidth(int width);
+    int leftPanelWidth() const;
+    void connectHandlers();
+    QStringList completionWords() const;
+    // Runs a handler as the event loop would: an error that leaves it goes to the error report.
+    template <typename F> void guarded(F&& handler);
+
+    QScopedPointer<Ui::TMainForm> ui;
+
+    QString Version;
+    std::unique_ptr<TIniFile> ClipsIni;
+    std::unique_ptr<TIniFile> SettingsIni;
+    QString AppPath;
+    bool CommandFound = false;
+    std::string UserName;
+
+    Services services;
+    QLocale locale;          // the user's regional settings, taken at start-up
+    QString shortDateFormat; // as the regional settings give them
+    QString longTimeFormat;
+    std::vector<std::string> logLines;      // the log's lines as last read or written (byte exact)
+    std::vector<std::string> shownLogLines; // the lines that LBlog shows
+    bool logBom = false;                    // the log began with a byte-order mark
+    ClipText clipText;                      // the clips file as the editor read it
+    QStringListModel* logModel = nullptr;
+    // The clips file's bytes the editor's text was loaded from or saved as, and those ClipsIni
+    // was made from; none: there was no file to read.
+    std::optional<std::string> clipsEditorBase;
+    std::optional<std::string> clipsIniBase;
+    QFileSystemWatcher* clipsWatcher = nullptr;
+    QTimer* clipsCheck = nullptr;  // gathers a burst of changes into one reading
+    QString clipsStamp;            // size, time and inode of the file last seen
+    bool hotkeyRegistered = false; // Escape hides the window only then
+    bool logWriteFailed = false;   // reported once until a write succeeds again
+    bool greeted = false;          // the greeting is in the console
+    QStringList pendingErrors;     // console lines that wait for the greeting
+    CommandHistory history;        // the commands of this run, for Up and Down
+    int tabRevision = -1; // the console's revision after the last Tab that left a word ambiguous
+    QString tabWord;      // and that word
+};
+
+// The one window of the running launcher (set by the program entry).
+extern TMainForm* MainForm;

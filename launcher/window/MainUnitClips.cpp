@@ -1,0 +1,221 @@
+// The clips file: the editor's load and save, and the lookup's copy, both kept in step with
+// changes that other programs make to the file.
+#include "window/MainUnit.h"
+#include "ui_MainUnit.h"
+
+#include "Application.h"
+#include "IniFile.h"
+#include "TextFile.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextOption>
+#include <QTimer>
+#include <exception>
+
+namespace {
+
+const char* const kClipsFile = "Kestrovane.clip";
+
+// The file as it is now; none when it is missing or cannot be read.
+std::optional<std::string> readIfThere(const std::string& path)
+{
+    try {
+        return textfile::readBytes(path);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// What tells a change without reading the file: its size and times.
+QString fileStamp(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QString();
+    return QString::number(info.size()) + QLatin1Char('/') +
+           QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('/') +
+           QString::number(info.metadataChangeTime().toMSecsSinceEpoch());
+}
+
+// Qt looks for a word boundary afresh for every screen line of a long run without a blank,
+// which takes about a minute over a megabyte; a text holding such a run wraps anywhere instead.
+// Wrapping is display only, so the file is the same either way.
+QTextOption::WrapMode wrapModeFor(const QString& text)
+{
+    constexpr qsizetype kLongestRun = 1000;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongestRun)
+            return QTextOption::WrapAnywhere;
+    }
+    return QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+} // namespace
+
+void TMainForm::LoadClipsFromFile()
+{
+    log(QStringLiteral("LoadClipsFromFile"), 1);
+    const std::string bytes = textfile::readBytes(filePath(kClipsFile).toStdString());
+    // Read as the INI reader reads it; the memo's lines all end in a break, as a string list
+    // gives its text: an empty last line survives the next save.
+    const QString text = clipText.read(bytes);
+    ui->ClipMemo->setWordWrapMode(wrapModeFor(text));
+    ui->ClipMemo->setPlainText(text);
+    ui->ClipMemo->document()->setModified(false);
+    clipsEditorBase = bytes;
+}
+
+void TMainForm::reloadClipsIni()
+{
+    const std::string path = filePath(kClipsFile).toStdString();
+    const std::optional<std::string> bytes = readIfThere(path);
+    try {
+        ClipsIni = std::make_unique<TIniFile>(path);
+        clipsIniBase = bytes;
+    } catch (const std::exception&) {
+        // The clips read before stay in use.
+        log(QStringLiteral("Error loading Kestrovane.clip"), 2);
+    }
+}
+
+void TMainForm::watchClipsFile()
+{
+    if (clipsWatcher)
+        return;
+    clipsStamp = fileStamp(filePath(kClipsFile));
+    clipsCheck = new QTimer(this);
+    clipsCheck->setSingleShot(true);
+    clipsCheck->setInterval(100);
+    connect(clipsCheck, &QTimer::timeout, this, [this] {
+        try {
+            ClipsFileChanged();
+        } catch (const std::exception& e) {
+            TApplication::reportError(QString::fromUtf8(e.what()));
+        }
+    });
+    clipsWatcher = new QFileSystemWatcher(this);
+    // The folder too: a program that saves by renaming a new file over the old one, or that
+    // deletes and creates it, leaves a watch on the file itself behind.
+    clipsWatcher->addPath(AppPath);
+    if (QFileInfo::exists(filePath(kClipsFile)))
+        clipsWatcher->addPath(filePath(kClipsFile));
+    // Not restarted by further events: the log beside it changes all the time.
+    const auto later = [this] {
+        if (!clipsCheck->isActive())
+            clipsCheck->start();
+    };
+    connect(clipsWatcher, &QFileSystemWatcher::fileChanged, this, later);
+    connect(clipsWatcher, &QFileSystemWatcher::directoryChanged, this, later);
+}
+
+void TMainForm::ClipsFileChanged()
+{
+    const QString file = filePath(kClipsFile);
+    if (clipsWatcher && !clipsWatcher->files().contains(file) && QFileInfo::exists(file))
+        clipsWatcher->addPath(file);
+    const QString stamp = fileStamp(file);
+    if (stamp == clipsStamp)
+        return; // another file of the folder (the log) changed
+    clipsStamp = stamp;
+    const std::optional<std::string> bytes = readIfThere(file.toStdString());
+    if (bytes != clipsIniBase)
+        reloadClipsIni();
+    // The editor follows while it holds nothing of the user's; otherwise Save asks.
+    if (bytes && bytes != clipsEditorBase && !ui->ClipMemo->document()->isModified())
+        LoadClipsFromFile();
+}
+
+bool TMainForm::SaveClipButtonClick()
+{
+    log(QStringLiteral("SaveClipButtonClick"), 1);
+    const std::string path = filePath(kClipsFile).toStdString();
+    // The raw text keeps every character as typed (no-break spaces included). A save that would
+    // change bytes the user did not touch is refused before anything is written.
+    const std::string bytes = clipText.bytesFor(ui->ClipMemo->document()->toRawText(), path);
+    if (readIfThere(path) != clipsEditorBase) {
+        const Answer answer = ask(
+            QStringLiteral("Kestrovane.clip was changed by another program after the clip editor "
+                           "read it.\n\nOverwrite it with the editor's text, or reload it into "
+                           "the editor (the editor's changes are lost)?"),
+            {Answer::Overwrite, Answer::Reload, Answer::Cancel});
+        if (answer == Answer::Reload) {
+            reloadClipsIni();
+            LoadClipsFromFile();
+            return false;
+        }
+        if (answer != Answer::Overwrite)
+            return false;
+    }
+    try {
+        textfile::writeBytes(path, bytes);
+    } catch (const std::exception& e) {
+        // The file and the clips in use stay as they were; the editor keeps the user's text.
+        reportWriteError(QString::fromUtf8(e.what()));
+        throw;
+    }
+    clipsStamp = fileStamp(filePath(kClipsFile));
+    reloadClipsIni();
+    LoadClipsFromFile();
+    return true;
+}
+
+bool TMainForm::ConfirmUnsavedClips()
+{
+    if (!ui->ClipMemo->document()->isModified())
+        return true;
+    switch (ask(QStringLiteral("The clip editor holds changes that are not saved."),
+                {Answer::Save, Answer::Discard, Answer::Cancel})) {
+    case Answer::Save:
+        try {
+            return SaveClipButtonClick();
+        } catch (const std::exception& e) {
+            TApplication::reportError(QString::fromUtf8(e.what()));
+            return false;
+        }
+    case Answer::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+TMainForm::Answer TMainForm::ask(const QString& text, const std::vector<Answer>& choices)
+{
+    if (services.ask)
+        return services.ask(text, choices);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Kestrovane"), text, QMessageBox::NoButton,
+                    this);
+    std::vector<std::pair<QAbstractButton*, Answer>> buttons;
+    for (const Answer choice : choices) {
+        QAbstractButton* button = nullptr;
+        switch (choice) {
+        case Answer::Save:
+            button = box.addButton(QMessageBox::Save);
+            break;
+        case Answer::Discard:
+            button = box.addButton(QMessageBox::Discard);
+            break;
+        case Answer::Cancel:
+            button = box.addButton(QMessageBox::Cancel);
+            break;
+        case Answer::Overwrite:
+            button = box.addButton(QStringLiteral("Overwrite"), QMessageBox::AcceptRole);
+            break;
+        case Answer::Reload:
+            button = box.addButton(QStringLiteral("Reload"), QMessageBox::DestructiveRole);
+            break;
+        }
+        buttons.emplace_back(button, choice);
+    }
+    box.exec();
+    for (const auto& [button, choice] : buttons)
+        if (box.clickedButton() == button)
+            return choice;
+    return Answer::Cancel;
+}

@@ -1,0 +1,67 @@
+// Completion of the console's last line.
+#include "window/MainUnit.h"
+#include "ui_MainUnit.h"
+
+#include "console/Completion.h"
+#include "IniFile.h"
+#include "console/LineModel.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+QStringList TMainForm::completionWords() const
+{
+    QStringList words = completion::builtinWords();
+    if (!ClipsIni)
+        return words;
+    // The words the lookup would find: keys of [Commands] with a value, from the loaded index.
+    std::vector<std::string> keys;
+    ClipsIni->ReadSection("Commands", keys);
+    for (const std::string& key : keys) {
+        if (key.empty() || key[0] == ';' || ClipsIni->ReadString("Commands", key, "").empty())
+            continue;
+        words.append(QString::fromStdString(key));
+    }
+    return words;
+}
+
+void TMainForm::CommandMemoTab()
+{
+    QTextDocument* document = ui->CommandMemo->document();
+    const MemoLines console(ui->CommandMemo);
+    QTextCursor cursor(document);
+    const QString text = console.input();
+    // The typed word, without the blanks before it (Enter drops them too).
+    qsizetype lead = 0;
+    while (lead < text.size() && text.at(lead).unicode() <= 0x20)
+        ++lead;
+    const QString typed = text.mid(lead);
+    const bool again = tabRevision == document->revision() && tabWord == typed;
+    const completion::Step step = completion::complete(typed, completionWords(), again);
+    switch (step.kind) {
+    case completion::Step::Nothing:
+        break;
+    case completion::Step::Replace:
+        cursor.setPosition(console.inputPosition() + int(lead));
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.insertText(step.word);
+        break;
+    case completion::Step::List:
+        // The list is the program's output: it cannot be undone, and the word comes back below
+        // it for the next Tab.
+        MemoLines(ui->CommandMemo)
+            .write(QLatin1Char('\n') + step.matches.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                   typed);
+        break;
+    }
+    ui->CommandMemo->moveCursor(QTextCursor::End);
+    ui->CommandMemo->ensureCursorVisible();
+    if (step.ambiguous()) {
+        tabRevision = document->revision();
+        tabWord = step.kind == completion::Step::Replace ? step.word : typed;
+    } else {
+        tabRevision = -1;
+        tabWord.clear();
+    }
+}

@@ -1,0 +1,220 @@
+// The console: Enter runs the last line, the built-in words, and the lookup in the clips file.
+#include "window/MainUnit.h"
+#include "ui_MainUnit.h"
+
+#include "IniFile.h"
+#include "console/LineModel.h"
+#include "Platform.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTextCursor>
+#include <exception>
+#include <memory>
+
+namespace {
+
+const char* const kDescription =
+    "The software allows you to run internal and external commands to run programs and websites.";
+
+} // namespace
+
+void TMainForm::CommandMemoKeyPress(QChar& Key)
+{
+    if (Key != QLatin1Char('\r'))
+        return;
+    MemoLines console(ui->CommandMemo);
+    // The line the user types on is the last one; an empty one runs nothing (a line above it is
+    // a reply or an older command, never the next command).
+    const QString command = linemodel::trimCommand(console.input());
+    if (command.isEmpty()) {
+        console.freshLine(true);
+    } else {
+        history.add(command);
+        ExecuteCommand(command);
+        // With or without a reply, the next command starts on a line of its own.
+        console.freshLine();
+    }
+    console.settle(); // what was run stays, as its replies do
+    ui->CommandMemo->moveCursor(QTextCursor::End);
+    Key = QChar();
+}
+
+bool TMainForm::recallHistory(bool older)
+{
+    MemoLines console(ui->CommandMemo);
+    QString line;
+    if (!(older ? history.older(console.input(), line) : history.newer(line)))
+        return false;
+    console.setInput(line);
+    ui->CommandMemo->ensureCursorVisible();
+    return true;
+}
+
+void TMainForm::ExecuteCommand(const QString& command)
+{
+    log(QStringLiteral("ExecuteCommand: ") + command, 1);
+    MemoLines console(ui->CommandMemo);
+    if (command == QLatin1String("exit")) {
+        if (ConfirmUnsavedClips())
+            services.terminate();
+    } else if (command == QLatin1String("about")) {
+        console.add(windowTitle());
+        console.add(QLatin1String(kDescription));
+        console.add(QStringLiteral("Type help for more options."));
+    } else if (command == QLatin1String("help")) {
+        console.add(QLatin1String(kDescription));
+        console.add(QStringLiteral("The available commands are:"));
+        console.add(QStringLiteral("[help] [about] [bye - Terminate Progeram] [exit - Terminate "
+                                   "Progeram] [cls - Clears the screen]"));
+        console.add(QStringLiteral(
+            "[hi] [time - Current time] [date - Current date] [list - show extenal commands]"));
+    } else if (command == QLatin1String("bye")) {
+        if (ConfirmUnsavedClips())
+            services.terminate();
+    } else if (command == QLatin1String("cls")) {
+        console.clear();
+    } else if (command == QLatin1String("hi")) {
+        console.add(QStringLiteral("Hello there!"));
+    } else if (command == QLatin1String("time")) {
+        console.add(longTime(services.now()));
+    } else if (command == QLatin1String("date")) {
+        console.add(shortDate(services.now()));
+    } else if (command == QLatin1String("panel")) {
+        SidePanelButtonClick();
+    } else if (command == QLatin1String("me")) {
+        console.add(QStringLiteral("Pelag Norrin ") + shortDate(services.now()));
+        QGuiApplication::clipboard()->setText(QStringLiteral("Pelag Norrin ") +
+                                              shortDate(services.now()));
+    } else if (command == QLatin1String("list")) {
+        console.add(QString());
+        LoadIniKeysToMemo();
+    } else {
+        RunExternalCommand(command);
+        if (!CommandFound)
+            console.add(QStringLiteral("Unknown command: ") + command);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clips lookup
+
+void TMainForm::RunExternalCommand(const QString& command)
+{
+    log(QStringLiteral("RunExternalCommand: ") + command, 1);
+    CommandFound = false;
+    // Without a clips object (its file could not be read) no word is found.
+    if (!ClipsIni)
+        return;
+    const QString value =
+        QString::fromStdString(ClipsIni->ReadString("Commands", command.toStdString(), ""));
+    if (value.isEmpty())
+        return;
+    CommandFound = true;
+    const QString type = GetStrPos(value, QLatin1Char(';'), 0);
+    // The command is all the rest: addresses and texts may hold ';' themselves.
+    const qsizetype separator = value.indexOf(QLatin1Char(';'));
+    const QString toRun = separator < 0 ? QString() : value.mid(separator + 1);
+    log(QStringLiteral("The External Command found: External Command Type: ") + type +
+            QStringLiteral(" External Command To Run: ") + toRun,
+        1);
+    if (type == QLatin1String("run"))
+        RunExternalApplication(toRun);
+    else if (type == QLatin1String("site"))
+        OpenWebsite(toRun);
+    else if (type == QLatin1String("text"))
+        ShowTExtAndCopy(toRun);
+}
+
+QString TMainForm::GetStrPos(const QString& Param_File, QChar Sym_Raz, int Number)
+{
+    try {
+        QString rest = Param_File;
+        QString result;
+        for (long long i = 0; i <= Number; ++i) {
+            const qsizetype p = rest.indexOf(Sym_Raz);
+            if (p >= 0) {
+                result = rest.left(p);
+                rest = rest.mid(p + 1);
+            } else {
+                result = rest;
+                rest.clear();
+                if (i < Number) // every further field is empty
+                    return QString();
+            }
+        }
+        return result;
+    } catch (const std::exception&) {
+        log(QStringLiteral("Error in GetStrPos: Param_File: ") + Param_File +
+                QStringLiteral("Sym_Raz: ") + Sym_Raz + QStringLiteral("Number: ") +
+                QString::number(Number),
+            2);
+        return QString();
+    }
+}
+
+void TMainForm::LoadIniKeysToMemo()
+{
+    log(QStringLiteral("LoadIniKeysToMemo"), 1);
+    MemoLines console(ui->CommandMemo);
+    console.add(QStringLiteral("This are your external commands:"));
+    if (ClipsIni) {
+        std::vector<std::string> sections;
+        std::vector<std::string> keys;
+        ClipsIni->ReadSections(sections);
+        for (const std::string& section : sections) {
+            if (!section.empty() && section[0] == ';')
+                continue;
+            ClipsIni->ReadSection(section, keys);
+            QStringList lines;
+            for (const std::string& key : keys) {
+                if (!key.empty() && key[0] == ';')
+                    continue;
+                lines.append(QString::fromStdString(key));
+            }
+            console.addStrings(lines);
+        }
+    }
+    console.add(QString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// External actions
+
+void TMainForm::RunExternalApplication(const QString& command)
+{
+    log(QStringLiteral("RunExternalApplication: ") + command, 1);
+    if (services.platform)
+        services.platform->shellOpenLater(command.toStdString());
+}
+
+void TMainForm::OpenWebsite(const QString& command)
+{
+    log(QStringLiteral("OpenWebsite: ") + command, 1);
+    const QPointer<TMainForm> self(this);
+    auto running = std::make_shared<bool>(true); // still inside this command
+    const auto report = [self, command, running](bool opened) {
+        if (!self)
+            return;
+        const QString line =
+            (opened ? QStringLiteral("Opening: ") : QStringLiteral("Failed to open: ")) + command;
+        // An answer that comes after the next command was typed goes above that line.
+        if (*running)
+            MemoLines(self->ui->CommandMemo).add(line);
+        else
+            MemoLines(self->ui->CommandMemo).addAboveInput(line);
+    };
+    if (services.platform)
+        services.platform->openDocumentLater(command.toStdString(), report);
+    else
+        report(false);
+    *running = false;
+}
+
+void TMainForm::ShowTExtAndCopy(const QString& command)
+{
+    log(QStringLiteral("ShowTExtAndCopy: ") + command, 1);
+    MemoLines(ui->CommandMemo).add(command);
+    QGuiApplication::clipboard()->setText(command);
+}

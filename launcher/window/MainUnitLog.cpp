@@ -1,0 +1,177 @@
+// The activity log: one file beside the program, mirrored by the log view.
+#include "window/MainUnit.h"
+#include "ui_MainUnit.h"
+
+#include "console/LineModel.h"
+#include "TextFile.h"
+
+#include <QStringListModel>
+#include <algorithm>
+
+namespace {
+
+const char* const kLogFile = "Kestrovane.log";
+
+// The log view shows a line up to this many characters, far wider than any screen. The list lays
+// out the whole text of every item it paints: a line that carries a 1 MB text clip would take
+// about a second each time.
+constexpr qsizetype kViewChars = 4096;
+
+QString viewText(const std::string& line)
+{
+    // At most 4 bytes a character: what is decoded holds the characters shown.
+    const qsizetype bytes = std::min<qsizetype>(qsizetype(line.size()), 4 * kViewChars);
+    QString text = QString::fromUtf8(line.data(), bytes);
+    text.truncate(kViewChars);
+    return text;
+}
+
+} // namespace
+
+QString TMainForm::withoutTimeZone(const QString& timeFormat)
+{
+    QString out;
+    bool quoted = false;
+    for (QChar c : timeFormat) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('t'))
+            continue;
+        out += c;
+    }
+    out = out.trimmed();
+    while (out.contains(QLatin1String("  ")))
+        out.replace(QLatin1String("  "), QLatin1String(" "));
+    return out;
+}
+
+QString TMainForm::shortDate(const QDateTime& dt) const
+{
+    return locale.toString(dt.date(), shortDateFormat);
+}
+
+QString TMainForm::longTime(const QDateTime& dt) const
+{
+    return locale.toString(dt.time(), longTimeFormat);
+}
+
+QString TMainForm::timestamp() const
+{
+    const QDateTime now = services.now();
+    const QTime t = now.time();
+    // The first second after midnight carries the date alone.
+    if (t.hour() == 0 && t.minute() == 0 && t.second() == 0)
+        return shortDate(now);
+    return shortDate(now) + QLatin1Char(' ') + longTime(now);
+}
+
+void TMainForm::log(const QString& message, int level)
+{
+    const QString folder = services.logPath.isEmpty() ? AppPath : services.logPath;
+    const std::string path = (folder + QLatin1String(kLogFile)).toStdString();
+    // While the file cannot be written the list is the log's only copy: reading the file back
+    // would drop the lines it could not take.
+    if (!logWriteFailed) {
+        try {
+            textfile::Lines file = textfile::readLines(path);
+            logLines = std::move(file.lines);
+            logBom = file.bom;
+        } catch (const std::exception&) {
+            // The list keeps what it had; the file is started again from it.
+            logLines.push_back((timestamp() + QStringLiteral("  :  ") + message).toStdString());
+            writeLog(path);
+            logLines.push_back(
+                (timestamp() + QStringLiteral("  :  Error loading log file")).toStdString());
+        }
+    }
+    if (logLines.size() > 1000)
+        logLines.clear();
+    const char* word = nullptr;
+    switch (level) {
+    case 1:
+        word = " - Info: ";
+        break;
+    case 2:
+        word = " - Error: ";
+        break;
+    case 3:
+        word = " - System: ";
+        break;
+    default:
+        break;
+    }
+    if (word)
+        logLines.push_back((timestamp() + QLatin1String(word) + message).toStdString());
+    writeLog(path);
+    refreshLogView();
+}
+
+void TMainForm::writeLog(const std::string& path)
+{
+    try {
+        textfile::writeLines(path, logLines, logBom, textfile::Flush::Atomic);
+        logWriteFailed = false;
+    } catch (const std::exception& e) {
+        // The launcher goes on: the lines stay in the log view, and the console says once why
+        // the file does not get them.
+        if (!logWriteFailed) {
+            logWriteFailed = true;
+            reportWriteError(QString::fromUtf8(e.what()), false);
+        }
+    }
+}
+
+void TMainForm::reportWriteError(const QString& message, bool toLog)
+{
+    if (toLog)
+        log(message, 2);
+    consoleError(message);
+}
+
+void TMainForm::consoleError(const QString& message)
+{
+    if (!greeted) {
+        pendingErrors.append(message);
+        return;
+    }
+    MemoLines(ui->CommandMemo).addAboveInput(QStringLiteral("Error: ") + message);
+}
+
+void TMainForm::refreshLogView()
+{
+    // Usually the file holds what the last call showed, and only the new line is added: append
+    // it instead of converting and laying out the whole list again.
+    const bool grown = shownLogLines.size() <= logLines.size() &&
+                       std::equal(shownLogLines.begin(), shownLogLines.end(), logLines.begin());
+    if (grown) {
+        const int first = static_cast<int>(shownLogLines.size());
+        const int added = static_cast<int>(logLines.size()) - first;
+        if (added == 0)
+            return;
+        logModel->insertRows(first, added);
+        for (int i = 0; i < added; ++i) {
+            const std::string& line = logLines[static_cast<std::size_t>(first + i)];
+            logModel->setData(logModel->index(first + i), viewText(line));
+            shownLogLines.push_back(line);
+        }
+        return;
+    }
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(logLines.size()));
+    for (const std::string& line : logLines)
+        items.append(viewText(line));
+    logModel->setStringList(items);
+    shownLogLines = logLines;
+}
+
+void TMainForm::selectLastLogLine()
+{
+    const int n = logModel->rowCount();
+    if (n == 0) {
+        ui->LBlog->setCurrentIndex(QModelIndex());
+        return;
+    }
+    const QModelIndex last = logModel->index(n - 1);
+    ui->LBlog->setCurrentIndex(last);
+    ui->LBlog->scrollTo(last);
+}

@@ -1,0 +1,151 @@
+// The installer's command line: every option, their combinations, and what is refused.
+#include "cli/CommandLine.h"
+
+#include <QtTest>
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<bool>("noShortcut");
+        QTest::addColumn<QString>("folder");
+
+        const int wizard = SetupCommand::Wizard, help = SetupCommand::Help,
+                  install = SetupCommand::Install, update = SetupCommand::Update,
+                  uninstall = SetupCommand::Uninstall, bad = SetupCommand::BadArguments;
+        QTest::newRow("nothing: the wizard") << QStringList{} << wizard << false << false << "";
+        QTest::newRow("--help") << QStringList{"--help"} << help << false << false << "";
+        QTest::newRow("-h") << QStringList{"-h"} << help << false << false << "";
+        QTest::newRow("--silent") << QStringList{"--silent"} << install << true << false << "";
+        QTest::newRow("-silent") << QStringList{"-silent"} << install << true << false << "";
+        QTest::newRow("--silent --update")
+            << QStringList{"--silent", "--update"} << update << true << false << "";
+        QTest::newRow("all install options")
+            << QStringList{"--no-shortcut", "--dir", "/opt/My App", "--silent"} << install << true
+            << true << "/opt/My App";
+        QTest::newRow("--dir=") << QStringList{"--silent", "--update", "--dir=rel/x"} << update
+                                << true << false << "rel/x";
+        QTest::newRow("--uninstall")
+            << QStringList{"--uninstall"} << uninstall << false << false << "";
+        QTest::newRow("--uninstall --silent --dir")
+            << QStringList{"--uninstall", "--silent", "--dir", "/x"} << uninstall << true << false
+            << "/x";
+
+        QTest::newRow("--log alone: the wizard")
+            << QStringList{"--log", "/tmp/setup.log"} << wizard << false << false << "";
+        QTest::newRow("--silent --force --log")
+            << QStringList{"--silent", "--force", "--log", "x.log"} << install << true << false
+            << "";
+        QTest::newRow("--uninstall --log")
+            << QStringList{"--uninstall", "--log", "x.log"} << uninstall << false << false << "";
+
+        QTest::newRow("unknown option") << QStringList{"--quiet"} << bad << false << false << "";
+        QTest::newRow("Windows spelling") << QStringList{"/SILENT"} << bad << false << false << "";
+        QTest::newRow("positional") << QStringList{"--silent", "x"} << bad << false << false << "";
+        QTest::newRow("--dir without a value")
+            << QStringList{"--silent", "--dir"} << bad << false << false << "";
+        QTest::newRow("--dir empty")
+            << QStringList{"--silent", "--dir="} << bad << false << false << "";
+        QTest::newRow("--dir twice")
+            << QStringList{"--silent", "--dir", "/a", "--dir", "/b"} << bad << false << false << "";
+        QTest::newRow("--silent twice")
+            << QStringList{"--silent", "--silent"} << bad << false << false << "";
+        QTest::newRow("value on a flag")
+            << QStringList{"--silent=yes"} << bad << false << false << "";
+        QTest::newRow("--update alone") << QStringList{"--update"} << bad << false << false << "";
+        QTest::newRow("--dir alone") << QStringList{"--dir", "/x"} << bad << false << false << "";
+        QTest::newRow("--no-shortcut alone")
+            << QStringList{"--no-shortcut"} << bad << false << false << "";
+        QTest::newRow("--uninstall --update")
+            << QStringList{"--uninstall", "--update", "--silent"} << bad << false << false << "";
+        QTest::newRow("--uninstall --no-shortcut")
+            << QStringList{"--uninstall", "--no-shortcut"} << bad << false << false << "";
+        QTest::newRow("--force alone") << QStringList{"--force"} << bad << false << false << "";
+        QTest::newRow("--uninstall --force")
+            << QStringList{"--uninstall", "--silent", "--force"} << bad << false << false << "";
+        QTest::newRow("--log without a file")
+            << QStringList{"--silent", "--log"} << bad << false << false << "";
+        QTest::newRow("--help with others")
+            << QStringList{"--help", "--silent"} << bad << false << false << "";
+    }
+
+    void parse()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, mode);
+        const SetupCommand c = parseSetupArguments(QStringList{"setup"} + arguments);
+        QCOMPARE(int(c.mode), mode);
+        QCOMPARE(c.error.isEmpty(), mode != SetupCommand::BadArguments);
+        if (mode == SetupCommand::BadArguments)
+            return;
+        QTEST(c.silent, "silent");
+        QTEST(c.noShortcut, "noShortcut");
+        QTEST(c.folder, "folder");
+        QCOMPARE(c.force, arguments.contains("--force"));
+        const qsizetype log = arguments.indexOf("--log");
+        QCOMPARE(c.log, log < 0 ? QString() : arguments.at(log + 1));
+    }
+
+    // --check stands alone, with at most the archive to check.
+    void checkTakesOneArchive()
+    {
+        const auto parse = [](const QStringList& arguments) {
+            return parseSetupArguments(QStringList{"setup"} + arguments);
+        };
+        QCOMPARE(int(parse({"--check"}).mode), int(SetupCommand::Check));
+        QCOMPARE(parse({"--check"}).archive, QString());
+        QCOMPARE(int(parse({"--check", "dist/Setup Files.zip"}).mode), int(SetupCommand::Check));
+        QCOMPARE(parse({"--check", "dist/Setup Files.zip"}).archive, "dist/Setup Files.zip");
+        for (const QStringList& bad :
+             {QStringList{"--check", "a.zip", "b.zip"}, QStringList{"--check", "--silent"},
+              QStringList{"--check", "--dir", "/x", "a.zip"}})
+            QCOMPARE(int(parse(bad).mode), int(SetupCommand::BadArguments));
+        QVERIFY(setupUsage("setup").contains("--check [ARCHIVE]"));
+    }
+
+    void noMenu_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("noMenu");
+        QTest::newRow("--silent") << QStringList{"--silent"} << int(SetupCommand::Install) << false;
+        QTest::newRow("--silent --no-menu")
+            << QStringList{"--silent", "--no-menu"} << int(SetupCommand::Install) << true;
+        QTest::newRow("update, both left out")
+            << QStringList{"--no-menu", "--silent", "--update", "--no-shortcut"}
+            << int(SetupCommand::Update) << true;
+        QTest::newRow("--no-menu alone")
+            << QStringList{"--no-menu"} << int(SetupCommand::BadArguments) << false;
+        QTest::newRow("--uninstall --no-menu")
+            << QStringList{"--uninstall", "--no-menu"} << int(SetupCommand::BadArguments) << false;
+        QTest::newRow("--no-menu twice") << QStringList{"--silent", "--no-menu", "--no-menu"}
+                                         << int(SetupCommand::BadArguments) << false;
+    }
+    void noMenu()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, mode);
+        const SetupCommand c = parseSetupArguments(QStringList{"setup"} + arguments);
+        QCOMPARE(int(c.mode), mode);
+        if (mode != SetupCommand::BadArguments)
+            QTEST(c.noMenu, "noMenu");
+    }
+
+    void usageNamesEveryOption()
+    {
+        const QString usage = setupUsage("setup");
+        for (const char* option : {"--silent", "--update", "--dir FOLDER", "--no-shortcut",
+                                   "--no-menu", "--uninstall", "--force", "--log FILE", "--help"})
+            QVERIFY2(usage.contains(QLatin1String(option)), option);
+        QVERIFY(usage.startsWith("Usage: setup"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

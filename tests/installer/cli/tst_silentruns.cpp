@@ -1,0 +1,389 @@
+// The command-line runs against the real OS layer in temporary home, configuration and desktop
+// folders: silent install, update and uninstall, a changed file kept, a damaged manifest refused,
+// and an uninstall after the distribution folder is gone.
+#include "manifest/Manifest.h"
+#include "run/RunFixture.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+
+namespace {
+
+using fixture::kSetupInfo;
+using fixture::payload;
+using fixture::tree;
+
+QStringList installLines(bool created)
+{
+    QStringList lines{"Starting setup", "Registry update", "Creating setup directory"};
+    if (created)
+        lines << "Directory created successfully.";
+    return lines << "Copying files."
+                 << "Copying files completed."
+                 << "About to finish the setup"
+                 << "Setup completed.";
+}
+
+QStringList paths(const manifest::Manifest& m)
+{
+    QStringList list;
+    for (const manifest::Entry& e : m.entries)
+        list << (e.folder ? e.path + "/" : e.path);
+    list.sort();
+    return list;
+}
+
+// The file's SHA-256 in hex, computed here rather than by the code under test.
+QByteArray fileHex(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(in.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace
+
+class TestSilentRuns : public QObject
+{
+    Q_OBJECT
+
+    fixture::Machine m_;
+    QList<int> progress_;
+
+    QString desktop() const { return m_.desktop(); }
+    QString shortcutFile() const { return m_.shortcutFile(); }
+    QString folder() const { return m_.folder(); }
+
+    int run(const QStringList& arguments, const QString& installerFolder = QString(),
+            platform::Platform* fake = nullptr)
+    {
+        progress_.clear();
+        Console progress;
+        progress.progress = [this](int p) { progress_ << p; };
+        return m_.run(arguments, progress, installerFolder, fake);
+    }
+
+    void installQuietly()
+    {
+        QCOMPARE(run({"--silent", "--dir", folder()}), 0);
+        QCOMPARE(m_.err, QStringList());
+    }
+
+private slots:
+    void initTestCase() { m_.prepare(); }
+    void init() { m_.reset(); }
+
+    void silentInstall_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("shortcut");
+        QTest::newRow("new folder") << false << true;
+        QTest::newRow("existing folder, no shortcut") << true << false;
+    }
+
+    // The same run as the wizard's, lines instead of a window; the installer and Setup.info are
+    // copied beside the program and everything the run put there is listed.
+    void silentInstall()
+    {
+        QFETCH(bool, exists);
+        QFETCH(bool, shortcut);
+        if (exists)
+            kit::writeFile(folder() + "/mine.txt", "mine");
+        QStringList args{"--silent", "--dir", folder()};
+        if (!shortcut)
+            args << "--no-shortcut";
+        if (exists)
+            args << "--force"; // a folder of the user's own files
+        QCOMPARE(run(args), 0);
+        QCOMPARE(m_.err, QStringList());
+        QCOMPARE(m_.out, installLines(!exists));
+        QCOMPARE(progress_.first(), 30);
+        QCOMPARE(progress_.last(), 100);
+
+        QCOMPARE(kit::readFile(folder() + "/readme.txt"), QByteArray("first readme"));
+        QCOMPARE(kit::readFile(folder() + "/setup"), kit::readFile(m_.dist->filePath("setup")));
+        QVERIFY(QFileInfo(folder() + "/setup").isExecutable());
+        QCOMPARE(kit::readFile(folder() + "/Setup.info"), kSetupInfo);
+        QCOMPARE(QString::fromStdString(m_.record()), folder());
+
+        const manifest::Manifest m = manifest::read(folder());
+        QStringList expected{"bin/",        "bin/tovrik",          "data/",
+                             "data/notes/", "data/notes/long.txt", "readme.txt",
+                             "setup",       "Setup.info"};
+        if (!exists)
+            expected << "./";
+        expected.sort();
+        QCOMPARE(paths(m), expected);
+        for (const manifest::Entry& e : m.entries) {
+            if (!e.folder) {
+                QCOMPARE(e.size, QFileInfo(folder() + "/" + e.path).size());
+                QCOMPARE(manifest::toHex(e.sha256), fileHex(folder() + "/" + e.path));
+            }
+        }
+
+        QCOMPARE(QFileInfo::exists(shortcutFile()), shortcut);
+        if (shortcut) {
+            const QByteArray entry = kit::readFile(shortcutFile());
+            QVERIFY(entry.contains("Actions=uninstall;\n"));
+            QVERIFY2(
+                entry.contains("Exec=\"" + QFile::encodeName(folder()) + "/setup\" --uninstall\n"),
+                entry.constData());
+        }
+    }
+
+    void runErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("install without archive") << QStringList{"--silent", "--dir", "<folder>"}
+                                                 << "Unable to open file \"%1SetupFiles.zip\"";
+        QTest::newRow("update without record")
+            << QStringList{"--silent", "--update"} << "Didnt find a directory for update.";
+        QTest::newRow("uninstall without install") << QStringList{"--uninstall", "--silent"}
+                                                   << "Found no install of Tovrik Notes to remove.";
+    }
+
+    // Exit status 1 and the error text on standard error.
+    void runErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        QFile::remove(m_.dist->filePath("SetupFiles.zip"));
+        arguments.replaceInStrings(QStringLiteral("<folder>"), folder());
+        QCOMPARE(run(arguments), 1);
+        QCOMPARE(m_.err, QStringList{error.arg(m_.distFolder())});
+    }
+
+    // An update unpacks into the recorded folder and brings the manifest up to date: new hashes
+    // for replaced files, new files added, the install's entries kept.
+    void updateThenUninstall()
+    {
+        installQuietly();
+        kit::writeFile(folder() + "/mine.txt", "mine");
+        auto update = payload("second readme");
+        update.push_back({"plugins/extra.so", "extra", true, false});
+        kit::writeZip(m_.dist->filePath("UpdateFiles.zip"), update);
+        QCOMPARE(run({"--silent", "--update"}), 0);
+        QCOMPARE(m_.err, QStringList());
+        QCOMPARE(m_.out,
+                 QStringList({"Starting update", "Copying files.", "Copying files completed.",
+                              "About to finish the update", "Setup completed."}));
+        QCOMPARE(kit::readFile(folder() + "/readme.txt"), QByteArray("second readme"));
+        const manifest::Manifest m = manifest::read(folder());
+        QVERIFY(paths(m).contains("./"));
+        QVERIFY(paths(m).contains("plugins/extra.so"));
+        QVERIFY(!paths(m).contains("mine.txt"));
+        for (const manifest::Entry& e : m.entries) {
+            if (e.path == "readme.txt")
+                QCOMPARE(manifest::toHex(e.sha256), fileHex(folder() + "/readme.txt"));
+        }
+
+        QCOMPARE(run({"--uninstall", "--silent", "--dir", folder()}), 0);
+        QCOMPARE(tree(folder()), QStringList{"mine.txt"});
+    }
+
+    // A file another program holds ends the update before its first change, naming the file
+    // and, where the system can tell, the program.
+    void heldFileRefused_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("holder"); // as the refusal names it
+        QTest::newRow("named") << "Notepad"
+                               << "Notepad";
+        QTest::newRow("nobody named") << ""
+                                      << "another program";
+    }
+
+    void heldFileRefused()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, holder);
+        installQuietly();
+        kit::writeZip(m_.dist->filePath("UpdateFiles.zip"), payload("second readme"));
+        QMap<QString, QByteArray> before;
+        for (const QString& path : tree(folder()))
+            before[path] = kit::readFile(folder() + "/" + path);
+        const QByteArray shortcut = kit::readFile(shortcutFile());
+
+        kit::RecordingPlatform fake(platform::createPlatform());
+        fake.held["long.txt"] = program.toStdString();
+        QCOMPARE(run({"--silent", "--update"}, QString(), &fake), 1);
+        QCOMPARE(m_.err, QStringList{QDir::toNativeSeparators(folder() + "/data/notes/long.txt") +
+                                     " is used by " + holder + ".\nClose it and try again."});
+        QVERIFY(!m_.out.contains("Setup completed."));
+        QMap<QString, QByteArray> after;
+        for (const QString& path : tree(folder()))
+            after[path] = kit::readFile(folder() + "/" + path);
+        QCOMPARE(after, before);
+        QCOMPARE(kit::readFile(shortcutFile()), shortcut);
+        QCOMPARE(QString::fromStdString(m_.record()), folder());
+        QVERIFY(fake.writes.empty());
+    }
+
+    void uninstall_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("left");   // what stays in the install folder
+        QTest::addColumn<QStringList>("listed"); // the "Kept" lines
+
+        QTest::newRow("unchanged: nothing left") << "" << QStringList() << QStringList();
+        QTest::newRow("changed file kept")
+            << "edit" << QStringList{"data/", "data/notes/", "data/notes/long.txt"}
+            << QStringList{"Kept (changed since the install): data/notes/long.txt"};
+        QTest::newRow("same size, other bytes")
+            << "same size" << QStringList{"readme.txt"}
+            << QStringList{"Kept (changed since the install): readme.txt"};
+        QTest::newRow("removed by the user") << "delete" << QStringList() << QStringList();
+        QTest::newRow("file of the user stays")
+            << "add" << QStringList{"bin/", "bin/notes.txt"} << QStringList();
+        QTest::newRow("file replaced by a link: the link stays, its target too")
+            << "file link" << QStringList{"readme.txt@"}
+            << QStringList{"Kept (changed since the install): readme.txt"};
+        QTest::newRow("folder replaced by a link: nothing removed through it")
+            << "folder link" << QStringList{"data@"}
+            << QStringList{"Kept (changed since the install): data/notes/long.txt"};
+    }
+
+    // Exactly the unchanged files of the manifest go, then the folders left empty, the shortcut
+    // and the record; what the user changed or added stays and is listed.
+    void uninstall()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, listed);
+        installQuietly();
+        const QString outside = m_.work->filePath("outside");
+        QVERIFY(QDir().mkpath(outside + "/notes"));
+        kit::writeFile(outside + "/notes/long.txt", QByteArray(70000, 'n'));
+        kit::writeFile(outside + "/readme.txt", "first readme");
+        if (change == "edit")
+            kit::writeFile(folder() + "/data/notes/long.txt", "mine now");
+        else if (change == "same size")
+            kit::writeFile(folder() + "/readme.txt", "FIRST README");
+        else if (change == "delete")
+            QVERIFY(QFile::remove(folder() + "/readme.txt"));
+        else if (change == "add")
+            kit::writeFile(folder() + "/bin/notes.txt", "mine");
+        else if (change == "file link")
+            QVERIFY(QFile::remove(folder() + "/readme.txt") &&
+                    QFile::link(outside + "/readme.txt", folder() + "/readme.txt"));
+        else if (change == "folder link")
+            QVERIFY(QDir(folder() + "/data").removeRecursively() &&
+                    QFile::link(outside, folder() + "/data"));
+
+        QCOMPARE(run({"--uninstall", "--silent", "--dir", folder()}), 0);
+        QCOMPARE(m_.err, QStringList());
+        QStringList lines{"Reading the list of installed files.", "Removing files.",
+                          "Removing the desktop shortcut.", "Removing the install record."};
+        QCOMPARE(m_.out, lines + listed + QStringList{"Uninstall completed."});
+        if (left.isEmpty())
+            QVERIFY(!QFileInfo::exists(folder()));
+        else
+            QCOMPARE(tree(folder()), left);
+        QVERIFY(!QFileInfo::exists(shortcutFile()));
+        QCOMPARE(m_.record(), std::string("<none>"));
+        // Nothing outside the install folder is touched.
+        QCOMPARE(tree(outside), QStringList({"notes/", "notes/long.txt", "readme.txt"}));
+        QCOMPARE(kit::readFile(outside + "/readme.txt"), QByteArray("first readme"));
+    }
+
+    // A folder whose parents are missing: they are made, the run says so truthfully, and the
+    // uninstall takes them away again when nothing else came into them.
+    void missingParentsMadeAndRemoved_data()
+    {
+        QTest::addColumn<QString>("userFile"); // put below the made parents before uninstalling
+        QTest::addColumn<QStringList>("left"); // below work/a afterwards
+        QTest::newRow("nothing else: all go") << "" << QStringList();
+        QTest::newRow("a file of the user keeps its folders")
+            << "a/mine.txt" << QStringList{"mine.txt"};
+        QTest::newRow("deeper file of the user")
+            << "a/b/mine.txt" << QStringList{"b/", "b/mine.txt"};
+    }
+
+    void missingParentsMadeAndRemoved()
+    {
+        QFETCH(QString, userFile);
+        QFETCH(QStringList, left);
+        const QString deep = m_.work->filePath("a/b/c/Tovrik Apps");
+        QCOMPARE(run({"--silent", "--dir", deep}), 0);
+        QCOMPARE(m_.err, QStringList());
+        QCOMPARE(m_.out, installLines(true));
+        QCOMPARE(manifest::read(deep).createdParents, 3);
+        if (!userFile.isEmpty())
+            kit::writeFile(m_.work->filePath(userFile), "mine");
+        QCOMPARE(run({"--uninstall", "--silent", "--dir", deep}), 0);
+        QCOMPARE(m_.err, QStringList());
+        QVERIFY(!QFileInfo::exists(deep));
+        if (left.isEmpty())
+            QVERIFY(!QFileInfo::exists(m_.work->filePath("a")));
+        else
+            QCOMPARE(tree(m_.work->filePath("a")), left);
+        QVERIFY(QFileInfo(m_.work->path()).isDir()); // never above what the install made
+    }
+
+    // The copy in the install folder uninstalls its own folder with no distribution left, and
+    // removes itself too.
+    void uninstallAfterTheDistributionIsGone()
+    {
+        installQuietly();
+        QVERIFY(m_.dist->remove());
+        QCOMPARE(run({"--uninstall", "--silent"}, folder() + "/"), 0);
+        QCOMPARE(m_.err, QStringList());
+        QVERIFY(!QFileInfo::exists(folder()));
+        QVERIFY(!QFileInfo::exists(shortcutFile()));
+        QCOMPARE(m_.record(), std::string("<none>"));
+    }
+
+    // A folder that an existing install was made into is kept, and so are the record and the
+    // shortcut of another install of the same application elsewhere.
+    void anotherInstallsRecordStays()
+    {
+        QVERIFY(QDir().mkpath(folder()));
+        installQuietly();
+        const QString other = m_.work->filePath("other");
+        QCOMPARE(run({"--silent", "--dir", other}), 0);
+        QCOMPARE(run({"--uninstall", "--silent", "--dir", folder()}), 0);
+        QCOMPARE(tree(folder()), QStringList());
+        QCOMPARE(QString::fromStdString(m_.record()), other);
+        QVERIFY(QFileInfo::exists(shortcutFile()));
+    }
+
+    void manifestRefused_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        const QByteArray hash(64, 'a');
+        QTest::newRow("..") << "file\t3\t" + hash + "\t../outside/readme.txt";
+        QTest::newRow(".. inside") << "file\t3\t" + hash + "\tbin/../../outside/readme.txt";
+        QTest::newRow("backslash ..") << "file\t3\t" + hash + "\tbin\\..\\..\\outside\\readme.txt";
+        QTest::newRow("absolute") << "file\t3\t" + hash + "\t/etc/passwd";
+        QTest::newRow("drive letter") << "file\t3\t" + hash + "\tC:/x";
+        QTest::newRow("folder ..") << QByteArray("folder\t-\t-\t..");
+        QTest::newRow("not an entry") << QByteArray("file\tbin/tovrik");
+        QTest::newRow("bad hash") << QByteArray("file\t3\tzz\treadme.txt");
+    }
+
+    // One bad line refuses the whole list: nothing is removed, exit status 1.
+    void manifestRefused()
+    {
+        QFETCH(QByteArray, line);
+        installQuietly();
+        const QString outside = m_.work->filePath("outside");
+        kit::writeFile(outside + "/readme.txt", "abc");
+        const QString file = folder() + "/" + manifest::kFileName;
+        kit::writeFile(file, kit::readFile(file) + line + "\r\n");
+        const QStringList before = tree(folder());
+        QCOMPARE(run({"--uninstall", "--silent", "--dir", folder()}), 1);
+        QCOMPARE(m_.err.size(), 1);
+        QVERIFY2(m_.err[0].startsWith("The list of installed files"), qPrintable(m_.err[0]));
+        QCOMPARE(tree(folder()), before);
+        QCOMPARE(tree(outside), QStringList{"readme.txt"});
+        QVERIFY(QFileInfo::exists(shortcutFile()));
+        QCOMPARE(QString::fromStdString(m_.record()), folder());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSilentRuns)
+#include "tst_silentruns.moc"

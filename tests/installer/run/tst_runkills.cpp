@@ -1,0 +1,216 @@
+// A run killed at each of its steps (a child process killed at the step hook), then the next
+// run's recovery: the machine is either exactly as before the run or exactly as after a complete
+// one (install folder, desktop and install records alike), with no journal or temporary file
+// left. Also two processes on one folder at once.
+#include "RunFixture.h"
+#include "run/RunJournal.h"
+#include "run/SetupRun.h"
+
+#include <QProcess>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using fixture::tree;
+
+namespace {
+
+using Snapshot = QMap<QString, QByteArray>;
+
+// Everything a run may change: the install folder, the desktop, the menu entries (with their
+// icons) and the record store. The runs' own journals and locks are looked at on their own.
+Snapshot snapshot(const fixture::Machine& m)
+{
+    Snapshot s;
+    const auto add = [&s](const QString& tag, const QString& folder) {
+        for (const QString& rel : tree(folder)) {
+            if (!rel.startsWith("kestrovane-setup"))
+                s[tag + rel] = kit::readFile(folder + "/" + rel);
+        }
+    };
+    add("inst:", m.work->path());
+    add("desktop:", m.desktop());
+    add("data:", m.root.filePath("data"));
+    add("config:", m.root.filePath("config"));
+    return s;
+}
+
+QStringList differences(const Snapshot& a, const Snapshot& b)
+{
+    QStringList out;
+    for (auto it = a.begin(); it != a.end(); ++it) {
+        if (!b.contains(it.key()))
+            out << "only before: " + it.key();
+        else if (b[it.key()] != it.value())
+            out << "differs: " + it.key();
+    }
+    for (auto it = b.begin(); it != b.end(); ++it) {
+        if (!a.contains(it.key()))
+            out << "only after: " + it.key();
+    }
+    return out;
+}
+
+void copyTree(const QString& from, const QString& to)
+{
+    QDir(to).removeRecursively();
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    QProcess::execute("cp", {"-a", from, to});
+}
+
+} // namespace
+
+class TestRunKills : public QObject
+{
+    Q_OBJECT
+
+    fixture::Machine m_;
+
+    QString folder() const { return m_.folder(); }
+
+    // The folders a run changes, saved and put back.
+    QStringList saved() const
+    {
+        return {m_.work->path(), m_.desktop(), m_.root.filePath("config"),
+                m_.root.filePath("data")};
+    }
+    void save(const QString& where)
+    {
+        for (const QString& f : saved())
+            copyTree(f, where + "/" + QFileInfo(f).fileName());
+    }
+    void restore(const QString& where)
+    {
+        for (const QString& f : saved())
+            copyTree(where + "/" + QFileInfo(f).fileName(), f);
+    }
+
+    // Runs setup in a child process killed when it reaches the step; true when it was.
+    bool killedAt(const QStringList& arguments, const QString& step)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Console console;
+            console.step = [step](const char* at) {
+                if (step == QLatin1String(at))
+                    ::kill(::getpid(), SIGKILL);
+            };
+            m_.run(arguments, console);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+private slots:
+    void initTestCase() { m_.prepare(); }
+    void init() { m_.reset(); }
+
+    void killAtEveryStep_data()
+    {
+        QTest::addColumn<bool>("update");
+        QTest::addColumn<QString>("step");
+        for (const char* step :
+             {"begun", "folder", "unzip:journal", "unzip:folder", "unzip:file", "unzip:commit",
+              "unzip:replace", "unzip:backups removed", "unzip:done", "self-copy", "copied",
+              "listed", "record", "shortcut", "menu", "entry", "done"})
+            QTest::newRow(qPrintable(QStringLiteral("install, ") + step)) << false << step;
+        for (const char* step :
+             {"begun", "aside", "unzip:journal", "unzip:file", "unzip:commit", "unzip:replace",
+              "unzip:done", "self-copy", "copied", "listed", "shortcut", "menu", "entry"})
+            QTest::newRow(qPrintable(QStringLiteral("update, ") + step)) << true << step;
+    }
+
+    void killAtEveryStep()
+    {
+        QFETCH(bool, update);
+        QFETCH(QString, step);
+        QStringList args{"--silent", "--dir", folder()};
+        if (update) {
+            // An earlier install, a file the user changed since and one the keep list names.
+            kit::writeFile(m_.dist->filePath("Setup.info"),
+                           fixture::kSetupInfo + "[Files]\r\nKeep=long.txt\r\n");
+            QCOMPARE(m_.run(args), 0);
+            kit::writeFile(folder() + "/readme.txt", "my readme");
+            kit::writeFile(folder() + "/data/notes/long.txt", "my notes");
+            auto files = fixture::payload("second readme");
+            files.push_back({"plugins/new.so", "new", true, false});
+            kit::writeZip(m_.dist->filePath("UpdateFiles.zip"), files);
+            args << "--update";
+        }
+        const Snapshot before = snapshot(m_);
+        const QString keep = m_.root.filePath("saved");
+        save(keep);
+        QCOMPARE(m_.run(args), 0);
+        const Snapshot complete = snapshot(m_);
+        restore(keep);
+        QCOMPARE(differences(before, snapshot(m_)), QStringList());
+
+        QVERIFY2(killedAt(args, step), "the run never reached the step");
+        auto os = platform::createPlatform();
+        TSetupRun::recover(*os, folder());
+
+        const Snapshot after = snapshot(m_);
+        const QStringList fromBefore = differences(before, after);
+        const QStringList fromComplete = differences(complete, after);
+        QVERIFY2(fromBefore.isEmpty() || fromComplete.isEmpty(),
+                 qPrintable("as before but: " + fromBefore.join(", ") +
+                            "\nas complete but: " + fromComplete.join(", ")));
+        QCOMPARE(tree(RunJournal::store()).filter(".run"), QStringList());
+        // The next run goes ahead normally.
+        QCOMPARE(m_.run(args), 0);
+        QVERIFY(!tree(m_.root.filePath("data")).filter(".desktop").isEmpty());
+        QCOMPARE(m_.run({"--uninstall", "--silent", "--dir", folder()}), 0);
+        QCOMPARE(tree(m_.root.filePath("data")).filter(".desktop"), QStringList());
+    }
+
+    // The next run of any kind recovers first: an uninstall after a killed update removes
+    // everything and leaves no temporary file of it.
+    void uninstallAfterAKilledUpdate()
+    {
+        QCOMPARE(m_.run({"--silent", "--dir", folder()}), 0);
+        kit::writeZip(m_.dist->filePath("UpdateFiles.zip"), fixture::payload("second readme"));
+        QVERIFY(killedAt({"--silent", "--update", "--dir", folder()}, "unzip:commit"));
+        QVERIFY(!tree(folder()).filter(".kvunzip-").isEmpty());
+        QCOMPARE(m_.run({"--uninstall", "--silent", "--dir", folder()}), 0);
+        QVERIFY(m_.out.contains("Uninstall completed."));
+        QVERIFY(!QFileInfo::exists(folder()));
+        QCOMPARE(m_.record(), std::string("<none>"));
+    }
+
+    // A second process on the folder while the first works: refused at once; once the first is
+    // gone (killed), the folder is free again.
+    void twoProcessesOnOneFolder()
+    {
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Console console;
+            console.step = [&ready](const char* at) {
+                if (qstrcmp(at, "unzip:journal") == 0) {
+                    (void)!::write(ready[1], "x", 1);
+                    for (;;)
+                        ::pause();
+                }
+            };
+            m_.run({"--silent", "--dir", folder()}, console);
+            ::_exit(0);
+        }
+        char byte = 0;
+        QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
+        QCOMPARE(m_.run({"--silent", "--dir", folder()}), 1);
+        QCOMPARE(m_.err, QStringList{"Another setup is working on " + folder() + "."});
+        QCOMPARE(m_.run({"--uninstall", "--silent", "--dir", folder()}), 1);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        QCOMPARE(m_.run({"--silent", "--dir", folder()}), 0);
+        QVERIFY(m_.out.contains("Undid an interrupted run in " + folder() + "."));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRunKills)
+#include "tst_runkills.moc"

@@ -1,0 +1,83 @@
+#include "files/LauncherFiles.h"
+
+#include <QtTest>
+
+// A packaged launcher's first start: the user's folders are made and the package's sample clips
+// file is copied there once; the user's own clips file is never replaced.
+class TestLauncherFiles : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
+    platform::LauncherFolders packaged() const
+    {
+        platform::LauncherFolders f;
+        f.packaged = true;
+        f.config = path(QStringLiteral("config/kestrovane/")).toStdString();
+        f.state = path(QStringLiteral("state/kestrovane/")).toStdString();
+        f.sampleClips = path(QStringLiteral("sample.clip")).toStdString();
+        return f;
+    }
+    static QByteArray read(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void write(const QString& file, const QByteArray& data)
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+private slots:
+    void init()
+    {
+        QVERIFY(dir.isValid());
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        write(path(QStringLiteral("sample.clip")), "[Commands]\r\nhome=site;x\r\n");
+        QFile(path(QStringLiteral("sample.clip"))).setPermissions(QFileDevice::ReadOwner);
+    }
+
+    void firstStartSeedsTheClipsFile()
+    {
+        const LauncherFiles files = prepareLauncherFiles(packaged());
+        QCOMPARE(files.config, path(QStringLiteral("config/kestrovane/")));
+        QCOMPARE(files.log, path(QStringLiteral("state/kestrovane/")));
+        QVERIFY(QFileInfo(files.log).isDir());
+        QCOMPARE(read(files.config + "Kestrovane.clip"),
+                 QByteArray("[Commands]\r\nhome=site;x\r\n"));
+        QVERIFY(QFileInfo(files.config + "Kestrovane.clip").isWritable());
+    }
+
+    void theUsersClipsFileStays()
+    {
+        QDir().mkpath(path(QStringLiteral("config/kestrovane")));
+        write(path(QStringLiteral("config/kestrovane/Kestrovane.clip")), "mine");
+        prepareLauncherFiles(packaged());
+        QCOMPARE(read(path(QStringLiteral("config/kestrovane/Kestrovane.clip"))),
+                 QByteArray("mine"));
+    }
+
+    void withoutSampleNoClipsFile()
+    {
+        platform::LauncherFolders f = packaged();
+        f.sampleClips = path(QStringLiteral("missing.clip")).toStdString();
+        const LauncherFiles files = prepareLauncherFiles(f);
+        QVERIFY(QFileInfo(files.config).isDir());
+        QVERIFY(!QFileInfo::exists(files.config + "Kestrovane.clip"));
+    }
+
+    void besideTheProgramTouchesNothing()
+    {
+        platform::LauncherFolders f;
+        f.config = f.state = path(QStringLiteral("app/")).toStdString();
+        const LauncherFiles files = prepareLauncherFiles(f);
+        QCOMPARE(files.config, path(QStringLiteral("app/")));
+        QVERIFY(!QFileInfo::exists(files.config));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLauncherFiles)
+#include "tst_launcherfiles.moc"
