@@ -3,9 +3,9 @@
 // from Enter to the reply in the console.
 
 #include "Application.h"
-#include "window/MainUnit.h"
 #include "Platform.h"
 #include "TextFile.h"
+#include "window/MainUnit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -125,35 +125,35 @@ double threadCpuSeconds()
 class Samples
 {
 public:
-    explicit Samples(benchmark::State& state) : state_(state) {}
+    explicit Samples(benchmark::State& state) : m_state(state) {}
     ~Samples()
     {
-        if (wall_.empty())
+        if (m_wall.empty())
             return;
-        std::sort(wall_.begin(), wall_.end());
-        std::sort(cpu_.begin(), cpu_.end());
-        state_.counters["median_ms"] = wall_[wall_.size() / 2] * 1e3;
-        state_.counters["p90_ms"] = wall_[wall_.size() * 9 / 10] * 1e3;
-        state_.counters["cpu_median_ms"] = cpu_[cpu_.size() / 2] * 1e3;
+        std::sort(m_wall.begin(), m_wall.end());
+        std::sort(m_cpu.begin(), m_cpu.end());
+        m_state.counters["median_ms"] = m_wall[m_wall.size() / 2] * 1e3;
+        m_state.counters["p90_ms"] = m_wall[m_wall.size() * 9 / 10] * 1e3;
+        m_state.counters["cpu_median_ms"] = m_cpu[m_cpu.size() / 2] * 1e3;
     }
     void start()
     {
-        cpu0_ = threadCpuSeconds();
-        t0_ = Clock::now();
+        m_cpu0 = threadCpuSeconds();
+        m_t0 = Clock::now();
     }
     void stop()
     {
-        const double s = std::chrono::duration<double>(Clock::now() - t0_).count();
-        cpu_.push_back(threadCpuSeconds() - cpu0_);
-        wall_.push_back(s);
-        state_.SetIterationTime(s);
+        const double s = std::chrono::duration<double>(Clock::now() - m_t0).count();
+        m_cpu.push_back(threadCpuSeconds() - m_cpu0);
+        m_wall.push_back(s);
+        m_state.SetIterationTime(s);
     }
 
 private:
-    benchmark::State& state_;
-    std::vector<double> wall_, cpu_;
-    Clock::time_point t0_;
-    double cpu0_ = 0;
+    benchmark::State& m_state;
+    std::vector<double> m_wall, m_cpu;
+    Clock::time_point m_t0;
+    double m_cpu0 = 0;
 };
 
 // One log call against a 1,000-line file, the list refresh included, with the log in front.

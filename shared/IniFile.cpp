@@ -194,18 +194,18 @@ template <class Eq> void TIniFile::Index::insertFirst(std::uint64_t hash, std::u
 
 // ---- Reading -----------------------------------------------------------------------------------
 
-TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName))
+TIniFile::TIniFile(std::string fileName) : m_fileName(std::move(fileName))
 {
     // A missing file or a folder of that name reads as empty; other failures are errors.
     nativefile::Status st;
-    if (fileName_.empty() || nativefile::status(fileName_, st) != 0 || st.isDirectory)
+    if (m_fileName.empty() || nativefile::status(m_fileName, st) != 0 || st.isDirectory)
         return;
-    text_ = textfile::readBytes(fileName_);
+    m_text = textfile::readBytes(m_fileName);
 
-    encoding_ = textfile::detectEncoding(text_);
-    const std::size_t mark = textfile::byteOrderMark(encoding_).size();
-    if (textfile::isUtf16(encoding_)) {
-        text_ = textfile::decode(std::string_view(text_).substr(mark), encoding_).toStdString();
+    m_encoding = textfile::detectEncoding(m_text);
+    const std::size_t mark = textfile::byteOrderMark(m_encoding).size();
+    if (textfile::isUtf16(m_encoding)) {
+        m_text = textfile::decode(std::string_view(m_text).substr(mark), m_encoding).toStdString();
         parse(0);
     } else {
         parse(mark);
@@ -214,13 +214,13 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName))
 
 void TIniFile::parse(std::size_t from)
 {
-    const char* const base = text_.data();
-    const std::size_t end = text_.size();
+    const char* const base = m_text.data();
+    const std::size_t end = m_text.size();
     if (end > 0xFFFFFFF0u)
-        throw std::runtime_error("INI file too large: \"" + fileName_ + "\"");
+        throw std::runtime_error("INI file too large: \"" + m_fileName + "\"");
 
     // About one line per 24 bytes in typical files; saves most regrowth of the line list.
-    lines_.reserve(lines_.size() + (end - from) / 24 + 16);
+    m_lines.reserve(m_lines.size() + (end - from) / 24 + 16);
     std::size_t named = 0;
 
     enum { BeforeAll, InUnnamed, InSection } state = BeforeAll;
@@ -254,38 +254,38 @@ void TIniFile::parse(std::size_t from)
 
         const char first = base[b];
         if (first == '[' && base[e - 1] == ']' && e - b >= 2) {
-            if (!sections_.empty())
-                sections_.back().end = lines_.size();
+            if (!m_sections.empty())
+                m_sections.back().end = m_lines.size();
             Section s;
             s.name = {b + 1, e - b - 2};
-            s.begin = s.end = lines_.size();
-            sections_.push_back(std::move(s));
-            indexSection(static_cast<std::uint32_t>(sections_.size() - 1));
+            s.begin = s.end = m_lines.size();
+            m_sections.push_back(std::move(s));
+            indexSection(static_cast<std::uint32_t>(m_sections.size() - 1));
             state = InSection;
             continue;
         }
         if (first == ';' && state == BeforeAll) {
             Section s;
             s.unnamed = true;
-            s.begin = s.end = lines_.size();
-            sections_.push_back(std::move(s));
+            s.begin = s.end = m_lines.size();
+            m_sections.push_back(std::move(s));
             state = InUnnamed;
         }
         if (state == BeforeAll)
             continue; // lines before the first section or comment are dropped
 
         Line line;
-        line.section = static_cast<std::uint32_t>(sections_.size() - 1);
+        line.section = static_cast<std::uint32_t>(m_sections.size() - 1);
         if (first == ';' || state == InUnnamed) {
             line.raw = true;
             line.value = {b, e - b};
-            lines_.push_back(line);
+            m_lines.push_back(line);
             continue;
         }
         const void* eq = std::memchr(base + b, '=', e - b);
         if (!eq) {
             line.value = {b, e - b};
-            lines_.push_back(line);
+            m_lines.push_back(line);
             continue;
         }
         std::size_t ne = static_cast<std::size_t>(static_cast<const char*>(eq) - base);
@@ -296,17 +296,17 @@ void TIniFile::parse(std::size_t from)
             ++vb;
         line.name = {b, ne - b};
         line.value = {vb, e - vb};
-        lines_.push_back(line);
+        m_lines.push_back(line);
         named += line.name.len != 0;
     }
-    if (!sections_.empty())
-        sections_.back().end = lines_.size();
+    if (!m_sections.empty())
+        m_sections.back().end = m_lines.size();
     indexKeys(named);
 }
 
 void TIniFile::indexKeys(std::size_t named)
 {
-    keyIndex_.reserve(keyIndex_.count + named);
+    m_keyIndex.reserve(m_keyIndex.count + named);
     // The table is larger than the cache: hash a few names ahead and fetch their slots early,
     // so that the inserts do not wait for memory one after the other.
     constexpr std::size_t kAhead = 16;
@@ -317,19 +317,19 @@ void TIniFile::indexKeys(std::size_t named)
     } ring[kAhead];
     std::size_t head = 0, tail = 0;
     auto insert = [&](const Pending& p) {
-        const Line& l = lines_[p.line];
+        const Line& l = m_lines[p.line];
         const std::string_view name = view(l.name);
-        keyIndex_.insertFirst(p.hash, p.line, [&](std::uint32_t other) {
-            const Line& o = lines_[other];
+        m_keyIndex.insertFirst(p.hash, p.line, [&](std::uint32_t other) {
+            const Line& o = m_lines[other];
             return o.section == l.section && sameName(view(o.name), name);
         });
     };
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const Line& l = lines_[i];
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const Line& l = m_lines[i];
         if (!l.name.len)
             continue;
         const std::uint64_t hash = nameHash(view(l.name), l.section + 1);
-        keyIndex_.prefetch(hash);
+        m_keyIndex.prefetch(hash);
         ring[tail++ % kAhead] = {static_cast<std::uint32_t>(i), hash};
         if (tail - head == kAhead)
             insert(ring[head++ % kAhead]);
@@ -340,20 +340,20 @@ void TIniFile::indexKeys(std::size_t named)
 
 void TIniFile::indexSection(std::uint32_t section)
 {
-    const std::string_view name = view(sections_[section].name);
+    const std::string_view name = view(m_sections[section].name);
     if (name.empty())
         return; // an empty name never matches
-    sectionIndex_.insertFirst(nameHash(name, 0), section, [&](std::uint32_t other) {
-        return sameName(view(sections_[other].name), name);
+    m_sectionIndex.insertFirst(nameHash(name, 0), section, [&](std::uint32_t other) {
+        return sameName(view(m_sections[other].name), name);
     });
 }
 
 void TIniFile::indexKey(std::uint32_t line)
 {
-    const Line& l = lines_[line];
+    const Line& l = m_lines[line];
     const std::string_view name = view(l.name);
-    keyIndex_.insertFirst(nameHash(name, l.section + 1), line, [&](std::uint32_t other) {
-        const Line& o = lines_[other];
+    m_keyIndex.insertFirst(nameHash(name, l.section + 1), line, [&](std::uint32_t other) {
+        const Line& o = m_lines[other];
         return o.section == l.section && sameName(view(o.name), name);
     });
 }
@@ -362,8 +362,8 @@ std::uint32_t TIniFile::findSection(std::string_view name) const
 {
     if (name.empty())
         return npos;
-    return sectionIndex_.find(nameHash(name, 0), [&](std::uint32_t s) {
-        return sameName(view(sections_[s].name), name);
+    return m_sectionIndex.find(nameHash(name, 0), [&](std::uint32_t s) {
+        return sameName(view(m_sections[s].name), name);
     });
 }
 
@@ -371,8 +371,8 @@ std::uint32_t TIniFile::findKey(std::uint32_t section, std::string_view name) co
 {
     if (section == npos || name.empty())
         return npos;
-    return keyIndex_.find(nameHash(name, section + 1), [&](std::uint32_t line) {
-        const Line& l = lines_[line];
+    return m_keyIndex.find(nameHash(name, section + 1), [&](std::uint32_t line) {
+        const Line& l = m_lines[line];
         return l.section == section && sameName(view(l.name), name);
     });
 }
@@ -382,7 +382,7 @@ bool TIniFile::lookup(std::string_view section, std::string_view key, std::strin
     const std::uint32_t line = findKey(findSection(section), key);
     if (line == npos)
         return false;
-    value = view(lines_[line].value);
+    value = view(m_lines[line].value);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
         value = value.substr(1, value.size() - 2);
@@ -406,7 +406,7 @@ long long TIniFile::ReadInteger(std::string_view section, std::string_view key, 
 void TIniFile::ReadSections(std::vector<std::string>& list) const
 {
     list.clear();
-    for (const Section& s : sections_)
+    for (const Section& s : m_sections)
         if (!s.unnamed)
             list.emplace_back(view(s.name));
 }
@@ -417,12 +417,12 @@ void TIniFile::ReadSection(std::string_view section, std::vector<std::string>& l
     const std::uint32_t s = findSection(section);
     if (s == npos)
         return;
-    const Section& sec = sections_[s];
+    const Section& sec = m_sections[s];
     for (std::size_t i = sec.begin; i < sec.end; ++i)
-        if (!lines_[i].raw)
-            list.emplace_back(view(lines_[i].name));
+        if (!m_lines[i].raw)
+            list.emplace_back(view(m_lines[i].name));
     for (std::uint32_t i : sec.added)
-        list.emplace_back(view(lines_[i].name));
+        list.emplace_back(view(m_lines[i].name));
 }
 
 bool TIniFile::SectionExists(std::string_view section) const
@@ -434,8 +434,8 @@ bool TIniFile::SectionExists(std::string_view section) const
 
 TIniFile::Span TIniFile::append(std::string_view s)
 {
-    Span span{text_.size(), s.size()};
-    text_.append(s.data(), s.size());
+    Span span{m_text.size(), s.size()};
+    m_text.append(s.data(), s.size());
     return span;
 }
 
@@ -461,22 +461,22 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     if (s == npos) {
         Section sec;
         sec.name = append(section);
-        sec.begin = sec.end = lines_.size();
-        sections_.push_back(std::move(sec));
-        s = static_cast<std::uint32_t>(sections_.size() - 1);
+        sec.begin = sec.end = m_lines.size();
+        m_sections.push_back(std::move(sec));
+        s = static_cast<std::uint32_t>(m_sections.size() - 1);
         indexSection(s);
     }
     const std::uint32_t line = findKey(s, key);
     if (line != npos) {
-        lines_[line].value = append(value);
+        m_lines[line].value = append(value);
     } else {
         Line l;
         l.section = s;
         l.name = append(key);
         l.value = append(value);
-        lines_.push_back(l);
-        const auto added = static_cast<std::uint32_t>(lines_.size() - 1);
-        sections_[s].added.push_back(added);
+        m_lines.push_back(l);
+        const auto added = static_cast<std::uint32_t>(m_lines.size() - 1);
+        m_sections[s].added.push_back(added);
         indexKey(added);
     }
     UpdateFile();
@@ -485,7 +485,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
 std::string TIniFile::serialize() const
 {
     std::string out;
-    out.reserve(text_.size() + lines_.size() * 3 + sections_.size() * 6);
+    out.reserve(m_text.size() + m_lines.size() * 3 + m_sections.size() * 6);
     auto put = [&](const Line& l) {
         if (!l.raw) {
             out += view(l.name);
@@ -495,7 +495,7 @@ std::string TIniFile::serialize() const
         out += "\r\n";
     };
     bool first = true;
-    for (const Section& s : sections_) {
+    for (const Section& s : m_sections) {
         if (!first)
             out += "\r\n";
         first = false;
@@ -505,9 +505,9 @@ std::string TIniFile::serialize() const
             out += "]\r\n";
         }
         for (std::size_t i = s.begin; i < s.end; ++i)
-            put(lines_[i]);
+            put(m_lines[i]);
         for (std::uint32_t i : s.added)
-            put(lines_[i]);
+            put(m_lines[i]);
     }
     return out;
 }
@@ -515,15 +515,15 @@ std::string TIniFile::serialize() const
 void TIniFile::UpdateFile()
 {
     const QFileInfo info(
-        QString::fromUtf8(fileName_.data(), static_cast<qsizetype>(fileName_.size())));
+        QString::fromUtf8(m_fileName.data(), static_cast<qsizetype>(m_fileName.size())));
     const QString folder = info.absolutePath();
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         throw std::runtime_error("Could not create directory \"" + folder.toStdString() + "\"");
 
     std::string text = serialize();
-    if (textfile::isUtf16(encoding_))
+    if (textfile::isUtf16(m_encoding))
         text = textfile::encode(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                                encoding_);
-    text.insert(0, textfile::byteOrderMark(encoding_));
-    textfile::writeBytes(fileName_, text);
+                                m_encoding);
+    text.insert(0, textfile::byteOrderMark(m_encoding));
+    textfile::writeBytes(m_fileName, text);
 }

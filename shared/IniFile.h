@@ -17,7 +17,7 @@ public:
     // A file that exists but cannot be read throws std::runtime_error.
     explicit TIniFile(std::string fileName);
 
-    const std::string& FileName() const { return fileName_; }
+    const std::string& FileName() const { return m_fileName; }
 
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view def) const;
@@ -38,7 +38,7 @@ public:
     void UpdateFile();
 
     using Encoding = textfile::Encoding;
-    Encoding encoding() const { return encoding_; }
+    Encoding encoding() const { return m_encoding; }
 
 private:
     // Names and values are kept as spans of one text buffer: the file's text as read, followed by
@@ -52,15 +52,15 @@ private:
     {
         Span name;                 // key name; empty for raw lines and lines without "="
         Span value;                // the value, or the whole line when raw
-        std::uint32_t section = 0; // index into sections_
+        std::uint32_t section = 0; // index into m_sections
         bool raw = false;          // comment or unnamed-block line: written back as read
     };
     struct Section
     {
         Span name;
         bool unnamed = false;             // the comment block before the first section
-        std::size_t begin = 0, end = 0;   // its lines as read, in lines_
-        std::vector<std::uint32_t> added; // lines added later by writes, in lines_
+        std::size_t begin = 0, end = 0;   // its lines as read, in m_lines
+        std::vector<std::uint32_t> added; // lines added later by writes, in m_lines
     };
     // Open-addressing hash table of item numbers, built once while reading so that a lookup
     // costs one probe sequence instead of a scan of the file. The first occurrence wins.
@@ -76,7 +76,7 @@ private:
     static constexpr std::uint32_t npos = 0xFFFFFFFFu;
 
     void parse(std::size_t from);
-    std::string_view view(Span s) const { return std::string_view(text_).substr(s.off, s.len); }
+    std::string_view view(Span s) const { return std::string_view(m_text).substr(s.off, s.len); }
     Span append(std::string_view s);
     std::uint32_t findSection(std::string_view name) const;
     // The value without an enclosing quote pair; false when section or key is absent.
@@ -84,14 +84,14 @@ private:
     std::uint32_t findKey(std::uint32_t section, std::string_view name) const;
     void indexSection(std::uint32_t section);
     void indexKey(std::uint32_t line);
-    void indexKeys(std::size_t named); // every named entry of lines_, after reading
+    void indexKeys(std::size_t named); // every named entry of m_lines, after reading
     std::string serialize() const;
 
-    std::string fileName_;
-    Encoding encoding_ = Encoding::Utf8;
-    std::string text_;
-    std::vector<Line> lines_;
-    std::vector<Section> sections_;
-    Index sectionIndex_; // folded section name -> first section of that name
-    Index keyIndex_;     // (section, folded key name) -> first line of that name
+    std::string m_fileName;
+    Encoding m_encoding = Encoding::Utf8;
+    std::string m_text;
+    std::vector<Line> m_lines;
+    std::vector<Section> m_sections;
+    Index m_sectionIndex; // folded section name -> first section of that name
+    Index m_keyIndex;     // (section, folded key name) -> first line of that name
 };

@@ -13,7 +13,7 @@
 
 LauncherHandOver::LauncherHandOver(const QString& program, const QString& appName,
                                    std::function<void(const QString&)> say)
-    : program_(program), appName_(appName), say_(std::move(say))
+    : m_program(program), m_appName(appName), m_say(std::move(say))
 {
     // Named as the launcher names them from its own folder, home and runtime folder.
     const QString folder = QFileInfo(program).absolutePath();
@@ -25,22 +25,22 @@ LauncherHandOver::LauncherHandOver(const QString& program, const QString& appNam
             return; // the launcher runs without a channel then: nothing to ask
         dir = QString::fromStdString(place.folder);
     }
-    serverName_ = instancechannel::serverName(folder, home, dir);
-    lockFileName_ = instancechannel::lockFileName(folder, home, dir);
+    m_serverName = instancechannel::serverName(folder, home, dir);
+    m_lockFileName = instancechannel::lockFileName(folder, home, dir);
 }
 
 // Running while its channel answers or its lock is held by a live process.
 bool LauncherHandOver::running() const
 {
     QLocalSocket socket;
-    socket.connectToServer(serverName_);
+    socket.connectToServer(m_serverName);
     if (socket.waitForConnected(200)) {
         socket.abort();
         return true;
     }
-    if (!QFileInfo::exists(lockFileName_))
+    if (!QFileInfo::exists(m_lockFileName))
         return false;
-    QLockFile lock(lockFileName_);
+    QLockFile lock(m_lockFileName);
     lock.setStaleLockTime(0);
     if (lock.tryLock(0)) {
         lock.unlock(); // ours for a moment: nobody held it
@@ -52,11 +52,11 @@ bool LauncherHandOver::running() const
 void LauncherHandOver::closeRunning(int timeoutMs)
 {
     QLocalSocket socket;
-    socket.connectToServer(serverName_);
+    socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(500))
         return; // none runs from this folder (or it cannot be asked)
-    if (say_)
-        say_(QStringLiteral("Closing %1.").arg(appName_));
+    if (m_say)
+        m_say(QStringLiteral("Closing %1.").arg(m_appName));
     socket.write(instancechannel::closeRequest());
     socket.waitForBytesWritten(1000);
     if (socket.state() != QLocalSocket::UnconnectedState)
@@ -67,25 +67,25 @@ void LauncherHandOver::closeRunning(int timeoutMs)
     while (running()) {
         if (deadline.hasExpired())
             throw std::runtime_error(QStringLiteral("%1 is still running. Close it and try again.")
-                                         .arg(appName_)
+                                         .arg(m_appName)
                                          .toStdString());
         QThread::msleep(100);
     }
-    closed_ = true;
+    m_closed = true;
 }
 
 void LauncherHandOver::startAgain()
 {
-    if (!closed_)
+    if (!m_closed)
         return;
-    closed_ = false;
-    if (say_)
-        say_(QStringLiteral("Starting %1.").arg(appName_));
+    m_closed = false;
+    if (m_say)
+        m_say(QStringLiteral("Starting %1.").arg(m_appName));
     // On its own, in its own folder: it outlives setup, as it did before, and keeps none of
     // setup's output open for whoever reads it.
-    if (!platform::startOnItsOwn(program_.toStdString(),
-                                 QFileInfo(program_).absolutePath().toStdString()) &&
-        say_)
-        say_(QStringLiteral("%1 could not be started again: start %2 yourself.")
-                 .arg(appName_, QDir::toNativeSeparators(program_)));
+    if (!platform::startOnItsOwn(m_program.toStdString(),
+                                 QFileInfo(m_program).absolutePath().toStdString()) &&
+        m_say)
+        m_say(QStringLiteral("%1 could not be started again: start %2 yourself.")
+                  .arg(m_appName, QDir::toNativeSeparators(m_program)));
 }

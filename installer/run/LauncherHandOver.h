@@ -23,15 +23,15 @@ public:
     // of setup's output held open), when closeRunning() closed it; a start that fails is said.
     void startAgain();
 
-    bool closed() const { return closed_; }
+    bool closed() const { return m_closed; }
 
 private:
     bool running() const;
 
-    QString program_;
-    QString appName_;
-    std::function<void(const QString&)> say_;
-    QString serverName_;
-    QString lockFileName_;
-    bool closed_ = false;
+    QString m_program;
+    QString m_appName;
+    std::function<void(const QString&)> m_say;
+    QString m_serverName;
+    QString m_lockFileName;
+    bool m_closed = false;
 };

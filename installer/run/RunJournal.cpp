@@ -53,20 +53,20 @@ QString RunJournal::store()
 }
 
 RunJournal::RunJournal(const QString& folder)
-    : file_(store() + u'/' + folderKey(folder) + QStringLiteral(".run"))
+    : m_file(store() + u'/' + folderKey(folder) + QStringLiteral(".run"))
 {
 }
 
 bool RunJournal::exists() const
 {
-    return QFileInfo::exists(file_);
+    return QFileInfo::exists(m_file);
 }
 
 bool RunJournal::load(RunState& s) const
 {
     std::string bytes;
     try {
-        bytes = textfile::readBytes(file_.toStdString());
+        bytes = textfile::readBytes(m_file.toStdString());
     } catch (const std::exception&) {
         return false;
     }
@@ -142,19 +142,19 @@ void RunJournal::save(const RunState& s) const
         lines << QStringLiteral("aside\t") + escaped(a.path) + u'\t' + escaped(a.backup) + u'\t' +
                      QString::number(static_cast<int>(a.kind));
     QDir().mkpath(store());
-    textfile::writeBytes(file_.toStdString(), (lines.join(u'\n') + u'\n').toStdString());
+    textfile::writeBytes(m_file.toStdString(), (lines.join(u'\n') + u'\n').toStdString());
 }
 
 void RunJournal::remove() const
 {
-    QFile::remove(file_);
+    QFile::remove(m_file);
 }
 
 RunLock::RunLock(const QString& folder)
 {
     QDir().mkpath(RunJournal::store());
-    lock_ = std::make_unique<QLockFile>(RunJournal::store() + u'/' + folderKey(folder) +
-                                        QStringLiteral(".lock"));
-    lock_->setStaleLockTime(0); // held for a whole run however long; only a dead owner frees it
-    acquired_ = lock_->tryLock(0);
+    m_lock = std::make_unique<QLockFile>(RunJournal::store() + u'/' + folderKey(folder) +
+                                         QStringLiteral(".lock"));
+    m_lock->setStaleLockTime(0); // held for a whole run however long; only a dead owner frees it
+    m_acquired = m_lock->tryLock(0);
 }

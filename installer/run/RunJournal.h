@@ -55,7 +55,7 @@ public:
     void remove() const;
 
 private:
-    QString file_;
+    QString m_file;
 };
 
 // One run at a time per install folder: held while a run works on it, released on exit (also
@@ -64,9 +64,9 @@ class RunLock
 {
 public:
     explicit RunLock(const QString& folder);
-    bool acquired() const { return acquired_; }
+    bool acquired() const { return m_acquired; }
 
 private:
-    std::unique_ptr<QLockFile> lock_;
-    bool acquired_ = false;
+    std::unique_ptr<QLockFile> m_lock;
+    bool m_acquired = false;
 };

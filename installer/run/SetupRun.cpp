@@ -1,17 +1,17 @@
 #include "run/SetupRun.h"
 
-#include "uninstall/AppsEntry.h"
-#include "run/FilesInUse.h"
-#include "setupinfo/InstallFolder.h"
-#include "run/LauncherHandOver.h"
-#include "manifest/Manifest.h"
-#include "run/OwnFileWriter.h"
 #include "Platform.h"
+#include "manifest/Manifest.h"
+#include "run/FilesInUse.h"
+#include "run/LauncherHandOver.h"
+#include "run/OwnFileWriter.h"
 #include "run/RunJournal.h"
+#include "setupinfo/InstallFolder.h"
+#include "uninstall/AppsEntry.h"
 #include "uninstall/SafeFolder.h"
-#include "unzip/Unzipper.h"
 #include "unzip/Journal.h"
 #include "unzip/OutputSink.h"
+#include "unzip/Unzipper.h"
 #include "unzip/archive/ZipReader.h"
 
 #include <QDir>
@@ -90,7 +90,7 @@ int missingParents(const QString& folder)
 } // namespace
 
 TSetupRun::TSetupRun(platform::Platform& os, SetupChoices choices, RunReport report)
-    : os_(os), c_(std::move(choices)), report_(std::move(report))
+    : m_os(os), m_choices(std::move(choices)), m_report(std::move(report))
 {
 }
 
@@ -99,28 +99,28 @@ TSetupRun::~TSetupRun() = default;
 
 void TSetupRun::status(const QString& text)
 {
-    if (report_.status)
-        report_.status(text);
+    if (m_report.status)
+        m_report.status(text);
 }
 
 void TSetupRun::progress(int position)
 {
-    if (report_.progress)
-        report_.progress(position);
+    if (m_report.progress)
+        m_report.progress(position);
 }
 
 void TSetupRun::note(const QString& text)
 {
-    if (report_.note)
-        report_.note(text);
+    if (m_report.note)
+        m_report.note(text);
     else
         status(text);
 }
 
 void TSetupRun::step(const char* name)
 {
-    if (report_.step)
-        report_.step(name);
+    if (m_report.step)
+        m_report.step(name);
 }
 
 QString TSetupRun::recordKey(const QString& company, const QString& app)
@@ -150,24 +150,25 @@ void TSetupRun::run(bool update)
     const QString archiveName = QString::fromLatin1(update ? kUpdateArchive : kSetupArchive);
     // Everything is checked before the first change: a refused or foreign folder, a missing
     // archive and a record of another type leave the machine untouched.
-    const QString refused = installfolder::refusal(c_.installFolder);
+    const QString refused = installfolder::refusal(m_choices.installFolder);
     if (!refused.isEmpty())
         throw std::runtime_error(refused.toStdString());
-    replaced_ = archiveFiles(c_.installerFolder + archiveName, replacedEntries_, archiveEntries_);
-    if (!c_.programName.isEmpty()) {
-        replaced_.append(c_.programName);
-        replaced_.append(QStringLiteral("Setup.info"));
+    m_replaced =
+        archiveFiles(m_choices.installerFolder + archiveName, m_replacedEntries, m_archiveEntries);
+    if (!m_choices.programName.isEmpty()) {
+        m_replaced.append(m_choices.programName);
+        m_replaced.append(QStringLiteral("Setup.info"));
     }
-    if (!c_.force && !manifest::exists(c_.installFolder)) {
-        const int count = installfolder::countFiles(c_.installFolder);
+    if (!m_choices.force && !manifest::exists(m_choices.installFolder)) {
+        const int count = installfolder::countFiles(m_choices.installFolder);
         if (count > 0)
             throw std::runtime_error(
                 QStringLiteral("The folder \"%1\" already holds %2 files and no earlier install "
                                "of %3. Choose an empty folder, or run again with --force: the "
                                "files it replaces are kept and put back by the uninstall.")
-                    .arg(c_.installFolder)
+                    .arg(m_choices.installFolder)
                     .arg(count)
-                    .arg(c_.appName)
+                    .arg(m_choices.appName)
                     .toStdString());
     }
     if (!update)
@@ -175,12 +176,12 @@ void TSetupRun::run(bool update)
 
     // A launcher running from the folder is closed before the first change and started again
     // once the run is through; one that stays open ends the run here, with nothing changed.
-    LauncherHandOver launcher(c_.installFolder + c_.linkName, c_.appName,
+    LauncherHandOver launcher(m_choices.installFolder + m_choices.linkName, m_choices.appName,
                               [this](const QString& text) { status(text); });
     launcher.closeRunning();
     // A file another program holds would fail the run half way: it is named now, before the
     // first change, and the launcher comes back as it was.
-    const QString inUse = filesinuse::refusal(os_, c_.installFolder, replaced_);
+    const QString inUse = filesinuse::refusal(m_os, m_choices.installFolder, m_replaced);
     if (!inUse.isEmpty()) {
         launcher.startAgain();
         throw FilesInUseError(inUse.toStdString());
@@ -194,13 +195,13 @@ void TSetupRun::run(bool update)
         UnzipToSetupDirectory(archiveName);
         RecordInstalledFiles(update);
     } catch (...) {
-        undo(*state_);
-        RunJournal(c_.installFolder).remove();
+        undo(*m_state);
+        RunJournal(m_choices.installFolder).remove();
         launcher.startAgain(); // the run is undone: the launcher comes back as it was
         throw;
     }
-    writeEntries(os_, *state_, listedBytes_, report_.step);
-    RunJournal(c_.installFolder).remove();
+    writeEntries(m_os, *m_state, m_listedBytes, m_report.step);
+    RunJournal(m_choices.installFolder).remove();
     step("done");
     status(update ? QStringLiteral("About to finish the update")
                   : QStringLiteral("About to finish the setup"));
@@ -214,39 +215,39 @@ void TSetupRun::RegistryCheck()
 {
     status(QStringLiteral("Registry update"));
     std::string recorded;
-    os_.readRecord(recordKey(c_.companyName, c_.appName).toStdString(),
-                   recordValueName(c_.appName).toStdString(), recorded);
+    m_os.readRecord(recordKey(m_choices.companyName, m_choices.appName).toStdString(),
+                    recordValueName(m_choices.appName).toStdString(), recorded);
     progress(50);
 }
 
 void TSetupRun::begin(bool update, const QString& archiveName)
 {
-    state_ = std::make_unique<RunState>();
-    RunState& s = *state_;
-    s.folder = c_.installFolder;
-    s.createdRoot = outermostMissing(c_.installFolder);
-    folderExisted_ = s.createdRoot.isEmpty();
+    m_state = std::make_unique<RunState>();
+    RunState& s = *m_state;
+    s.folder = m_choices.installFolder;
+    s.createdRoot = outermostMissing(m_choices.installFolder);
+    m_folderExisted = s.createdRoot.isEmpty();
     s.update = update;
-    s.appName = c_.appName;
-    s.companyName = c_.companyName;
-    s.linkName = c_.linkName;
-    s.version = c_.version;
-    s.programName = c_.programName;
-    s.shortcut = c_.shortcut;
-    s.menu = c_.menu;
-    s.iconName = c_.iconName;
-    s.siteUrl = c_.siteUrl;
-    s.createdParents = folderExisted_ ? 0 : missingParents(c_.installFolder);
-    s.installerFolder = c_.installerFolder;
-    s.archive = c_.installerFolder + archiveName;
-    RunJournal(c_.installFolder).save(s);
+    s.appName = m_choices.appName;
+    s.companyName = m_choices.companyName;
+    s.linkName = m_choices.linkName;
+    s.version = m_choices.version;
+    s.programName = m_choices.programName;
+    s.shortcut = m_choices.shortcut;
+    s.menu = m_choices.menu;
+    s.iconName = m_choices.iconName;
+    s.siteUrl = m_choices.siteUrl;
+    s.createdParents = m_folderExisted ? 0 : missingParents(m_choices.installFolder);
+    s.installerFolder = m_choices.installerFolder;
+    s.archive = m_choices.installerFolder + archiveName;
+    RunJournal(m_choices.installFolder).save(s);
     step("begun");
 }
 
 void TSetupRun::CreateSetupDirectory()
 {
     status(QStringLiteral("Creating setup directory"));
-    const QString folder = c_.installFolder;
+    const QString folder = m_choices.installFolder;
     // A link to a folder counts as the folder. Missing parents are made too; the journal counts
     // them for the list, so that the uninstall removes them again.
     if (!QFileInfo(folder).isDir()) {
@@ -340,17 +341,19 @@ QString TSetupRun::copiedInstaller(const QString& folder, const QString& program
 // described by the application name, when wanted; it offers the copied installer's uninstall.
 void TSetupRun::CreateShortcutWhenWanted()
 {
-    if (!c_.shortcut)
+    if (!m_choices.shortcut)
         return;
-    os_.createDesktopShortcutWithUninstall(
-        (c_.installFolder + c_.linkName).toStdString(), c_.appName.toStdString(),
-        c_.appName.toStdString(), copiedInstaller(c_.installFolder, c_.programName).toStdString());
+    m_os.createDesktopShortcutWithUninstall(
+        (m_choices.installFolder + m_choices.linkName).toStdString(),
+        m_choices.appName.toStdString(), m_choices.appName.toStdString(),
+        copiedInstaller(m_choices.installFolder, m_choices.programName).toStdString());
 }
 
 void TSetupRun::CreateMenuEntryWhenWanted()
 {
-    if (!c_.menu)
+    if (!m_choices.menu)
         return;
-    os_.createMenuEntry(menuEntry(c_.installFolder, c_.linkName, c_.appName, c_.companyName,
-                                  c_.iconName, copiedInstaller(c_.installFolder, c_.programName)));
+    m_os.createMenuEntry(menuEntry(
+        m_choices.installFolder, m_choices.linkName, m_choices.appName, m_choices.companyName,
+        m_choices.iconName, copiedInstaller(m_choices.installFolder, m_choices.programName)));
 }

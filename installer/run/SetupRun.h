@@ -115,26 +115,26 @@ private:
     static QString copiedInstaller(const QString& folder, const QString& programName);
     static void undo(const RunState& state);
 
-    platform::Platform& os_;
-    SetupChoices c_;
-    RunReport report_;
-    bool folderExisted_ = true;
+    platform::Platform& m_os;
+    SetupChoices m_choices;
+    RunReport m_report;
+    bool m_folderExisted = true;
     // What the run writes into the folder: the archive's file paths, and setup's own files.
-    PathList replaced_;
-    // Of each of the archive's paths in replaced_, its entry in the archive; and how many there
+    PathList m_replaced;
+    // Of each of the archive's paths in m_replaced, its entry in the archive; and how many there
     // are in all.
-    std::vector<std::uint32_t> replacedEntries_;
-    std::size_t archiveEntries_ = 0;
+    std::vector<std::uint32_t> m_replacedEntries;
+    std::size_t m_archiveEntries = 0;
     // Per archive entry: the content of an earlier install's file at its name, where it is as
     // installed; the unpacking leaves such a file alone when the entry brings the same.
-    std::vector<std::array<std::uint8_t, 32>> present_;
-    std::vector<bool> presentKnown_;
-    PathList unpacked_; // what this run's unpacking placed, for the manifest
+    std::vector<std::array<std::uint8_t, 32>> m_present;
+    std::vector<bool> m_presentKnown;
+    PathList m_unpacked; // what this run's unpacking placed, for the manifest
     // Their hashes and sizes as the unpacking wrote them (size UINT64_MAX: a folder).
-    std::vector<std::array<std::uint8_t, 32>> digests_;
-    std::vector<std::uint64_t> sizes_;
-    qint64 listedBytes_ = 0; // of the installed files listed, for the system's entry
-    std::unique_ptr<RunState> state_;
+    std::vector<std::array<std::uint8_t, 32>> m_digests;
+    std::vector<std::uint64_t> m_sizes;
+    qint64 m_listedBytes = 0; // of the installed files listed, for the system's entry
+    std::unique_ptr<RunState> m_state;
 };
 
 // The two archives.

@@ -1,8 +1,8 @@
 // The files of a run: the user's set aside, the archive unpacked, the install list made.
 #include "run/SetupRun.h"
 
-#include "run/EarlierFiles.h"
 #include "manifest/Manifest.h"
+#include "run/EarlierFiles.h"
 #include "run/OwnFileWriter.h"
 #include "run/RunJournal.h"
 #include "uninstall/SafeFolder.h"
@@ -49,12 +49,12 @@ void TSetupRun::setAside()
 {
     using Aside = RunState::SetAside;
     // The unpacker's own list takes over: one list of the paths at a time.
-    const PathList paths = std::move(replaced_);
-    replaced_.clear();
-    const std::vector<std::uint32_t> entries = std::move(replacedEntries_);
-    replacedEntries_ = {};
-    const QString folder = c_.installFolder;
-    if (!folderExisted_)
+    const PathList paths = std::move(m_replaced);
+    m_replaced.clear();
+    const std::vector<std::uint32_t> entries = std::move(m_replacedEntries);
+    m_replacedEntries = {};
+    const QString folder = m_choices.installFolder;
+    if (!m_folderExisted)
         return; // a folder the run created holds nothing of the user's
     const std::unique_ptr<safefolder::Folder> root = safefolder::Folder::open(folder);
     if (!root)
@@ -62,14 +62,14 @@ void TSetupRun::setAside()
     // What the earlier install listed at these paths: a file as installed is simply replaced (or
     // left alone by the unpacking when the archive brings it unchanged: it learns their content
     // here), a changed one kept.
-    present_.assign(archiveEntries_, {});
-    presentKnown_.assign(archiveEntries_, false);
+    m_present.assign(m_archiveEntries, {});
+    m_presentKnown.assign(m_archiveEntries, false);
     const std::vector<earlierfiles::State> earlier =
         earlierfiles::check(folder, paths, [&](std::size_t i, const manifest::Digest& digest) {
             if (i >= entries.size())
                 return; // setup's own files, not in the archive
-            std::copy(digest.begin(), digest.end(), present_[entries[i]].begin());
-            presentKnown_[entries[i]] = true;
+            std::copy(digest.begin(), digest.end(), m_present[entries[i]].begin());
+            m_presentKnown[entries[i]] = true;
         });
     const auto freeName = [&root](const QString& path) {
         QString candidate = path + QStringLiteral(".bak");
@@ -88,7 +88,7 @@ void TSetupRun::setAside()
         aside.path = path;
         QString told;
         if (earlier[i] == earlierfiles::Changed) {
-            if (matchesKeep(path, c_.keep)) {
+            if (matchesKeep(path, m_choices.keep)) {
                 aside.kind = Aside::Keep;
                 aside.backup =
                     inFolder(path, QStringLiteral(".kvunzip-keep-") + path.section(u'/', -1));
@@ -106,8 +106,8 @@ void TSetupRun::setAside()
                        .arg(path, aside.backup);
         }
         file.reset();
-        state_->setAside.push_back(aside);
-        RunJournal(folder).save(*state_);
+        m_state->setAside.push_back(aside);
+        RunJournal(folder).save(*m_state);
         step("aside");
         if (!ownfiles::rename(folder, path, aside.backup))
             throw std::runtime_error(
@@ -123,31 +123,32 @@ void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
     status(QStringLiteral("Copying files."));
     {
         // The bar moves on towards 80 entry by entry, so a large archive never looks frozen.
-        const long long start = report_.position ? report_.position() : 0;
+        const long long start = m_report.position ? m_report.position() : 0;
         TUnZipper unzipper;
-        unzipper.setFileName((c_.installerFolder + archiveName).toStdString());
-        unzipper.setOutputPath(c_.installFolder.toStdString());
+        unzipper.setFileName((m_choices.installerFolder + archiveName).toStdString());
+        unzipper.setOutputPath(m_choices.installFolder.toStdString());
         unzipper.setHashing(true); // the manifest's hashes, computed while writing
-        unzipper.setPresentContent(std::move(present_), std::move(presentKnown_));
-        present_ = {};
-        presentKnown_ = {};
+        unzipper.setPresentContent(std::move(m_present), std::move(m_presentKnown));
+        m_present = {};
+        m_presentKnown = {};
         unzipper.setProgress([this, start](std::size_t done, std::size_t count) {
             if (count > 0 && done <= count)
                 progress(static_cast<int>(start + (80 - start) * static_cast<long long>(done) /
                                                       static_cast<long long>(count)));
         });
-        if (report_.step)
-            unzipper.setStepHook(
-                [this](const char* name) { report_.step((std::string("unzip:") + name).c_str()); });
+        if (m_report.step)
+            unzipper.setStepHook([this](const char* name) {
+                m_report.step((std::string("unzip:") + name).c_str());
+            });
         try {
             unzipper.Examine();
             unzipper.UnZipAllFiles();
             // The names as the unpacker read and placed them (a second reader of the archive
             // could disagree with it), taken over: never a second copy of them.
             TUnZipper::Unpacked unpacked = unzipper.takeUnpacked();
-            unpacked_ = PathList(std::move(unpacked.paths), std::move(unpacked.ends));
-            digests_ = std::move(unpacked.digests);
-            sizes_ = std::move(unpacked.sizes);
+            m_unpacked = PathList(std::move(unpacked.paths), std::move(unpacked.ends));
+            m_digests = std::move(unpacked.digests);
+            m_sizes = std::move(unpacked.sizes);
         } catch (...) {
             progress(static_cast<int>(start)); // the run was undone: the bar goes back too
             throw;
@@ -159,17 +160,17 @@ void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
 
 void TSetupRun::RecordInstalledFiles(bool)
 {
-    const std::size_t count = unpacked_.size();
+    const std::size_t count = m_unpacked.size();
     const auto known = [this, count](std::size_t i, manifest::Known& k) {
-        if (i >= count || i >= sizes_.size() || sizes_[i] == UINT64_MAX)
+        if (i >= count || i >= m_sizes.size() || m_sizes[i] == UINT64_MAX)
             return;
-        k.size = static_cast<qint64>(sizes_[i]);
-        std::copy(digests_[i].begin(), digests_[i].end(), k.sha256.begin());
+        k.size = static_cast<qint64>(m_sizes[i]);
+        std::copy(m_digests[i].begin(), m_digests[i].end(), k.sha256.begin());
     };
-    listedBytes_ = listFiles(*state_, std::move(unpacked_), known, report_.step);
-    unpacked_.clear();
-    digests_ = {};
-    sizes_ = {};
+    m_listedBytes = listFiles(*m_state, std::move(m_unpacked), known, m_report.step);
+    m_unpacked.clear();
+    m_digests = {};
+    m_sizes = {};
 }
 
 qint64 TSetupRun::listFiles(const RunState& s, PathList placed, const manifest::KnownAt& known,

@@ -26,13 +26,13 @@ InstallerFiles::~InstallerFiles() = default;
 
 bool InstallerFiles::prepare(const QString& programPath)
 {
-    temp_.reset();
-    error_.clear();
-    folder_.clear();
+    m_temp.reset();
+    m_error.clear();
+    m_folder.clear();
     if (programPath.isEmpty())
         return true; // unknown: the caller keeps its own folder
     const QFileInfo program(programPath);
-    folder_ = withSeparator(program.absolutePath());
+    m_folder = withSeparator(program.absolutePath());
 
     unpack::AppendedPayload payload;
     const std::vector<std::string> allowed(std::begin(kMembers), std::end(kMembers));
@@ -40,7 +40,7 @@ bool InstallerFiles::prepare(const QString& programPath)
     case unpack::AppendedPayload::State::None:
         return true;
     case unpack::AppendedPayload::State::Damaged:
-        error_ = QString::fromStdString(payload.error());
+        m_error = QString::fromStdString(payload.error());
         return false;
     case unpack::AppendedPayload::State::Found:
         break;
@@ -49,14 +49,15 @@ bool InstallerFiles::prepare(const QString& programPath)
     auto temp = std::make_unique<QTemporaryDir>(QDir::tempPath() +
                                                 QStringLiteral("/kestrovane-setup-XXXXXX"));
     if (!temp->isValid()) {
-        error_ = QStringLiteral("Unable to create a temporary folder: %1").arg(temp->errorString());
+        m_error =
+            QStringLiteral("Unable to create a temporary folder: %1").arg(temp->errorString());
         return false;
     }
     const auto copy = [&](const QString& name, bool program) {
         QFile out(temp->filePath(name));
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            error_ = QStringLiteral("Unable to create file \"%1\"")
-                         .arg(QDir::toNativeSeparators(out.fileName()));
+            m_error = QStringLiteral("Unable to create file \"%1\"")
+                          .arg(QDir::toNativeSeparators(out.fileName()));
             return false;
         }
         bool writeFailed = false;
@@ -68,9 +69,9 @@ bool InstallerFiles::prepare(const QString& programPath)
             program ? payload.copyProgram(write) : payload.copyMember(name.toStdString(), write);
         if (ok && out.flush())
             return true;
-        error_ = ok || writeFailed ? QStringLiteral("Unable to write file \"%1\"")
-                                         .arg(QDir::toNativeSeparators(out.fileName()))
-                                   : QString::fromStdString(payload.error());
+        m_error = ok || writeFailed ? QStringLiteral("Unable to write file \"%1\"")
+                                          .arg(QDir::toNativeSeparators(out.fileName()))
+                                    : QString::fromStdString(payload.error());
         return false;
     };
     for (const std::string& name : payload.names()) {
@@ -82,7 +83,7 @@ bool InstallerFiles::prepare(const QString& programPath)
         return false;
     QFile::setPermissions(temp->filePath(program.fileName()),
                           QFile::permissions(programPath) | QFileDevice::ReadOwner);
-    temp_ = std::move(temp);
-    folder_ = withSeparator(temp_->path());
+    m_temp = std::move(temp);
+    m_folder = withSeparator(m_temp->path());
     return true;
 }

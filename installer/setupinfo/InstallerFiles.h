@@ -22,12 +22,12 @@ public:
     bool prepare(const QString& programPath);
 
     // The folder, ending in the native separator; empty when the program's path was unknown.
-    QString folder() const { return folder_; }
-    bool fromPayload() const { return temp_ != nullptr; }
-    QString error() const { return error_; }
+    QString folder() const { return m_folder; }
+    bool fromPayload() const { return m_temp != nullptr; }
+    QString error() const { return m_error; }
 
 private:
-    std::unique_ptr<QTemporaryDir> temp_;
-    QString folder_;
-    QString error_;
+    std::unique_ptr<QTemporaryDir> m_temp;
+    QString m_folder;
+    QString m_error;
 };

@@ -2,14 +2,14 @@
 #include "ui_uMain.h"
 
 #include "Application.h"
-#include "setupinfo/HomeFolder.h"
 #include "IniFile.h"
-#include "setupinfo/InstallFolder.h"
 #include "Platform.h"
 #include "run/RunJournal.h"
+#include "run/SetupLog.h"
+#include "setupinfo/HomeFolder.h"
+#include "setupinfo/InstallFolder.h"
 #include "setupinfo/SetupDefaults.h"
 #include "setupinfo/SetupInfoFile.h"
-#include "run/SetupLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,7 +58,7 @@ void shrinkToFit(QLabel* label, int room)
 
 TSetupForm::TSetupForm(QWidget* parent)
     : QWidget(parent), ui(new Ui::TSetupForm), Timer(new QTimer(this)),
-      os_(platform::createPlatform())
+      m_os(platform::createPlatform())
 {
     initSetupResources();
     ui->setupUi(this);
@@ -70,7 +70,7 @@ TSetupForm::TSetupForm(QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    statusBox_ = ui->SetupProgressBarLbl->geometry();
+    m_statusBox = ui->SetupProgressBarLbl->geometry();
 
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setInterval(4000);
@@ -92,22 +92,22 @@ TSetupForm::TSetupForm(QWidget* parent)
     connect(Timer, &QTimer::timeout, this, bind(&TSetupForm::TimerTimer));
     ui->LinkToSiteLebel->installEventFilter(this);
 
-    messageBox_ = [this](const QString& text) {
+    m_messageBox = [this](const QString& text) {
         QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
                         QMessageBox::Ok, this);
         box.exec();
     };
-    questionBox_ = [this](const QString& text) {
+    m_questionBox = [this](const QString& text) {
         return QMessageBox::question(this, QCoreApplication::applicationName(), text,
                                      QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
     };
-    retryBox_ = [this](const QString& text) {
+    m_retryBox = [this](const QString& text) {
         return QMessageBox::warning(this, QCoreApplication::applicationName(), text,
                                     QMessageBox::Retry | QMessageBox::Cancel,
                                     QMessageBox::Retry) == QMessageBox::Retry;
     };
-    folderPicker_ = [this](const QString& startFolder, QString& chosen) {
+    m_folderPicker = [this](const QString& startFolder, QString& chosen) {
         QFileDialog dialog(this);
         dialog.setObjectName(QStringLiteral("SelectDirectoryDialog"));
         dialog.setFileMode(QFileDialog::Directory);
@@ -140,27 +140,27 @@ TSetupForm::~TSetupForm()
 
 void TSetupForm::setMessageBox(MessageBoxFn fn)
 {
-    messageBox_ = std::move(fn);
+    m_messageBox = std::move(fn);
 }
 void TSetupForm::setQuestionBox(QuestionFn fn)
 {
-    questionBox_ = std::move(fn);
+    m_questionBox = std::move(fn);
 }
 void TSetupForm::setRetryBox(QuestionFn fn)
 {
-    retryBox_ = std::move(fn);
+    m_retryBox = std::move(fn);
 }
 void TSetupForm::setFolderPicker(FolderPickerFn fn)
 {
-    folderPicker_ = std::move(fn);
+    m_folderPicker = std::move(fn);
 }
 void TSetupForm::setPlatform(std::unique_ptr<platform::Platform> os)
 {
-    os_ = std::move(os);
+    m_os = std::move(os);
 }
 void TSetupForm::setInstallerFolder(const QString& folder)
 {
-    installerFolder_ = folder;
+    m_installerFolder = folder;
 }
 
 // An error that leaves a handler skips the rest of it and is shown in the top-level error report.
@@ -184,8 +184,8 @@ void TSetupForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // Shown once by the program; a restore from the task bar must not read Setup.info again
     // and undo what the user entered.
-    if (!shown_) {
-        shown_ = true;
+    if (!m_shown) {
+        m_shown = true;
         FormShow();
     }
 }
@@ -218,7 +218,7 @@ void TSetupForm::FormShow()
     ui->PrevBtn->hide();
 
     QString folder =
-        installerFolder_.isEmpty() ? QCoreApplication::applicationDirPath() : installerFolder_;
+        m_installerFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_installerFolder;
     THE_PATH = QDir::toNativeSeparators(folder);
     if (!THE_PATH.endsWith(QDir::separator()))
         THE_PATH += QDir::separator();
@@ -288,6 +288,6 @@ void TSetupForm::FitLabels()
 void TSetupForm::ShowMessage(const QString& text)
 {
     setuplog::write("message", text);
-    if (messageBox_)
-        messageBox_(text);
+    if (m_messageBox)
+        m_messageBox(text);
 }

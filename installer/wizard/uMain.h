@@ -108,17 +108,17 @@ private:
     QString SETUPDATA_LINKTOSITEURL;
     QString SHORTCUTLINKNAME;
 
-    std::unique_ptr<platform::Platform> os_;
-    MessageBoxFn messageBox_;
-    QuestionFn questionBox_;
-    QuestionFn retryBox_;
-    bool force_ = false; // the user agreed to install into a folder holding other files
-    QStringList notes_;  // files the run kept or set aside, told when it ends
-    FolderPickerFn folderPicker_;
-    QString installerFolder_;
-    QRect statusBox_; // the status line's place in the form
-    bool shown_ = false;
-    bool runFailed_ = false;
+    std::unique_ptr<platform::Platform> m_os;
+    MessageBoxFn m_messageBox;
+    QuestionFn m_questionBox;
+    QuestionFn m_retryBox;
+    bool m_force = false; // the user agreed to install into a folder holding other files
+    QStringList m_notes;  // files the run kept or set aside, told when it ends
+    FolderPickerFn m_folderPicker;
+    QString m_installerFolder;
+    QRect m_statusBox; // the status line's place in the form
+    bool m_shown = false;
+    bool m_runFailed = false;
 
     friend class TestSetupForm;
     friend class TestSetupRuns;

@@ -1,13 +1,13 @@
 // The wizard's pages: moving between them, the folder accepted before the run, the links.
-#include "wizard/uMain.h"
 #include "ui_uMain.h"
+#include "wizard/uMain.h"
 
 #include "Application.h"
 #include "IniFile.h"
-#include "setupinfo/InstallFolder.h"
-#include "manifest/Manifest.h"
 #include "Platform.h"
+#include "manifest/Manifest.h"
 #include "run/SetupLog.h"
+#include "setupinfo/InstallFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,7 +68,7 @@ void TSetupForm::NextBtnClick()
                 throw;
             }
         }
-    } else if (page == ui->FinishMessage || (page == ui->TabSetup && runFailed_)) {
+    } else if (page == ui->FinishMessage || (page == ui->TabSetup && m_runFailed)) {
         close();
     }
 }
@@ -86,7 +86,7 @@ bool TSetupForm::AcceptFolder()
         ShowMessage(refused);
         return false;
     }
-    force_ = false;
+    m_force = false;
     if (manifest::exists(folder))
         return true;
     const int count = installfolder::countFiles(folder);
@@ -100,9 +100,9 @@ bool TSetupForm::AcceptFolder()
             .arg(count)
             .arg(ui->AppNameLabel->text());
     setuplog::write("question", question);
-    force_ = questionBox_ && questionBox_(question);
-    setuplog::write("answer", force_ ? QStringLiteral("Yes") : QStringLiteral("No"));
-    return force_;
+    m_force = m_questionBox && m_questionBox(question);
+    setuplog::write("answer", m_force ? QStringLiteral("Yes") : QStringLiteral("No"));
+    return m_force;
 }
 
 void TSetupForm::PrevBtnClick()
@@ -130,14 +130,14 @@ void TSetupForm::CancelBtnClick()
 void TSetupForm::PathToSetupBtnClick()
 {
     QString chosen;
-    if (folderPicker_ && folderPicker_(ui->SetupPath->text(), chosen))
+    if (m_folderPicker && m_folderPicker(ui->SetupPath->text(), chosen))
         ui->SetupPath->setText(QDir::toNativeSeparators(chosen));
 }
 
 void TSetupForm::LinkToSiteLebelClick()
 {
     // The address from Setup.info, not the visible text; the outcome is not reported.
-    os_->openDocument(SETUPDATA_LINKTOSITEURL.toStdString());
+    m_os->openDocument(SETUPDATA_LINKTOSITEURL.toStdString());
 }
 
 void TSetupForm::LinkToSiteLebelMouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int,
@@ -150,7 +150,7 @@ void TSetupForm::LinkToSiteLblMouseDown(QObject* Sender, Qt::MouseButton, Qt::Ke
 {
     // Bound to no control; opens the caption of a label that would send it.
     if (auto* label = qobject_cast<QLabel*>(Sender))
-        os_->openDocument(label->text().toStdString());
+        m_os->openDocument(label->text().toStdString());
 }
 
 void TSetupForm::SetupPageControlChange() {}

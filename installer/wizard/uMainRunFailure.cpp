@@ -4,12 +4,12 @@
 // retry.
 #include "run/FilesInUse.h"
 #include "run/SetupLog.h"
-#include "wizard/uMain.h"
 #include "ui_uMain.h"
+#include "wizard/uMain.h"
 
 void TSetupForm::ShowRunFailure(const QString& reason)
 {
-    runFailed_ = true;
+    m_runFailed = true;
     const bool update = ui->UpdateRB->isChecked();
     ui->Tab1TitleLbl5->setText(update ? QStringLiteral("Update failed")
                                       : QStringLiteral("Installation failed"));
@@ -32,7 +32,7 @@ void TSetupForm::RunOfferingRetry(bool update)
         } catch (const FilesInUseError& e) {
             const QString text = QString::fromUtf8(e.what());
             setuplog::write("error", text);
-            if (retryBox_ && retryBox_(text))
+            if (m_retryBox && m_retryBox(text))
                 continue;
             ShowRunFailure(text);
             return;

@@ -1,13 +1,13 @@
 // The wizard's runs: the status line and bar as a run goes, the install record and shortcut.
-#include "wizard/uMain.h"
 #include "ui_uMain.h"
+#include "wizard/uMain.h"
 
 #include "Application.h"
 #include "Platform.h"
 #include "run/RunJournal.h"
-#include "setupinfo/SetupInfoFile.h"
 #include "run/SetupLog.h"
 #include "run/SetupRun.h"
+#include "setupinfo/SetupInfoFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,10 +32,10 @@ void TSetupForm::FitStatus()
     QLabel* label = ui->SetupProgressBarLbl;
     // Keep the line centred on its place; widen it for a text that would not fit.
     const int pageWidth = ui->SetupPageControl->width();
-    const int width = std::min(pageWidth, std::max(statusBox_.width(), label->sizeHint().width()));
+    const int width = std::min(pageWidth, std::max(m_statusBox.width(), label->sizeHint().width()));
     const int left =
-        std::clamp(statusBox_.center().x() + 1 - width / 2, 0, std::max(0, pageWidth - width));
-    label->setGeometry(left, statusBox_.y(), width, statusBox_.height());
+        std::clamp(m_statusBox.center().x() + 1 - width / 2, 0, std::max(0, pageWidth - width));
+    label->setGeometry(left, m_statusBox.y(), width, m_statusBox.height());
 }
 
 void TSetupForm::SetProgress(int position)
@@ -64,7 +64,7 @@ TSetupRun TSetupForm::MakeRun()
     c.shortcut = ui->ShortCutCB->isChecked();
     c.menu = ui->StartMenuCB->isChecked();
     c.iconName = SetupText("Shortcut", "Icon", QString());
-    c.force = force_;
+    c.force = m_force;
     c.keep = keepPatterns(SetupText("Files", "Keep", QString()));
     RunReport report;
     report.status = [this](const QString& text) { SetStatus(text); };
@@ -72,9 +72,9 @@ TSetupRun TSetupForm::MakeRun()
     report.position = [this] { return ui->SetupProgressBar->value(); };
     report.note = [this](const QString& text) {
         setuplog::write("note", text);
-        notes_ << text;
+        m_notes << text;
     };
-    return TSetupRun(*os_, std::move(c), std::move(report));
+    return TSetupRun(*m_os, std::move(c), std::move(report));
 }
 
 void TSetupForm::RunSetup()
@@ -99,18 +99,18 @@ void TSetupForm::RunChecked(bool update)
     if (!lock.acquired())
         throw std::runtime_error(
             QStringLiteral("Another setup is working on %1.").arg(folder).toStdString());
-    const QString recovered = TSetupRun::recover(*os_, folder);
+    const QString recovered = TSetupRun::recover(*m_os, folder);
     if (!recovered.isEmpty())
         setuplog::write("step", recovered);
-    notes_.clear();
+    m_notes.clear();
     TSetupRun run = MakeRun();
     if (update)
         run.RunUpdate();
     else
         run.RunSetup();
     Timer->start();
-    if (!notes_.isEmpty())
-        ShowMessage(notes_.join(u'\n'));
+    if (!m_notes.isEmpty())
+        ShowMessage(m_notes.join(u'\n'));
 }
 
 void TSetupForm::CreateShortcutWhenWanted()
@@ -169,7 +169,7 @@ void TSetupForm::RegistryCheck()
 void TSetupForm::GetSetupPathFromRegistry()
 {
     std::string recorded;
-    if (os_->readRecord(RecordKey().toStdString(), RecordValueName().toStdString(), recorded)) {
+    if (m_os->readRecord(RecordKey().toStdString(), RecordValueName().toStdString(), recorded)) {
         ui->SetupPath->setText(QString::fromStdString(recorded));
         ui->SetupPageControl->setCurrentWidget(ui->Tab3);
     } else {
@@ -180,6 +180,6 @@ void TSetupForm::GetSetupPathFromRegistry()
 void TSetupForm::CreateDesktopShortcut(const QString& TargetPath, const QString& ShortcutName,
                                        const QString& Description)
 {
-    os_->createDesktopShortcut(TargetPath.toStdString(), ShortcutName.toStdString(),
-                               Description.toStdString());
+    m_os->createDesktopShortcut(TargetPath.toStdString(), ShortcutName.toStdString(),
+                                Description.toStdString());
 }

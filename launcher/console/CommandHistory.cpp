@@ -2,34 +2,34 @@
 
 void CommandHistory::add(const QString& command)
 {
-    if (!command.isEmpty() && (entries_.isEmpty() || entries_.last() != command))
-        entries_.append(command);
-    pos_ = -1;
-    draft_.clear();
+    if (!command.isEmpty() && (m_entries.isEmpty() || m_entries.last() != command))
+        m_entries.append(command);
+    m_pos = -1;
+    m_draft.clear();
 }
 
 bool CommandHistory::older(const QString& current, QString& out)
 {
-    if (entries_.isEmpty() || pos_ == 0)
+    if (m_entries.isEmpty() || m_pos == 0)
         return false;
-    if (pos_ < 0) {
-        draft_ = current;
-        pos_ = entries_.size();
+    if (m_pos < 0) {
+        m_draft = current;
+        m_pos = m_entries.size();
     }
-    out = entries_.at(--pos_);
+    out = m_entries.at(--m_pos);
     return true;
 }
 
 bool CommandHistory::newer(QString& out)
 {
-    if (pos_ < 0)
+    if (m_pos < 0)
         return false;
-    if (++pos_ >= entries_.size()) {
-        pos_ = -1;
-        out = draft_;
-        draft_.clear();
+    if (++m_pos >= m_entries.size()) {
+        m_pos = -1;
+        out = m_draft;
+        m_draft.clear();
         return true;
     }
-    out = entries_.at(pos_);
+    out = m_entries.at(m_pos);
     return true;
 }

@@ -16,10 +16,10 @@ public:
     bool older(const QString& current, QString& out);
     bool newer(QString& out);
 
-    qsizetype size() const { return entries_.size(); }
+    qsizetype size() const { return m_entries.size(); }
 
 private:
-    QStringList entries_;
-    qsizetype pos_ = -1; // the entry shown; -1: not stepping (the draft is the line)
-    QString draft_;
+    QStringList m_entries;
+    qsizetype m_pos = -1; // the entry shown; -1: not stepping (the draft is the line)
+    QString m_draft;
 };

@@ -180,11 +180,11 @@ QTextBlock lastLineEnd(const QTextDocument* doc)
 
 } // namespace
 
-MemoLines::MemoLines(QPlainTextEdit* memo) : memo_(memo) {}
+MemoLines::MemoLines(QPlainTextEdit* memo) : m_memo(memo) {}
 
 int MemoLines::count() const
 {
-    const QTextBlock end = lastLineEnd(memo_->document());
+    const QTextBlock end = lastLineEnd(m_memo->document());
     int lines = 0;
     for (QTextBlock block = end; block.isValid(); block = block.previous())
         lines += continues(block) ? 0 : 1;
@@ -193,7 +193,7 @@ int MemoLines::count() const
 
 QString MemoLines::last() const
 {
-    const QTextBlock end = lastLineEnd(memo_->document());
+    const QTextBlock end = lastLineEnd(m_memo->document());
     return end.isValid() ? lineText(end) : QString();
 }
 
@@ -204,17 +204,17 @@ namespace {
 class OutputEdit
 {
 public:
-    explicit OutputEdit(QTextDocument* doc) : doc_(doc), undo_(doc->isUndoRedoEnabled())
+    explicit OutputEdit(QTextDocument* doc) : m_doc(doc), m_undo(doc->isUndoRedoEnabled())
     {
-        doc_->setUndoRedoEnabled(false);
+        m_doc->setUndoRedoEnabled(false);
     }
-    ~OutputEdit() { doc_->setUndoRedoEnabled(undo_); }
+    ~OutputEdit() { m_doc->setUndoRedoEnabled(m_undo); }
     OutputEdit(const OutputEdit&) = delete;
     OutputEdit& operator=(const OutputEdit&) = delete;
 
 private:
-    QTextDocument* doc_;
-    bool undo_;
+    QTextDocument* m_doc;
+    bool m_undo;
 };
 
 // Gives a split-off block the bits that say what is read now, so that a later join with the next
@@ -269,7 +269,7 @@ void appendLine(QTextDocument* doc, const QString& s)
 
 void MemoLines::add(const QString& s)
 {
-    QTextDocument* doc = memo_->document();
+    QTextDocument* doc = m_memo->document();
     OutputEdit output(doc);
     QTextCursor cursor(doc);
     // One edit: one layout pass for all the blocks of a long line.
@@ -282,7 +282,7 @@ void MemoLines::addStrings(const QStringList& list)
 {
     if (list.isEmpty())
         return;
-    QTextDocument* doc = memo_->document();
+    QTextDocument* doc = m_memo->document();
     OutputEdit output(doc);
     QTextCursor cursor(doc);
     // One edit block: one layout pass for the whole list.
@@ -294,18 +294,18 @@ void MemoLines::addStrings(const QStringList& list)
 
 void MemoLines::clear()
 {
-    OutputEdit output(memo_->document());
-    memo_->clear();
+    OutputEdit output(m_memo->document());
+    m_memo->clear();
 }
 
 void MemoLines::settle()
 {
-    OutputEdit output(memo_->document());
+    OutputEdit output(m_memo->document());
 }
 
 int MemoLines::inputPosition() const
 {
-    return lineStart(memo_->document()->lastBlock()).position();
+    return lineStart(m_memo->document()->lastBlock()).position();
 }
 
 bool MemoLines::onInput(const QTextCursor& cursor) const
@@ -315,16 +315,16 @@ bool MemoLines::onInput(const QTextCursor& cursor) const
 
 QString MemoLines::input() const
 {
-    return lineText(memo_->document()->lastBlock());
+    return lineText(m_memo->document()->lastBlock());
 }
 
 void MemoLines::setInput(const QString& text)
 {
-    QTextCursor cursor(memo_->document());
+    QTextCursor cursor(m_memo->document());
     cursor.setPosition(inputPosition());
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cursor.insertText(text);
-    memo_->setTextCursor(cursor);
+    m_memo->setTextCursor(cursor);
 }
 
 void MemoLines::freshLine(bool always)
@@ -335,7 +335,7 @@ void MemoLines::freshLine(bool always)
 
 void MemoLines::write(const QString& text)
 {
-    QTextDocument* doc = memo_->document();
+    QTextDocument* doc = m_memo->document();
     OutputEdit output(doc);
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
@@ -344,7 +344,7 @@ void MemoLines::write(const QString& text)
 
 void MemoLines::addAboveInput(const QString& s)
 {
-    QTextDocument* doc = memo_->document();
+    QTextDocument* doc = m_memo->document();
     if (lineEmpty(doc->lastBlock())) {
         add(s);
         return;

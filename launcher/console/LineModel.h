@@ -68,5 +68,5 @@ public:
     static QString selectedText(const QTextCursor& cursor);
 
 private:
-    QPlainTextEdit* memo_;
+    QPlainTextEdit* m_memo;
 };

@@ -56,21 +56,21 @@ QString encodingName(textfile::Encoding encoding)
 
 QString ClipText::read(const std::string& bytes)
 {
-    encoding_ = textfile::detectEncoding(bytes);
-    raw_.clear();
-    readable_.clear();
+    m_encoding = textfile::detectEncoding(bytes);
+    m_raw.clear();
+    m_readable.clear();
     const std::string_view body =
-        std::string_view(bytes).substr(textfile::byteOrderMark(encoding_).size());
-    QString text = textfile::decode(body, encoding_);
-    if (textfile::encode(text, encoding_) != body) {
+        std::string_view(bytes).substr(textfile::byteOrderMark(m_encoding).size());
+    QString text = textfile::decode(body, m_encoding);
+    if (textfile::encode(text, m_encoding) != body) {
         // Some bytes are no text: line by line, keep what cannot be told from what is shown.
         text.clear();
-        for (std::string& line : rawLines(std::string(body), encoding_)) {
-            const QString shown = textfile::decode(line, encoding_);
-            if (textfile::encode(shown, encoding_) != line)
-                raw_[shown].push_back(std::move(line));
+        for (std::string& line : rawLines(std::string(body), m_encoding)) {
+            const QString shown = textfile::decode(line, m_encoding);
+            if (textfile::encode(shown, m_encoding) != line)
+                m_raw[shown].push_back(std::move(line));
             else if (shown.contains(QChar::ReplacementCharacter))
-                readable_.insert(shown); // the file holds that character itself
+                m_readable.insert(shown); // the file holds that character itself
             text += shown;
             text += u'\n';
         }
@@ -94,43 +94,43 @@ std::string ClipText::bytesFor(QString memoText, const std::string& path) const
     if (lines.last().isEmpty())
         lines.removeLast(); // a break at the very end opens no line
 
-    std::string bytes(textfile::byteOrderMark(encoding_));
-    if (raw_.empty()) {
+    std::string bytes(textfile::byteOrderMark(m_encoding));
+    if (m_raw.empty()) {
         bytes +=
-            textfile::encode(lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"), encoding_);
+            textfile::encode(lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"), m_encoding);
         return bytes;
     }
-    const std::string lineEnd = textfile::encode(QStringLiteral("\r\n"), encoding_);
+    const std::string lineEnd = textfile::encode(QStringLiteral("\r\n"), m_encoding);
     std::map<QString, std::size_t> used;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& line = lines.at(i);
-        const auto kept = raw_.find(line);
-        if (kept != raw_.end()) {
+        const auto kept = m_raw.find(line);
+        if (kept != m_raw.end()) {
             // Lines shown alike come back in their order; a copy of a line repeats its bytes.
             const std::vector<std::string>& alike = kept->second;
             std::size_t& n = used[line];
             bytes += alike[std::min(n, alike.size() - 1)];
             ++n;
-        } else if (line.contains(QChar::ReplacementCharacter) && readable_.count(line) == 0) {
+        } else if (line.contains(QChar::ReplacementCharacter) && m_readable.count(line) == 0) {
             refuse(path, "line " + std::to_string(i + 1) +
                              " was changed and held bytes that are not valid " +
-                             encodingName(encoding_).toStdString() +
+                             encodingName(m_encoding).toStdString() +
                              ", which a save would replace");
         } else {
-            bytes += textfile::encode(line, encoding_);
+            bytes += textfile::encode(line, m_encoding);
         }
         bytes += lineEnd;
     }
     // Lines that were shown alike but held different bytes can only be told apart by their
     // order while none of them was added or removed.
-    for (const auto& [shown, alike] : raw_) {
+    for (const auto& [shown, alike] : m_raw) {
         bool differ = false;
         for (const std::string& b : alike)
             differ = differ || b != alike.front();
         const auto n = used.find(shown);
         if (differ && (n == used.end() || n->second != alike.size()))
             refuse(path, "lines that held different bytes that are not valid " +
-                             encodingName(encoding_).toStdString() +
+                             encodingName(m_encoding).toStdString() +
                              " but look alike were added or removed, so they cannot be told apart");
     }
     return bytes;

@@ -25,8 +25,8 @@ public:
     std::string bytesFor(QString memoText, const std::string& path) const;
 
 private:
-    textfile::Encoding encoding_ = textfile::Encoding::Utf8;
+    textfile::Encoding m_encoding = textfile::Encoding::Utf8;
     // The lines that do not come back by encoding what is shown, by what is shown.
-    std::map<QString, std::vector<std::string>> raw_;
-    std::set<QString> readable_; // lines read as they stand that hold U+FFFD all the same
+    std::map<QString, std::vector<std::string>> m_raw;
+    std::set<QString> m_readable; // lines read as they stand that hold U+FFFD all the same
 };

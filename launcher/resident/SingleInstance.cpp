@@ -34,9 +34,9 @@ SingleInstance::SingleInstance(const QString& folder, const QString& home,
         dir = QString::fromStdString(place.folder);
     }
     // Setup names them the same way, to reach the launcher of an install folder.
-    serverName_ = instancechannel::serverName(folder, home, dir);
-    lockFileName_ = instancechannel::lockFileName(folder, home, dir);
-    lock_ = std::make_unique<QLockFile>(lockFileName_);
+    m_serverName = instancechannel::serverName(folder, home, dir);
+    m_lockFileName = instancechannel::lockFileName(folder, home, dir);
+    m_lock = std::make_unique<QLockFile>(m_lockFileName);
 }
 
 QString SingleInstance::executableFolder()
@@ -57,18 +57,18 @@ QString SingleInstance::baseName(const QString& folder, const QString& home)
 
 SingleInstance::Claim SingleInstance::claim(int waitMs)
 {
-    if (!lock_)
+    if (!m_lock)
         return Claim::Alone;
     // Only a dead owner makes the lock stale, never its age: the launcher stays for days.
-    lock_->setStaleLockTime(0);
+    m_lock->setStaleLockTime(0);
     const QDeadlineTimer deadline(waitMs);
     for (;;) {
-        if (lock_->tryLock(0))
+        if (m_lock->tryLock(0))
             return Claim::First;
-        if (lock_->error() != QLockFile::LockFailedError)
+        if (m_lock->error() != QLockFile::LockFailedError)
             return Claim::Alone;
         QLocalSocket socket;
-        socket.connectToServer(serverName_);
+        socket.connectToServer(m_serverName);
         if (socket.waitForConnected(100)) {
             platform::allowForegroundHandOver();
             socket.write(instancechannel::summonRequest());
@@ -86,22 +86,22 @@ SingleInstance::Claim SingleInstance::claim(int waitMs)
 
 bool SingleInstance::listen()
 {
-    if (server_)
+    if (m_server)
         return true;
-    if (serverName_.isEmpty())
+    if (m_serverName.isEmpty())
         return false;
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     // The lock is ours: a socket of that name was left by a launcher that ended abruptly.
-    QLocalServer::removeServer(serverName_);
-    if (!server->listen(serverName_)) {
+    QLocalServer::removeServer(m_serverName);
+    if (!server->listen(m_serverName)) {
         delete server;
         return false;
     }
-    server_ = server;
-    server_->setMaxPendingConnections(kMaxClients);
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection())
+    m_server = server;
+    m_server->setMaxPendingConnections(kMaxClients);
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = m_server->nextPendingConnection())
             serve(socket);
     });
     return true;
@@ -110,13 +110,13 @@ bool SingleInstance::listen()
 void SingleInstance::serve(QLocalSocket* socket)
 {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    if (clients_ >= kMaxClients) {
+    if (m_clients >= kMaxClients) {
         socket->abort();
         socket->deleteLater();
         return;
     }
-    ++clients_;
-    connect(socket, &QObject::destroyed, this, [this] { --clients_; });
+    ++m_clients;
+    connect(socket, &QObject::destroyed, this, [this] { --m_clients; });
     auto* idle = new QTimer(socket);
     idle->setSingleShot(true);
     connect(idle, &QTimer::timeout, socket, [socket] {

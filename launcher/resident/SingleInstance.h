@@ -43,8 +43,8 @@ public:
     // A socket left by a launcher that crashed is removed first (the lock says it is stale).
     bool listen();
 
-    QString serverName() const { return serverName_; }
-    QString lockFileName() const { return lockFileName_; }
+    QString serverName() const { return m_serverName; }
+    QString lockFileName() const { return m_lockFileName; }
 
 signals:
     // A later start asked this launcher to come to the front.
@@ -58,9 +58,9 @@ private:
     // One line from a client (without its line break). Requests to come are added here.
     void handle(const QByteArray& request, QLocalSocket* socket);
 
-    int clients_ = 0; // connections being served
-    QString serverName_;
-    QString lockFileName_;
-    std::unique_ptr<QLockFile> lock_;
-    QLocalServer* server_ = nullptr;
+    int m_clients = 0; // connections being served
+    QString m_serverName;
+    QString m_lockFileName;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer* m_server = nullptr;
 };

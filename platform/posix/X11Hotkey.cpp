@@ -150,7 +150,7 @@ std::uint32_t keysymForKey(int key)
 } // namespace posix
 
 X11Hotkey::X11Hotkey(xcb_connection_t* connection, std::uint32_t root)
-    : connection_(connection), root_(root)
+    : m_connection(connection), m_root(root)
 {
 }
 
@@ -164,25 +164,25 @@ GlobalHotkey::Status X11Hotkey::registerHotkey(unsigned modifiers, int key,
 {
     unregisterHotkey();
     KeyboardMap map;
-    if (!map.load(connection_))
+    if (!map.load(m_connection))
         return Status::Failed;
     const std::uint32_t keysym = posix::keysymForKey(key);
     const std::uint8_t keycode = keysym ? map.keycodeOf(keysym) : 0;
     if (keycode == 0)
         return Status::UnknownKey;
 
-    const std::uint16_t numLock = modifierOf(connection_, map, {kNumLock}, XCB_MOD_MASK_2);
+    const std::uint16_t numLock = modifierOf(m_connection, map, {kNumLock}, XCB_MOD_MASK_2);
     std::uint16_t mask = 0;
     if (modifiers & HotkeyShift)
         mask |= XCB_MOD_MASK_SHIFT;
     if (modifiers & HotkeyCtrl)
         mask |= XCB_MOD_MASK_CONTROL;
     if (modifiers & HotkeyAlt)
-        mask |= modifierOf(connection_, map, {kAltL, kAltR}, XCB_MOD_MASK_1);
+        mask |= modifierOf(m_connection, map, {kAltL, kAltR}, XCB_MOD_MASK_1);
     if (modifiers & HotkeyMeta) {
         // Meta is the Super (Windows) key. The usual map puts Meta_L beside Alt on Mod1: that
         // modifier would make the combination an Alt one.
-        const std::uint16_t super = modifierOf(connection_, map, {kSuperL, kSuperR}, 0);
+        const std::uint16_t super = modifierOf(m_connection, map, {kSuperL, kSuperR}, 0);
         if (super == 0)
             return Status::UnknownKey; // no modifier of this keyboard gives it
         mask |= super;
@@ -193,16 +193,16 @@ GlobalHotkey::Status X11Hotkey::registerHotkey(unsigned modifiers, int key,
                                    std::uint16_t(numLock | XCB_MOD_MASK_LOCK)};
     std::vector<xcb_void_cookie_t> cookies;
     for (std::uint16_t lock : locks) {
-        cookies.push_back(xcb_grab_key_checked(connection_, 1, root_, std::uint16_t(mask | lock),
+        cookies.push_back(xcb_grab_key_checked(m_connection, 1, m_root, std::uint16_t(mask | lock),
                                                keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     }
-    keycode_ = keycode;
+    m_keycode = keycode;
     Status status = Status::Registered;
     for (std::size_t i = 0; i < cookies.size(); ++i) {
         std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
-            xcb_request_check(connection_, cookies[i]), &std::free);
+            xcb_request_check(m_connection, cookies[i]), &std::free);
         if (!error) {
-            grabbed_.push_back(std::uint16_t(mask | locks[i]));
+            m_grabbed.push_back(std::uint16_t(mask | locks[i]));
         } else if (status == Status::Registered) {
             status = error->error_code == XCB_ACCESS ? Status::Taken : Status::Failed;
         }
@@ -211,28 +211,28 @@ GlobalHotkey::Status X11Hotkey::registerHotkey(unsigned modifiers, int key,
         unregisterHotkey();
         return status;
     }
-    modifiers_ = mask;
-    lockMask_ = std::uint16_t(numLock | XCB_MOD_MASK_LOCK);
-    onPress_ = std::move(onPress);
-    if (!filtering_) {
+    m_modifiers = mask;
+    m_lockMask = std::uint16_t(numLock | XCB_MOD_MASK_LOCK);
+    m_onPress = std::move(onPress);
+    if (!m_filtering) {
         QCoreApplication::instance()->installNativeEventFilter(this);
-        filtering_ = true;
+        m_filtering = true;
     }
     return Status::Registered;
 }
 
 void X11Hotkey::unregisterHotkey()
 {
-    for (std::uint16_t mask : grabbed_)
-        xcb_ungrab_key(connection_, keycode_, root_, mask);
-    if (!grabbed_.empty())
-        xcb_flush(connection_);
-    grabbed_.clear();
-    onPress_ = nullptr;
-    if (filtering_) {
+    for (std::uint16_t mask : m_grabbed)
+        xcb_ungrab_key(m_connection, m_keycode, m_root, mask);
+    if (!m_grabbed.empty())
+        xcb_flush(m_connection);
+    m_grabbed.clear();
+    m_onPress = nullptr;
+    if (m_filtering) {
         if (QCoreApplication* app = QCoreApplication::instance())
             app->removeNativeEventFilter(this);
-        filtering_ = false;
+        m_filtering = false;
     }
 }
 
@@ -251,14 +251,15 @@ std::uint32_t internAtom(xcb_connection_t* c, const char* name)
 
 void X11Hotkey::activateWindow(std::uintptr_t window)
 {
-    if (!activeWindowAtom_) {
-        activeWindowAtom_ = internAtom(connection_, "_NET_ACTIVE_WINDOW");
-        wmCheckAtom_ = internAtom(connection_, "_NET_SUPPORTING_WM_CHECK");
+    if (!m_activeWindowAtom) {
+        m_activeWindowAtom = internAtom(m_connection, "_NET_ACTIVE_WINDOW");
+        m_wmCheckAtom = internAtom(m_connection, "_NET_SUPPORTING_WM_CHECK");
     }
     Reply<xcb_get_property_reply_t> check(
         xcb_get_property_reply(
-            connection_,
-            xcb_get_property(connection_, 0, root_, wmCheckAtom_, XCB_ATOM_WINDOW, 0, 1), nullptr),
+            m_connection,
+            xcb_get_property(m_connection, 0, m_root, m_wmCheckAtom, XCB_ATOM_WINDOW, 0, 1),
+            nullptr),
         &std::free);
     const bool windowManager = check && xcb_get_property_value_length(check.get()) >= 4;
     const auto id = static_cast<xcb_window_t>(window);
@@ -268,23 +269,23 @@ void X11Hotkey::activateWindow(std::uintptr_t window)
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
         event.window = id;
-        event.type = activeWindowAtom_;
+        event.type = m_activeWindowAtom;
         event.data.data32[0] = 2;
         event.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(connection_, 0, root_,
+        xcb_send_event(m_connection, 0, m_root,
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&event));
     } else {
         const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-        xcb_configure_window(connection_, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+        xcb_configure_window(m_connection, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
     }
-    xcb_flush(connection_);
+    xcb_flush(m_connection);
 }
 
 bool X11Hotkey::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-    if (eventType != "xcb_generic_event_t" || !onPress_)
+    if (eventType != "xcb_generic_event_t" || !m_onPress)
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
@@ -293,12 +294,12 @@ bool X11Hotkey::nativeEventFilter(const QByteArray& eventType, void* message, qi
     const std::uint16_t relevant = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 |
                                    XCB_MOD_MASK_2 | XCB_MOD_MASK_3 | XCB_MOD_MASK_4 |
                                    XCB_MOD_MASK_5;
-    const std::uint16_t state = press->state & relevant & std::uint16_t(~lockMask_);
-    if (press->event != root_ || press->detail != keycode_ || state != modifiers_)
+    const std::uint16_t state = press->state & relevant & std::uint16_t(~m_lockMask);
+    if (press->event != m_root || press->detail != m_keycode || state != m_modifiers)
         return false;
     // The callback runs after Qt has seen the press: Qt takes the event's time as the latest
     // user action, and the window activated now must carry it or the server ignores the focus.
-    const std::function<void()> onPress = onPress_;
+    const std::function<void()> onPress = m_onPress;
     QMetaObject::invokeMethod(QCoreApplication::instance(), onPress, Qt::QueuedConnection);
     return false;
 }
@@ -319,13 +320,13 @@ std::unique_ptr<GlobalHotkey> createGlobalHotkey()
     class NoHotkey : public GlobalHotkey
     {
     public:
-        explicit NoHotkey(Status status) : status_(status) {}
-        Status registerHotkey(unsigned, int, std::function<void()>) override { return status_; }
+        explicit NoHotkey(Status status) : m_status(status) {}
+        Status registerHotkey(unsigned, int, std::function<void()>) override { return m_status; }
         void unregisterHotkey() override {}
         void activateWindow(std::uintptr_t) override {}
 
     private:
-        Status status_;
+        Status m_status;
     };
     const bool wayland =
         gui && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));

@@ -26,16 +26,16 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    xcb_connection_t* connection_;
-    std::uint32_t root_;
-    std::uint8_t keycode_ = 0;
-    std::uint16_t modifiers_ = 0;        // X modifier mask of the combination
-    std::uint16_t lockMask_ = 0;         // Num Lock | Caps Lock, ignored when matching a press
-    std::vector<std::uint16_t> grabbed_; // modifier masks grabbed for keycode_
-    std::function<void()> onPress_;
-    bool filtering_ = false;
-    std::uint32_t activeWindowAtom_ = 0; // _NET_ACTIVE_WINDOW
-    std::uint32_t wmCheckAtom_ = 0;      // _NET_SUPPORTING_WM_CHECK
+    xcb_connection_t* m_connection;
+    std::uint32_t m_root;
+    std::uint8_t m_keycode = 0;
+    std::uint16_t m_modifiers = 0;        // X modifier mask of the combination
+    std::uint16_t m_lockMask = 0;         // Num Lock | Caps Lock, ignored when matching a press
+    std::vector<std::uint16_t> m_grabbed; // modifier masks grabbed for m_keycode
+    std::function<void()> m_onPress;
+    bool m_filtering = false;
+    std::uint32_t m_activeWindowAtom = 0; // _NET_ACTIVE_WINDOW
+    std::uint32_t m_wmCheckAtom = 0;      // _NET_SUPPORTING_WM_CHECK
 };
 
 namespace posix {

@@ -54,18 +54,18 @@ public:
     RegistryKey() = default;
     ~RegistryKey()
     {
-        if (key_ != nullptr) {
-            RegCloseKey(key_);
+        if (m_key != nullptr) {
+            RegCloseKey(m_key);
         }
     }
     RegistryKey(const RegistryKey&) = delete;
     RegistryKey& operator=(const RegistryKey&) = delete;
 
-    HKEY get() const { return key_; }
-    HKEY* out() { return &key_; }
+    HKEY get() const { return m_key; }
+    HKEY* out() { return &m_key; }
 
 private:
-    HKEY key_ = nullptr;
+    HKEY m_key = nullptr;
 };
 
 // The record's path starts at the hive's root ("\SOFTWARE\..."); the registry functions take it
@@ -85,10 +85,10 @@ inline std::wstring subKey(const std::string& keyPath)
 class ComScope
 {
 public:
-    ComScope() : initialised_(SUCCEEDED(CoInitialize(nullptr))) {}
+    ComScope() : m_initialised(SUCCEEDED(CoInitialize(nullptr))) {}
     ~ComScope()
     {
-        if (initialised_) {
+        if (m_initialised) {
             CoUninitialize();
         }
     }
@@ -96,7 +96,7 @@ public:
     ComScope& operator=(const ComScope&) = delete;
 
 private:
-    bool initialised_;
+    bool m_initialised;
 };
 
 template <class T> class ComRef
@@ -105,18 +105,18 @@ public:
     ComRef() = default;
     ~ComRef()
     {
-        if (object_ != nullptr) {
-            object_->Release();
+        if (m_object != nullptr) {
+            m_object->Release();
         }
     }
     ComRef(const ComRef&) = delete;
     ComRef& operator=(const ComRef&) = delete;
 
-    T* operator->() const { return object_; }
-    void** out() { return reinterpret_cast<void**>(&object_); }
+    T* operator->() const { return m_object; }
+    void** out() { return reinterpret_cast<void**>(&m_object); }
 
 private:
-    T* object_ = nullptr;
+    T* m_object = nullptr;
 };
 
 // A new shell link object, as the link and as the file it is saved to or loaded from. COM must

@@ -84,8 +84,8 @@ UINT virtualKeyForKey(int key)
 WindowsHotkey::~WindowsHotkey()
 {
     unregisterHotkey();
-    if (window_)
-        DestroyWindow(window_);
+    if (m_window)
+        DestroyWindow(m_window);
 }
 
 GlobalHotkey::Status WindowsHotkey::registerHotkey(unsigned modifiers, int key,
@@ -95,14 +95,14 @@ GlobalHotkey::Status WindowsHotkey::registerHotkey(unsigned modifiers, int key,
     const UINT vk = windows::virtualKeyForKey(key);
     if (vk == 0)
         return Status::UnknownKey;
-    if (!window_) {
+    if (!m_window) {
         if (!registerWindowClass(&WindowsHotkey::windowProc))
             return Status::Failed;
-        window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
-        if (!window_)
+        m_window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                   GetModuleHandleW(nullptr), nullptr);
+        if (!m_window)
             return Status::Failed;
-        SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
     // Holding the keys down summons once, not once per repetition.
     UINT mods = MOD_NOREPEAT;
@@ -114,19 +114,19 @@ GlobalHotkey::Status WindowsHotkey::registerHotkey(unsigned modifiers, int key,
         mods |= MOD_ALT;
     if (modifiers & HotkeyMeta)
         mods |= MOD_WIN;
-    if (!RegisterHotKey(window_, kHotkeyId, mods, vk))
+    if (!RegisterHotKey(m_window, kHotkeyId, mods, vk))
         return GetLastError() == ERROR_HOTKEY_ALREADY_REGISTERED ? Status::Taken : Status::Failed;
-    registered_ = true;
-    onPress_ = std::move(onPress);
+    m_registered = true;
+    m_onPress = std::move(onPress);
     return Status::Registered;
 }
 
 void WindowsHotkey::unregisterHotkey()
 {
-    if (registered_)
-        UnregisterHotKey(window_, kHotkeyId);
-    registered_ = false;
-    onPress_ = nullptr;
+    if (m_registered)
+        UnregisterHotKey(m_window, kHotkeyId);
+    m_registered = false;
+    m_onPress = nullptr;
 }
 
 void WindowsHotkey::activateWindow(std::uintptr_t window)
@@ -139,9 +139,9 @@ LRESULT CALLBACK WindowsHotkey::windowProc(HWND window, UINT message, WPARAM wPa
 {
     if (message == WM_HOTKEY && wParam == kHotkeyId) {
         auto* self = reinterpret_cast<WindowsHotkey*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (self && self->onPress_) {
+        if (self && self->m_onPress) {
             // A copy: the callback may register another combination and replace the original.
-            const std::function<void()> onPress = self->onPress_;
+            const std::function<void()> onPress = self->m_onPress;
             onPress();
         }
         return 0;

@@ -24,14 +24,14 @@ public:
     void activateWindow(std::uintptr_t window) override;
 
     // The message-only window that receives WM_HOTKEY (null before the first registration).
-    HWND window() const { return window_; }
+    HWND window() const { return m_window; }
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-    HWND window_ = nullptr;
-    bool registered_ = false;
-    std::function<void()> onPress_;
+    HWND m_window = nullptr;
+    bool m_registered = false;
+    std::function<void()> m_onPress;
 };
 
 namespace windows {

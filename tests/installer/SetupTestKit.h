@@ -39,7 +39,7 @@ class RecordingPlatform : public platform::Platform
 {
 public:
     explicit RecordingPlatform(std::unique_ptr<platform::Platform> inner = nullptr)
-        : inner_(std::move(inner))
+        : m_inner(std::move(inner))
     {
     }
 
@@ -53,7 +53,7 @@ public:
     // filesInUse: a file whose name is a key here is held by that program ("" names nobody).
     std::map<std::string, std::string> held;
 
-    bool userName(std::string& name) override { return inner_ ? inner_->userName(name) : false; }
+    bool userName(std::string& name) override { return m_inner ? m_inner->userName(name) : false; }
     void shellOpen(const std::string& command) override { opened.push_back(command); }
     bool openDocument(const std::string& text) override
     {
@@ -66,8 +66,8 @@ public:
         ++reads;
         if (!readError.empty())
             throw std::runtime_error(readError);
-        if (inner_)
-            return inner_->readRecord(keyPath, valueName, value);
+        if (m_inner)
+            return m_inner->readRecord(keyPath, valueName, value);
         auto key = records.find(keyPath);
         if (key == records.end())
             return false;
@@ -81,18 +81,18 @@ public:
         if (refuseKeys)
             return false;
         writes.push_back(value);
-        if (inner_)
-            return inner_->writeRecord(keyPath, valueName, value);
+        if (m_inner)
+            return m_inner->writeRecord(keyPath, valueName, value);
         records[keyPath][valueName] = value;
         return true;
     }
-    std::string desktopFolder() override { return inner_ ? inner_->desktopFolder() : ""; }
+    std::string desktopFolder() override { return m_inner ? m_inner->desktopFolder() : ""; }
     void createDesktopShortcut(const std::string& targetPath, const std::string& shortcutName,
                                const std::string& description) override
     {
         shortcuts.push_back({targetPath, shortcutName, description});
-        if (inner_)
-            inner_->createDesktopShortcut(targetPath, shortcutName, description);
+        if (m_inner)
+            m_inner->createDesktopShortcut(targetPath, shortcutName, description);
     }
 
     std::vector<platform::FileInUse> filesInUse(const std::vector<std::string>& paths) override
@@ -108,7 +108,7 @@ public:
     }
 
 private:
-    std::unique_ptr<platform::Platform> inner_;
+    std::unique_ptr<platform::Platform> m_inner;
 };
 
 // What the window's seams were asked.
@@ -221,10 +221,10 @@ inline void writeZip(const QString& path, const std::vector<ZipEntry>& entries)
 class PaintLog : public QObject
 {
 public:
-    PaintLog(QLabel* status, QProgressBar* bar) : status_(status), bar_(bar)
+    PaintLog(QLabel* status, QProgressBar* bar) : m_status(status), m_bar(bar)
     {
-        status_->installEventFilter(this);
-        bar_->installEventFilter(this);
+        m_status->installEventFilter(this);
+        m_bar->installEventFilter(this);
     }
     QStringList texts;
     QList<int> positions;
@@ -233,17 +233,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint) {
-            if (watched == status_ && (texts.isEmpty() || texts.last() != status_->text()))
-                texts << status_->text();
-            if (watched == bar_ && (positions.isEmpty() || positions.last() != bar_->value()))
-                positions << bar_->value();
+            if (watched == m_status && (texts.isEmpty() || texts.last() != m_status->text()))
+                texts << m_status->text();
+            if (watched == m_bar && (positions.isEmpty() || positions.last() != m_bar->value()))
+                positions << m_bar->value();
         }
         return false;
     }
 
 private:
-    QLabel* status_;
-    QProgressBar* bar_;
+    QLabel* m_status;
+    QProgressBar* m_bar;
 };
 
 // The top-level error report, answered "OK" and remembered.

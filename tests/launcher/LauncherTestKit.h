@@ -4,8 +4,8 @@
 // temporary folder with a fixed clock, and readers for the files it writes.
 
 #include "Application.h"
-#include "window/MainUnit.h"
 #include "Platform.h"
+#include "window/MainUnit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,20 +41,20 @@ struct Calls
 class RecordingPlatform : public platform::Platform
 {
 public:
-    explicit RecordingPlatform(std::shared_ptr<Calls> calls) : calls_(std::move(calls)) {}
+    explicit RecordingPlatform(std::shared_ptr<Calls> calls) : m_calls(std::move(calls)) {}
 
     bool userName(std::string& name) override
     {
-        if (!calls_->knowsUser)
+        if (!m_calls->knowsUser)
             return false;
-        name = calls_->user;
+        name = m_calls->user;
         return true;
     }
-    void shellOpen(const std::string& command) override { calls_->shellOpened.push_back(command); }
+    void shellOpen(const std::string& command) override { m_calls->shellOpened.push_back(command); }
     bool openDocument(const std::string& text) override
     {
-        calls_->documents.push_back(text);
-        return !text.empty() && calls_->acceptDocuments;
+        m_calls->documents.push_back(text);
+        return !text.empty() && m_calls->acceptDocuments;
     }
     bool readRecord(const std::string&, const std::string&, std::string&) override { return false; }
     bool writeRecord(const std::string&, const std::string&, const std::string&) override
@@ -67,7 +67,7 @@ public:
     }
 
 private:
-    std::shared_ptr<Calls> calls_;
+    std::shared_ptr<Calls> m_calls;
 };
 
 // What the window asked of the global hotkey, and a press of it.
@@ -92,23 +92,23 @@ struct HotkeyCalls
 class FakeHotkey : public platform::GlobalHotkey
 {
 public:
-    explicit FakeHotkey(std::shared_ptr<HotkeyCalls> calls) : calls_(std::move(calls)) {}
+    explicit FakeHotkey(std::shared_ptr<HotkeyCalls> calls) : m_calls(std::move(calls)) {}
     ~FakeHotkey() override { unregisterHotkey(); }
 
     Status registerHotkey(unsigned modifiers, int key, std::function<void()> onPress) override
     {
-        ++calls_->registrations;
-        calls_->modifiers = modifiers;
-        calls_->key = key;
-        if (calls_->answer == Status::Registered)
-            calls_->onPress = std::move(onPress);
-        return calls_->answer;
+        ++m_calls->registrations;
+        m_calls->modifiers = modifiers;
+        m_calls->key = key;
+        if (m_calls->answer == Status::Registered)
+            m_calls->onPress = std::move(onPress);
+        return m_calls->answer;
     }
-    void unregisterHotkey() override { calls_->onPress = nullptr; }
-    void activateWindow(std::uintptr_t window) override { calls_->activated.push_back(window); }
+    void unregisterHotkey() override { m_calls->onPress = nullptr; }
+    void activateWindow(std::uintptr_t window) override { m_calls->activated.push_back(window); }
 
 private:
-    std::shared_ptr<HotkeyCalls> calls_;
+    std::shared_ptr<HotkeyCalls> m_calls;
 };
 
 // Error reports shown since the last take(); tests never block on the modal box.

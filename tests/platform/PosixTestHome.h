@@ -57,19 +57,19 @@ protected:
     // Every test gets its own home and config folder.
     void makeHome()
     {
-        tmp_.reset(new QTemporaryDir);
-        QVERIFY(tmp_->isValid());
-        home_ = tmp_->filePath("home");
-        config_ = tmp_->filePath("config");
-        QVERIFY(QDir().mkpath(home_));
-        QVERIFY(QDir().mkpath(config_));
-        qputenv("HOME", QFile::encodeName(home_));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_));
+        m_tmp.reset(new QTemporaryDir);
+        QVERIFY(m_tmp->isValid());
+        m_home = m_tmp->filePath("home");
+        m_config = m_tmp->filePath("config");
+        QVERIFY(QDir().mkpath(m_home));
+        QVERIFY(QDir().mkpath(m_config));
+        qputenv("HOME", QFile::encodeName(m_home));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config));
         qunsetenv("XDG_DESKTOP_DIR");
     }
 
-    QScopedPointer<QTemporaryDir> tmp_;
-    QString home_;
-    QString config_;
-    QString store() const { return config_ + "/kestrovane-setup/install-records.ini"; }
+    QScopedPointer<QTemporaryDir> m_tmp;
+    QString m_home;
+    QString m_config;
+    QString store() const { return m_config + "/kestrovane-setup/install-records.ini"; }
 };

@@ -14,39 +14,40 @@ class TestPosixMenu : public QObject
 {
     Q_OBJECT
 
-    QScopedPointer<QTemporaryDir> tmp_;
-    QString data_, app_;
+    QScopedPointer<QTemporaryDir> m_tmp;
+    QString m_data, m_app;
 
     platform::MenuEntry entry(const QString& icon = QString()) const
     {
         platform::MenuEntry e;
-        e.targetPath = (app_ + "/Kestrovane").toStdString();
+        e.targetPath = (m_app + "/Kestrovane").toStdString();
         e.name = "Kestrovane";
         e.description = "Kestrovane";
         e.folderName = "Morvendal";
-        e.uninstallProgram = (app_ + "/setup").toStdString();
+        e.uninstallProgram = (m_app + "/setup").toStdString();
         if (!icon.isEmpty())
-            e.iconPath = (app_ + "/" + icon).toStdString();
+            e.iconPath = (m_app + "/" + icon).toStdString();
         return e;
     }
-    QString desktopFile() const { return data_ + "/applications/morvendal-kestrovane.desktop"; }
+    QString desktopFile() const { return m_data + "/applications/morvendal-kestrovane.desktop"; }
 
 private slots:
     void init()
     {
-        tmp_.reset(new QTemporaryDir);
-        QVERIFY(tmp_->isValid());
-        data_ = tmp_->filePath("data");
-        app_ = tmp_->filePath("My Apps/Kestrovane");
-        QVERIFY(QDir().mkpath(app_));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(data_));
-        QVERIFY(writeFile(app_ + "/kestrovane.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"));
+        m_tmp.reset(new QTemporaryDir);
+        QVERIFY(m_tmp->isValid());
+        m_data = m_tmp->filePath("data");
+        m_app = m_tmp->filePath("My Apps/Kestrovane");
+        QVERIFY(QDir().mkpath(m_app));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data));
+        QVERIFY(
+            writeFile(m_app + "/kestrovane.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"));
         QImage png(48, 48, QImage::Format_ARGB32);
         png.fill(Qt::red);
-        QVERIFY(png.save(app_ + "/kestrovane.png"));
+        QVERIFY(png.save(m_app + "/kestrovane.png"));
         QImage wide(64, 32, QImage::Format_ARGB32);
         wide.fill(Qt::blue);
-        QVERIFY(wide.save(app_ + "/wide.png"));
+        QVERIFY(wide.save(m_app + "/wide.png"));
     }
 
     void ids_data()
@@ -79,10 +80,10 @@ private slots:
 
     void dataHomeFollowsXdg()
     {
-        QCOMPARE(posix::dataHome(), data_);
+        QCOMPARE(posix::dataHome(), m_data);
         qputenv("XDG_DATA_HOME", "relative/data");
-        qputenv("HOME", QFile::encodeName(tmp_->filePath("home")));
-        QCOMPARE(posix::dataHome(), tmp_->filePath("home") + "/.local/share");
+        qputenv("HOME", QFile::encodeName(m_tmp->filePath("home")));
+        QCOMPARE(posix::dataHome(), m_tmp->filePath("home") + "/.local/share");
     }
 
     void entryWithScalableIcon()
@@ -90,13 +91,13 @@ private slots:
         PosixPlatform os;
         QVERIFY(os.createMenuEntry(entry("kestrovane.svg")));
         const QByteArray text = readFile(desktopFile());
-        QVERIFY2(text.contains("\nExec=\"" + app_.toUtf8() + "/Kestrovane\"\n"), text);
+        QVERIFY2(text.contains("\nExec=\"" + m_app.toUtf8() + "/Kestrovane\"\n"), text);
         QVERIFY2(text.contains("\nName=Kestrovane\n"), text);
         // The icon line belongs to the main group, before the uninstall action's group.
         const qsizetype icon = text.indexOf("\nIcon=morvendal-kestrovane\n");
         QVERIFY2(icon > 0 && icon < text.indexOf("[Desktop Action uninstall]"), text);
-        QCOMPARE(readFile(data_ + "/icons/hicolor/scalable/apps/morvendal-kestrovane.svg"),
-                 readFile(app_ + "/kestrovane.svg"));
+        QCOMPARE(readFile(m_data + "/icons/hicolor/scalable/apps/morvendal-kestrovane.svg"),
+                 readFile(m_app + "/kestrovane.svg"));
         QCOMPARE(QFileInfo(desktopFile()).permissions() & QFileDevice::ExeOwner,
                  QFileDevice::Permissions());
     }
@@ -120,10 +121,10 @@ private slots:
     {
         QFETCH(QString, icon);
         QFETCH(QString, placed);
-        writeFile(app_ + "/Kestrovane.clip", "[Commands]\r\n");
+        writeFile(m_app + "/Kestrovane.clip", "[Commands]\r\n");
         const QString file =
-            posix::menuIconFile(data_, "morvendal-kestrovane", app_ + QLatin1Char('/') + icon);
-        QCOMPARE(file, placed.isEmpty() ? QString() : data_ + "/icons/hicolor/" + placed);
+            posix::menuIconFile(m_data, "morvendal-kestrovane", m_app + QLatin1Char('/') + icon);
+        QCOMPARE(file, placed.isEmpty() ? QString() : m_data + "/icons/hicolor/" + placed);
         PosixPlatform os;
         QVERIFY(os.createMenuEntry(entry(icon)));
         QCOMPARE(readFile(desktopFile()).contains("\nIcon="), !placed.isEmpty());
@@ -133,7 +134,7 @@ private slots:
     {
         PosixPlatform os;
         QVERIFY(os.createMenuEntry(entry("kestrovane.png")));
-        const QString icon = data_ + "/icons/hicolor/48x48/apps/morvendal-kestrovane.png";
+        const QString icon = m_data + "/icons/hicolor/48x48/apps/morvendal-kestrovane.png";
         QVERIFY(QFileInfo::exists(icon));
         platform::MenuEntry other = entry();
         other.targetPath = "/elsewhere/Kestrovane";
@@ -147,7 +148,7 @@ private slots:
 
     void aForeignEntryOfThatNameStays()
     {
-        QVERIFY(QDir().mkpath(data_ + "/applications"));
+        QVERIFY(QDir().mkpath(m_data + "/applications"));
         const QByteArray mine = "[Desktop Entry]\nType=Application\nName=Kestrovane\n"
                                 "Exec=/usr/bin/kestrovane\n";
         QVERIFY(writeFile(desktopFile(), mine));
@@ -156,7 +157,7 @@ private slots:
         QCOMPARE(readFile(desktopFile()), mine);
         // A link in its place is never followed.
         QVERIFY(QFile::remove(desktopFile()));
-        QVERIFY(QFile::link(app_ + "/kestrovane.svg", desktopFile()));
+        QVERIFY(QFile::link(m_app + "/kestrovane.svg", desktopFile()));
         QVERIFY(!os.removeMenuEntry(entry()));
         QVERIFY(QFileInfo(desktopFile()).isSymLink());
     }
@@ -168,7 +169,7 @@ private slots:
         e.folderName = "";
         e.name = "//";
         QVERIFY(!os.createMenuEntry(e));
-        QVERIFY(!QFileInfo::exists(data_ + "/applications"));
+        QVERIFY(!QFileInfo::exists(m_data + "/applications"));
     }
 };
 

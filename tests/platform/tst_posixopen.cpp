@@ -140,7 +140,7 @@ void TestPosixOpen::shellOpenDecision()
     QFETCH(int, kind);
     QFETCH(QString, target);
 
-    const QString root = tmp_->path();
+    const QString root = m_tmp->path();
     QVERIFY(makeOpenFixture(root));
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(root + "/bin dir") + ":" + oldPath);
@@ -201,13 +201,13 @@ void TestPosixOpen::documentUrl()
 {
     QFETCH(QString, text);
     QFETCH(QString, url);
-    QVERIFY(writeFile(tmp_->filePath("doc one.txt"), "x"));
-    QVERIFY(writeFile(tmp_->filePath(QString::fromUtf8("מסמך.txt")), "x"));
-    const QUrl got = posix::documentUrl(text.replace('@', tmp_->path()), testHandled);
+    QVERIFY(writeFile(m_tmp->filePath("doc one.txt"), "x"));
+    QVERIFY(writeFile(m_tmp->filePath(QString::fromUtf8("מסמך.txt")), "x"));
+    const QUrl got = posix::documentUrl(text.replace('@', m_tmp->path()), testHandled);
     if (url.isEmpty())
         QVERIFY2(!got.isValid(), qPrintable(got.toString()));
     else
-        QCOMPARE(got, QUrl(url.replace('@', tmp_->path())));
+        QCOMPARE(got, QUrl(url.replace('@', m_tmp->path())));
 }
 
 void TestPosixOpen::desktopHandlesScheme_data()
@@ -228,10 +228,10 @@ void TestPosixOpen::desktopHandlesScheme()
     QFETCH(QString, scheme);
     QFETCH(bool, withRegistry);
     QFETCH(bool, handled);
-    const QString stubs = makeXdgMimeStub(tmp_->filePath("stubs"));
+    const QString stubs = makeXdgMimeStub(m_tmp->filePath("stubs"));
     QVERIFY(!stubs.isEmpty());
     const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(withRegistry ? stubs : tmp_->filePath("home")));
+    qputenv("PATH", QFile::encodeName(withRegistry ? stubs : m_tmp->filePath("home")));
     const bool got = posix::desktopHandlesScheme(scheme);
     qputenv("PATH", oldPath);
     QCOMPARE(got, handled);
@@ -240,11 +240,11 @@ void TestPosixOpen::desktopHandlesScheme()
 // Accepted texts reach the handler; refused ones never do.
 void TestPosixOpen::openDocumentHandsOverTheAddress()
 {
-    const QString stubs = makeXdgMimeStub(tmp_->filePath("stubs"));
+    const QString stubs = makeXdgMimeStub(m_tmp->filePath("stubs"));
     QVERIFY(!stubs.isEmpty());
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(stubs) + ":" + oldPath);
-    QVERIFY(makeOpenFixture(tmp_->path()));
+    QVERIFY(makeOpenFixture(m_tmp->path()));
     UrlSink sink;
     UrlSink refused;
     QDesktopServices::setUrlHandler("kvtest", &sink, "open");
@@ -255,34 +255,34 @@ void TestPosixOpen::openDocumentHandsOverTheAddress()
     QVERIFY(!p.openDocument(""));
     QVERIFY(p.openDocument("kvtest:some/thing"));
     p.shellOpen("kvtest:other");
-    p.shellOpen(tmp_->filePath("report.txt").toStdString());
+    p.shellOpen(m_tmp->filePath("report.txt").toStdString());
     QVERIFY(!p.openDocument("kvnone:some/thing"));
     QVERIFY(!p.openDocument("nosuchword"));
     p.shellOpen("kvnone:other");
     p.shellOpen("fierfox");
     // A program that cannot be started is not handed to anything else.
-    p.shellOpen(tmp_->filePath("elf").toStdString());
+    p.shellOpen(m_tmp->filePath("elf").toStdString());
     QDesktopServices::unsetUrlHandler("kvtest");
     QDesktopServices::unsetUrlHandler("file");
     QDesktopServices::unsetUrlHandler("kvnone");
     QDesktopServices::unsetUrlHandler("http");
     qputenv("PATH", oldPath);
     QCOMPARE(sink.urls, (QList<QUrl>{QUrl("kvtest:some/thing"), QUrl("kvtest:other"),
-                                     QUrl::fromLocalFile(tmp_->filePath("report.txt"))}));
+                                     QUrl::fromLocalFile(m_tmp->filePath("report.txt"))}));
     QCOMPARE(refused.urls, QList<QUrl>());
 }
 
 // The program gets no arguments and no shell reads the command.
 void TestPosixOpen::shellOpenStartsWithoutArguments()
 {
-    const QString script = tmp_->filePath("my tool; touch injected");
-    const QString out = tmp_->filePath("out");
+    const QString script = m_tmp->filePath("my tool; touch injected");
+    const QString out = m_tmp->filePath("out");
     QVERIFY(writeFile(script, "#!/bin/sh\necho \"$#\" > '" + QFile::encodeName(out) + "'\n"));
     QVERIFY(::chmod(QFile::encodeName(script).constData(), 0755) == 0);
 
     PosixPlatform().shellOpen(script.toStdString());
     QTRY_COMPARE(readFile(out), QByteArray("0\n"));
-    QVERIFY(!QFileInfo::exists(tmp_->filePath("injected")));
+    QVERIFY(!QFileInfo::exists(m_tmp->filePath("injected")));
     QVERIFY(!QFileInfo::exists("injected"));
     PosixPlatform().shellOpen(""); // nothing to start, nothing happens
 }
@@ -305,8 +305,8 @@ bool ended(qint64 pid)
 // later through the event loop as "no handler", and the tool and its child are ended.
 void TestPosixOpen::hangingLookupHoldsNothing()
 {
-    const QString folder = tmp_->filePath("hanging");
-    const QString pids = tmp_->filePath("hanging.pids");
+    const QString folder = m_tmp->filePath("hanging");
+    const QString pids = m_tmp->filePath("hanging.pids");
     QVERIFY(QDir().mkpath(folder));
     const QString stub = folder + "/xdg-mime";
     QVERIFY(writeFile(stub, "#!/bin/sh\nsleep 60 &\necho \"$$ $!\" > '" + QFile::encodeName(pids) +

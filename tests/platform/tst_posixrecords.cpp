@@ -102,7 +102,7 @@ void TestPosixRecords::absentKeyAndValue()
 
 void TestPosixRecords::emptySectionIsAKey()
 {
-    QVERIFY(QDir().mkpath(config_ + "/kestrovane-setup"));
+    QVERIFY(QDir().mkpath(m_config + "/kestrovane-setup"));
     QVERIFY(writeFile(store(), "[SOFTWARE\\Morvendal\\No Name]\n"));
     PosixPlatform p;
     std::string value = "stale";
@@ -145,7 +145,7 @@ void TestPosixRecords::otherTypeIsRefused()
     QFETCH(bool, isString);
     QFETCH(QString, expected);
 
-    QVERIFY(QDir().mkpath(config_ + "/kestrovane-setup"));
+    QVERIFY(QDir().mkpath(m_config + "/kestrovane-setup"));
     QVERIFY(writeFile(store(),
                       "[SOFTWARE\\Morvendal\\No Name]\r\nNo NameSetupPath=" + stored + "\r\n"));
     PosixPlatform p;
@@ -184,7 +184,7 @@ void TestPosixRecords::storePlaceAndMode()
     QVERIFY(p.writeRecord(keyPath, valueName, "/x"));
     QVERIFY(QFileInfo(store()).isFile());
     QCOMPARE(modeOf(store()), mode_t(0600));
-    QCOMPARE(modeOf(config_ + "/kestrovane-setup"), mode_t(0700));
+    QCOMPARE(modeOf(m_config + "/kestrovane-setup"), mode_t(0700));
 
     // A store opened up by hand is closed again by the next write.
     QVERIFY(::chmod(QFile::encodeName(store()).constData(), 0644) == 0);
@@ -195,9 +195,9 @@ void TestPosixRecords::storePlaceAndMode()
 void TestPosixRecords::relativeConfigHomeIsIgnored()
 {
     qputenv("XDG_CONFIG_HOME", "relative/config");
-    QCOMPARE(posix::recordStoreFile(), home_ + "/.config/kestrovane-setup/install-records.ini");
+    QCOMPARE(posix::recordStoreFile(), m_home + "/.config/kestrovane-setup/install-records.ini");
     qunsetenv("XDG_CONFIG_HOME");
-    QCOMPARE(posix::recordStoreFile(), home_ + "/.config/kestrovane-setup/install-records.ini");
+    QCOMPARE(posix::recordStoreFile(), m_home + "/.config/kestrovane-setup/install-records.ini");
 }
 
 // Writing only when the value differs is the caller's rule: every call rewrites the store.
@@ -223,7 +223,7 @@ void TestPosixRecords::keyCannotBeCreated_data()
 void TestPosixRecords::keyCannotBeCreated()
 {
     QFETCH(QString, blocker);
-    const QString path = tmp_->filePath(blocker);
+    const QString path = m_tmp->filePath(blocker);
     QDir(path).removeRecursively();
     QVERIFY(writeFile(path, "not a folder"));
 

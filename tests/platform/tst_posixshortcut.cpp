@@ -85,7 +85,7 @@ void TestPosixShortcut::desktopEntryRefusesControlCharacters()
 
 void TestPosixShortcut::shortcutWrittenAndReplaced()
 {
-    const QString desktop = home_ + "/Desktop";
+    const QString desktop = m_home + "/Desktop";
     QVERIFY(QDir().mkpath(desktop));
     PosixPlatform p;
     QCOMPARE(QString::fromStdString(p.desktopFolder()), desktop);
@@ -107,12 +107,12 @@ void TestPosixShortcut::shortcutWrittenAndReplaced()
 // A name with a separator cannot name a file in the desktop folder: nothing is written.
 void TestPosixShortcut::shortcutNameWithSeparator()
 {
-    const QString desktop = home_ + "/Desktop";
+    const QString desktop = m_home + "/Desktop";
     QVERIFY(QDir().mkpath(desktop + "/sub"));
     PosixPlatform p;
     p.createDesktopShortcut("/opt/app/MyApp", "../escaped", "x");
     p.createDesktopShortcut("/opt/app/MyApp", "sub/inner", "x");
-    QVERIFY(!QFileInfo::exists(home_ + "/escaped.desktop"));
+    QVERIFY(!QFileInfo::exists(m_home + "/escaped.desktop"));
     QVERIFY(QDir(desktop + "/sub").isEmpty());
     QCOMPARE(QDir(desktop).entryList(QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(posix::shortcutFile(desktop, "a/b"), QString());
@@ -124,33 +124,33 @@ void TestPosixShortcut::shortcutFailuresAreQuiet()
     PosixPlatform p;
     // No desktop folder: nothing written, nothing created, nothing thrown.
     p.createDesktopShortcut("/opt/app/MyApp", "No Name", "No Name");
-    QVERIFY(!QFileInfo::exists(home_ + "/Desktop"));
+    QVERIFY(!QFileInfo::exists(m_home + "/Desktop"));
     // A folder where the shortcut file should be stays as it is.
-    QVERIFY(QDir().mkpath(home_ + "/Desktop/No Name.desktop"));
+    QVERIFY(QDir().mkpath(m_home + "/Desktop/No Name.desktop"));
     p.createDesktopShortcut("/opt/app/MyApp", "No Name", "No Name");
-    QVERIFY(QFileInfo(home_ + "/Desktop/No Name.desktop").isDir());
+    QVERIFY(QFileInfo(m_home + "/Desktop/No Name.desktop").isDir());
     // A control character the format cannot carry.
     p.createDesktopShortcut("/opt/app\x01/MyApp", "Other", "Other");
-    QVERIFY(!QFileInfo::exists(home_ + "/Desktop/Other.desktop"));
+    QVERIFY(!QFileInfo::exists(m_home + "/Desktop/Other.desktop"));
 }
 
 void TestPosixShortcut::desktopFolderFromUserDirs()
 {
-    QVERIFY(writeFile(config_ + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"));
-    qputenv("XDG_DESKTOP_DIR", QFile::encodeName(tmp_->filePath("ignored")));
+    QVERIFY(writeFile(m_config + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"));
+    qputenv("XDG_DESKTOP_DIR", QFile::encodeName(m_tmp->filePath("ignored")));
     PosixPlatform p;
-    QCOMPARE(QString::fromStdString(p.desktopFolder()), home_ + "/Schreibtisch");
-    QVERIFY(QDir().mkpath(home_ + "/Schreibtisch"));
+    QCOMPARE(QString::fromStdString(p.desktopFolder()), m_home + "/Schreibtisch");
+    QVERIFY(QDir().mkpath(m_home + "/Schreibtisch"));
     p.createDesktopShortcut("/opt/app/MyApp", QString::fromUtf8("Ärger").toStdString(), "d");
-    QVERIFY(QFileInfo::exists(home_ + QString::fromUtf8("/Schreibtisch/Ärger.desktop")));
+    QVERIFY(QFileInfo::exists(m_home + QString::fromUtf8("/Schreibtisch/Ärger.desktop")));
 }
 
 void TestPosixShortcut::desktopFolderFromEnvironment()
 {
-    qputenv("XDG_DESKTOP_DIR", QFile::encodeName(tmp_->filePath("desk")));
-    QCOMPARE(QString::fromStdString(PosixPlatform().desktopFolder()), tmp_->filePath("desk"));
+    qputenv("XDG_DESKTOP_DIR", QFile::encodeName(m_tmp->filePath("desk")));
+    QCOMPARE(QString::fromStdString(PosixPlatform().desktopFolder()), m_tmp->filePath("desk"));
     qputenv("XDG_DESKTOP_DIR", "relative");
-    QCOMPARE(QString::fromStdString(PosixPlatform().desktopFolder()), home_ + "/Desktop");
+    QCOMPARE(QString::fromStdString(PosixPlatform().desktopFolder()), m_home + "/Desktop");
 }
 
 QTEST_MAIN(TestPosixShortcut)

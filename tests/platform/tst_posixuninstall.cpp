@@ -24,14 +24,14 @@ class TestPosixUninstall : public PosixHomeTest
 {
     Q_OBJECT
 
-    QString desktop_;
+    QString m_desktop;
 
 private slots:
     void init()
     {
         makeHome();
-        desktop_ = home_ + "/Desktop";
-        QVERIFY(QDir().mkpath(desktop_));
+        m_desktop = m_home + "/Desktop";
+        QVERIFY(QDir().mkpath(m_desktop));
     }
 
     void desktopEntryWithUninstallAction()
@@ -60,7 +60,7 @@ private slots:
     {
         PosixPlatform p;
         p.createDesktopShortcutWithUninstall("/opt/x/app", "App", "App", "/opt/x/setup");
-        QCOMPARE(readFile(desktop_ + "/App.desktop"),
+        QCOMPARE(readFile(m_desktop + "/App.desktop"),
                  posix::desktopEntry("/opt/x/app", "App", "App", "/opt/x/setup"));
     }
 
@@ -69,7 +69,7 @@ private slots:
     void shortcutRemovedOnlyWhenOurs()
     {
         PosixPlatform p;
-        const QString file = desktop_ + "/App.desktop";
+        const QString file = m_desktop + "/App.desktop";
         p.createDesktopShortcut("/opt/x/app", "App", "App");
         QVERIFY(!p.removeDesktopShortcut("App", "/opt/y/app"));
         QVERIFY(!p.removeDesktopShortcut("Other", "/opt/x/app"));
@@ -80,7 +80,7 @@ private slots:
         QVERIFY(!p.removeDesktopShortcut("App", "/opt/x/app"));
 
         // A link of that name is not followed to what it names.
-        const QString elsewhere = tmp_->filePath("elsewhere.desktop");
+        const QString elsewhere = m_tmp->filePath("elsewhere.desktop");
         QVERIFY(writeFile(elsewhere, posix::desktopEntry("/opt/x/app", "App", "App")));
         QVERIFY(QFile::link(elsewhere, file));
         QVERIFY(!p.removeDesktopShortcut("App", "/opt/x/app"));
@@ -149,7 +149,7 @@ private slots:
         entry.key = "Lunebrook Notes";
         QVERIFY(!p.writeProgramEntry(entry));
         QVERIFY(!p.removeProgramEntry(entry.key));
-        QCOMPARE(QDir(home_).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+        QCOMPARE(QDir(m_home).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
                  QStringList{"Desktop"});
     }
 };

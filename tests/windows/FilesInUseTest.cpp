@@ -17,21 +17,21 @@ class Handle
 {
 public:
     Handle(const std::wstring& path, DWORD share)
-        : h_(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr))
+        : m_handle(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr))
     {
     }
     ~Handle() { close(); }
-    bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
+    bool ok() const { return m_handle != INVALID_HANDLE_VALUE; }
     void close()
     {
         if (ok())
-            CloseHandle(h_);
-        h_ = INVALID_HANDLE_VALUE;
+            CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
     }
 
 private:
-    HANDLE h_;
+    HANDLE m_handle;
 };
 
 } // namespace

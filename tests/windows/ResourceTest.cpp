@@ -115,32 +115,32 @@ public:
         request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID | ACTCTX_FLAG_HMODULE_VALID;
         request.hModule = GetModuleHandleW(nullptr);
         request.lpResourceName = MAKEINTRESOURCEW(1); // CREATEPROCESS_MANIFEST_RESOURCE_ID
-        context_ = CreateActCtxW(&request);
+        m_context = CreateActCtxW(&request);
     }
     ~ManifestContext()
     {
         if (valid()) {
-            ReleaseActCtx(context_);
+            ReleaseActCtx(m_context);
         }
     }
     ManifestContext(const ManifestContext&) = delete;
     ManifestContext& operator=(const ManifestContext&) = delete;
 
-    bool valid() const { return context_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return context_; }
+    bool valid() const { return m_context != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return m_context; }
 
     std::wstring setting(const wchar_t* nameSpace, const wchar_t* name) const
     {
         wchar_t value[256] = {};
         SIZE_T written = 0;
-        if (!QueryActCtxSettingsW(0, context_, nameSpace, name, value, 256, &written)) {
+        if (!QueryActCtxSettingsW(0, m_context, nameSpace, name, value, 256, &written)) {
             return {};
         }
         return value;
     }
 
 private:
-    HANDLE context_ = INVALID_HANDLE_VALUE;
+    HANDLE m_context = INVALID_HANDLE_VALUE;
 };
 
 TEST(Manifest, asksForNoElevation)

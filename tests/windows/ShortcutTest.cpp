@@ -74,25 +74,25 @@ Link readLink(const fs::path& file)
 class DesktopShortcut
 {
 public:
-    explicit DesktopShortcut(const std::string& stem) : name_(kvtest::uniqueName(stem))
+    explicit DesktopShortcut(const std::string& stem) : m_name(kvtest::uniqueName(stem))
     {
-        file_ =
-            fs::path(toWide(platform::createPlatform()->desktopFolder())) / toWide(name_ + ".lnk");
+        m_file =
+            fs::path(toWide(platform::createPlatform()->desktopFolder())) / toWide(m_name + ".lnk");
     }
     ~DesktopShortcut()
     {
         std::error_code ignored;
-        fs::remove(file_, ignored);
+        fs::remove(m_file, ignored);
     }
     DesktopShortcut(const DesktopShortcut&) = delete;
     DesktopShortcut& operator=(const DesktopShortcut&) = delete;
 
-    const std::string& name() const { return name_; }
-    const fs::path& file() const { return file_; }
+    const std::string& name() const { return m_name; }
+    const fs::path& file() const { return m_file; }
 
 private:
-    std::string name_;
-    fs::path file_;
+    std::string m_name;
+    fs::path m_file;
 };
 
 TEST(Desktop, folderIsAnExistingFolder)

@@ -50,46 +50,49 @@ inline std::string uniqueName(const std::string& stem)
 class TempDir
 {
 public:
-    TempDir() : path_(std::filesystem::temp_directory_path() / toWide(uniqueName("kvtest")))
+    TempDir() : m_path(std::filesystem::temp_directory_path() / toWide(uniqueName("kvtest")))
     {
-        std::filesystem::create_directories(path_);
+        std::filesystem::create_directories(m_path);
     }
     ~TempDir()
     {
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        std::filesystem::remove_all(m_path, ignored);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return m_path; }
 
 private:
-    std::filesystem::path path_;
+    std::filesystem::path m_path;
 };
 
 // HKEY_CURRENT_USER\SOFTWARE\<company>: the whole company key is deleted when the test ends.
 class CompanyKey
 {
 public:
-    explicit CompanyKey(const std::string& company) : company_(company) {}
-    ~CompanyKey() { RegDeleteTreeW(HKEY_CURRENT_USER, (L"SOFTWARE\\" + toWide(company_)).c_str()); }
+    explicit CompanyKey(const std::string& company) : m_company(company) {}
+    ~CompanyKey()
+    {
+        RegDeleteTreeW(HKEY_CURRENT_USER, (L"SOFTWARE\\" + toWide(m_company)).c_str());
+    }
     CompanyKey(const CompanyKey&) = delete;
     CompanyKey& operator=(const CompanyKey&) = delete;
 
     // The record's key path as the installer builds it.
     std::string keyPath(const std::string& application) const
     {
-        return "\\SOFTWARE\\" + company_ + "\\" + application;
+        return "\\SOFTWARE\\" + m_company + "\\" + application;
     }
     // The same key as the registry names it, relative to the hive.
     std::wstring subKey(const std::string& application) const
     {
-        return L"SOFTWARE\\" + toWide(company_) + L"\\" + toWide(application);
+        return L"SOFTWARE\\" + toWide(m_company) + L"\\" + toWide(application);
     }
 
 private:
-    std::string company_;
+    std::string m_company;
 };
 
 } // namespace kvtest

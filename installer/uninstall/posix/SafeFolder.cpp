@@ -16,30 +16,30 @@ namespace {
 class Fd
 {
 public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
+    explicit Fd(int fd = -1) : m_fd(fd) {}
     ~Fd()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
-    Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    Fd(Fd&& o) noexcept : m_fd(o.m_fd) { o.m_fd = -1; }
     Fd& operator=(Fd&& o) noexcept
     {
-        std::swap(fd_, o.fd_);
+        std::swap(m_fd, o.m_fd);
         return *this;
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
+    int get() const { return m_fd; }
     int release()
     {
-        const int fd = fd_;
-        fd_ = -1;
+        const int fd = m_fd;
+        m_fd = -1;
         return fd;
     }
 
 private:
-    int fd_;
+    int m_fd;
 };
 
 QByteArray native(const QString& part)
@@ -51,7 +51,7 @@ class PosixFile : public OpenedFile
 {
 public:
     PosixFile(Fd parent, QByteArray leaf, Fd file)
-        : parent_(std::move(parent)), leaf_(std::move(leaf)), file_(std::move(file))
+        : m_parent(std::move(parent)), m_leaf(std::move(leaf)), m_file(std::move(file))
     {
     }
     qint64 size() override
@@ -59,12 +59,12 @@ public:
         struct stat st
         {
         };
-        return ::fstat(file_.get(), &st) == 0 ? static_cast<qint64>(st.st_size) : -1;
+        return ::fstat(m_file.get(), &st) == 0 ? static_cast<qint64>(st.st_size) : -1;
     }
     qint64 read(char* data, qint64 count) override
     {
         for (;;) {
-            const ssize_t n = ::read(file_.get(), data, static_cast<size_t>(count));
+            const ssize_t n = ::read(m_file.get(), data, static_cast<size_t>(count));
             if (n < 0 && errno == EINTR)
                 continue;
             return n;
@@ -77,23 +77,23 @@ public:
         struct stat opened
         {
         }, named{};
-        if (::fstat(file_.get(), &opened) != 0 ||
-            ::fstatat(parent_.get(), leaf_.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (::fstat(m_file.get(), &opened) != 0 ||
+            ::fstatat(m_parent.get(), m_leaf.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
             opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
             return false;
-        return ::unlinkat(parent_.get(), leaf_.constData(), 0) == 0;
+        return ::unlinkat(m_parent.get(), m_leaf.constData(), 0) == 0;
     }
 
 private:
-    Fd parent_;
-    QByteArray leaf_;
-    Fd file_;
+    Fd m_parent;
+    QByteArray m_leaf;
+    Fd m_file;
 };
 
 class PosixFolder : public Folder
 {
 public:
-    explicit PosixFolder(Fd root) : root_(std::move(root)) {}
+    explicit PosixFolder(Fd root) : m_root(std::move(root)) {}
 
     Kind kind(const QString& rel) override
     {
@@ -161,7 +161,7 @@ public:
 
     QStringList list(const QString& rel) override
     {
-        Fd dir = rel.isEmpty() ? Fd(::dup(root_.get())) : folder(rel.split(u'/'));
+        Fd dir = rel.isEmpty() ? Fd(::dup(m_root.get())) : folder(rel.split(u'/'));
         QStringList names;
         if (dir.get() < 0)
             return names;
@@ -189,7 +189,7 @@ private:
     // The folder the parts lead to, opened part by part without following links.
     Fd folder(const QStringList& parts)
     {
-        Fd current(::dup(root_.get()));
+        Fd current(::dup(m_root.get()));
         for (const QString& part : parts) {
             if (current.get() < 0)
                 break;
@@ -215,7 +215,7 @@ private:
         return folder(parts);
     }
 
-    Fd root_;
+    Fd m_root;
 };
 
 } // namespace

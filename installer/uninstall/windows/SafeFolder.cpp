@@ -15,25 +15,25 @@ namespace {
 class Handle
 {
 public:
-    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : m_handle(h) {}
     ~Handle()
     {
         if (valid())
-            ::CloseHandle(h_);
+            ::CloseHandle(m_handle);
     }
-    Handle(Handle&& o) noexcept : h_(o.h_) { o.h_ = INVALID_HANDLE_VALUE; }
+    Handle(Handle&& o) noexcept : m_handle(o.m_handle) { o.m_handle = INVALID_HANDLE_VALUE; }
     Handle& operator=(Handle&& o) noexcept
     {
-        std::swap(h_, o.h_);
+        std::swap(m_handle, o.m_handle);
         return *this;
     }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-    HANDLE get() const { return h_; }
+    bool valid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
+    HANDLE get() const { return m_handle; }
 
 private:
-    HANDLE h_;
+    HANDLE m_handle;
 };
 
 std::wstring longPath(const QString& path)
@@ -79,17 +79,17 @@ struct Chain
 class WindowsFile : public OpenedFile
 {
 public:
-    WindowsFile(Chain chain, Handle file) : chain_(std::move(chain)), file_(std::move(file)) {}
+    WindowsFile(Chain chain, Handle file) : m_chain(std::move(chain)), m_file(std::move(file)) {}
     qint64 size() override
     {
         LARGE_INTEGER s{};
-        return ::GetFileSizeEx(file_.get(), &s) ? static_cast<qint64>(s.QuadPart) : -1;
+        return ::GetFileSizeEx(m_file.get(), &s) ? static_cast<qint64>(s.QuadPart) : -1;
     }
     qint64 read(char* data, qint64 count) override
     {
         DWORD got = 0;
         const DWORD want = static_cast<DWORD>(std::min<qint64>(count, 1 << 20));
-        if (!::ReadFile(file_.get(), data, want, &got, nullptr))
+        if (!::ReadFile(m_file.get(), data, want, &got, nullptr))
             return -1;
         return got;
     }
@@ -97,19 +97,19 @@ public:
     {
         FILE_DISPOSITION_INFO disposition{};
         disposition.DeleteFile = TRUE;
-        return ::SetFileInformationByHandle(file_.get(), FileDispositionInfo, &disposition,
+        return ::SetFileInformationByHandle(m_file.get(), FileDispositionInfo, &disposition,
                                             sizeof disposition) != 0;
     }
 
 private:
-    Chain chain_;
-    Handle file_;
+    Chain m_chain;
+    Handle m_file;
 };
 
 class WindowsFolder : public Folder
 {
 public:
-    explicit WindowsFolder(const QString& root) : root_(QDir::cleanPath(root)) {}
+    explicit WindowsFolder(const QString& root) : m_root(QDir::cleanPath(root)) {}
 
     Kind kind(const QString& rel) override
     {
@@ -194,7 +194,7 @@ private:
     Chain chainTo(const QStringList& parts)
     {
         Chain chain;
-        chain.path = root_;
+        chain.path = m_root;
         for (const QString& part : parts) {
             if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
                 return chain;
@@ -218,7 +218,7 @@ private:
         return chainTo(parts);
     }
 
-    QString root_;
+    QString m_root;
 };
 
 } // namespace

@@ -50,31 +50,31 @@ class TestSilentRuns : public QObject
 {
     Q_OBJECT
 
-    fixture::Machine m_;
-    QList<int> progress_;
+    fixture::Machine m_machine;
+    QList<int> m_progress;
 
-    QString desktop() const { return m_.desktop(); }
-    QString shortcutFile() const { return m_.shortcutFile(); }
-    QString folder() const { return m_.folder(); }
+    QString desktop() const { return m_machine.desktop(); }
+    QString shortcutFile() const { return m_machine.shortcutFile(); }
+    QString folder() const { return m_machine.folder(); }
 
     int run(const QStringList& arguments, const QString& installerFolder = QString(),
             platform::Platform* fake = nullptr)
     {
-        progress_.clear();
+        m_progress.clear();
         Console progress;
-        progress.progress = [this](int p) { progress_ << p; };
-        return m_.run(arguments, progress, installerFolder, fake);
+        progress.progress = [this](int p) { m_progress << p; };
+        return m_machine.run(arguments, progress, installerFolder, fake);
     }
 
     void installQuietly()
     {
         QCOMPARE(run({"--silent", "--dir", folder()}), 0);
-        QCOMPARE(m_.err, QStringList());
+        QCOMPARE(m_machine.err, QStringList());
     }
 
 private slots:
-    void initTestCase() { m_.prepare(); }
-    void init() { m_.reset(); }
+    void initTestCase() { m_machine.prepare(); }
+    void init() { m_machine.reset(); }
 
     void silentInstall_data()
     {
@@ -98,16 +98,17 @@ private slots:
         if (exists)
             args << "--force"; // a folder of the user's own files
         QCOMPARE(run(args), 0);
-        QCOMPARE(m_.err, QStringList());
-        QCOMPARE(m_.out, installLines(!exists));
-        QCOMPARE(progress_.first(), 30);
-        QCOMPARE(progress_.last(), 100);
+        QCOMPARE(m_machine.err, QStringList());
+        QCOMPARE(m_machine.out, installLines(!exists));
+        QCOMPARE(m_progress.first(), 30);
+        QCOMPARE(m_progress.last(), 100);
 
         QCOMPARE(kit::readFile(folder() + "/readme.txt"), QByteArray("first readme"));
-        QCOMPARE(kit::readFile(folder() + "/setup"), kit::readFile(m_.dist->filePath("setup")));
+        QCOMPARE(kit::readFile(folder() + "/setup"),
+                 kit::readFile(m_machine.dist->filePath("setup")));
         QVERIFY(QFileInfo(folder() + "/setup").isExecutable());
         QCOMPARE(kit::readFile(folder() + "/Setup.info"), kSetupInfo);
-        QCOMPARE(QString::fromStdString(m_.record()), folder());
+        QCOMPARE(QString::fromStdString(m_machine.record()), folder());
 
         const manifest::Manifest m = manifest::read(folder());
         QStringList expected{"bin/",        "bin/tovrik",          "data/",
@@ -151,10 +152,10 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, error);
-        QFile::remove(m_.dist->filePath("SetupFiles.zip"));
+        QFile::remove(m_machine.dist->filePath("SetupFiles.zip"));
         arguments.replaceInStrings(QStringLiteral("<folder>"), folder());
         QCOMPARE(run(arguments), 1);
-        QCOMPARE(m_.err, QStringList{error.arg(m_.distFolder())});
+        QCOMPARE(m_machine.err, QStringList{error.arg(m_machine.distFolder())});
     }
 
     // An update unpacks into the recorded folder and brings the manifest up to date: new hashes
@@ -165,10 +166,10 @@ private slots:
         kit::writeFile(folder() + "/mine.txt", "mine");
         auto update = payload("second readme");
         update.push_back({"plugins/extra.so", "extra", true, false});
-        kit::writeZip(m_.dist->filePath("UpdateFiles.zip"), update);
+        kit::writeZip(m_machine.dist->filePath("UpdateFiles.zip"), update);
         QCOMPARE(run({"--silent", "--update"}), 0);
-        QCOMPARE(m_.err, QStringList());
-        QCOMPARE(m_.out,
+        QCOMPARE(m_machine.err, QStringList());
+        QCOMPARE(m_machine.out,
                  QStringList({"Starting update", "Copying files.", "Copying files completed.",
                               "About to finish the update", "Setup completed."}));
         QCOMPARE(kit::readFile(folder() + "/readme.txt"), QByteArray("second readme"));
@@ -202,7 +203,7 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QString, holder);
         installQuietly();
-        kit::writeZip(m_.dist->filePath("UpdateFiles.zip"), payload("second readme"));
+        kit::writeZip(m_machine.dist->filePath("UpdateFiles.zip"), payload("second readme"));
         QMap<QString, QByteArray> before;
         for (const QString& path : tree(folder()))
             before[path] = kit::readFile(folder() + "/" + path);
@@ -211,15 +212,16 @@ private slots:
         kit::RecordingPlatform fake(platform::createPlatform());
         fake.held["long.txt"] = program.toStdString();
         QCOMPARE(run({"--silent", "--update"}, QString(), &fake), 1);
-        QCOMPARE(m_.err, QStringList{QDir::toNativeSeparators(folder() + "/data/notes/long.txt") +
-                                     " is used by " + holder + ".\nClose it and try again."});
-        QVERIFY(!m_.out.contains("Setup completed."));
+        QCOMPARE(m_machine.err,
+                 QStringList{QDir::toNativeSeparators(folder() + "/data/notes/long.txt") +
+                             " is used by " + holder + ".\nClose it and try again."});
+        QVERIFY(!m_machine.out.contains("Setup completed."));
         QMap<QString, QByteArray> after;
         for (const QString& path : tree(folder()))
             after[path] = kit::readFile(folder() + "/" + path);
         QCOMPARE(after, before);
         QCOMPARE(kit::readFile(shortcutFile()), shortcut);
-        QCOMPARE(QString::fromStdString(m_.record()), folder());
+        QCOMPARE(QString::fromStdString(m_machine.record()), folder());
         QVERIFY(fake.writes.empty());
     }
 
@@ -255,7 +257,7 @@ private slots:
         QFETCH(QStringList, left);
         QFETCH(QStringList, listed);
         installQuietly();
-        const QString outside = m_.work->filePath("outside");
+        const QString outside = m_machine.work->filePath("outside");
         QVERIFY(QDir().mkpath(outside + "/notes"));
         kit::writeFile(outside + "/notes/long.txt", QByteArray(70000, 'n'));
         kit::writeFile(outside + "/readme.txt", "first readme");
@@ -275,16 +277,16 @@ private slots:
                     QFile::link(outside, folder() + "/data"));
 
         QCOMPARE(run({"--uninstall", "--silent", "--dir", folder()}), 0);
-        QCOMPARE(m_.err, QStringList());
+        QCOMPARE(m_machine.err, QStringList());
         QStringList lines{"Reading the list of installed files.", "Removing files.",
                           "Removing the desktop shortcut.", "Removing the install record."};
-        QCOMPARE(m_.out, lines + listed + QStringList{"Uninstall completed."});
+        QCOMPARE(m_machine.out, lines + listed + QStringList{"Uninstall completed."});
         if (left.isEmpty())
             QVERIFY(!QFileInfo::exists(folder()));
         else
             QCOMPARE(tree(folder()), left);
         QVERIFY(!QFileInfo::exists(shortcutFile()));
-        QCOMPARE(m_.record(), std::string("<none>"));
+        QCOMPARE(m_machine.record(), std::string("<none>"));
         // Nothing outside the install folder is touched.
         QCOMPARE(tree(outside), QStringList({"notes/", "notes/long.txt", "readme.txt"}));
         QCOMPARE(kit::readFile(outside + "/readme.txt"), QByteArray("first readme"));
@@ -307,21 +309,21 @@ private slots:
     {
         QFETCH(QString, userFile);
         QFETCH(QStringList, left);
-        const QString deep = m_.work->filePath("a/b/c/Tovrik Apps");
+        const QString deep = m_machine.work->filePath("a/b/c/Tovrik Apps");
         QCOMPARE(run({"--silent", "--dir", deep}), 0);
-        QCOMPARE(m_.err, QStringList());
-        QCOMPARE(m_.out, installLines(true));
+        QCOMPARE(m_machine.err, QStringList());
+        QCOMPARE(m_machine.out, installLines(true));
         QCOMPARE(manifest::read(deep).createdParents, 3);
         if (!userFile.isEmpty())
-            kit::writeFile(m_.work->filePath(userFile), "mine");
+            kit::writeFile(m_machine.work->filePath(userFile), "mine");
         QCOMPARE(run({"--uninstall", "--silent", "--dir", deep}), 0);
-        QCOMPARE(m_.err, QStringList());
+        QCOMPARE(m_machine.err, QStringList());
         QVERIFY(!QFileInfo::exists(deep));
         if (left.isEmpty())
-            QVERIFY(!QFileInfo::exists(m_.work->filePath("a")));
+            QVERIFY(!QFileInfo::exists(m_machine.work->filePath("a")));
         else
-            QCOMPARE(tree(m_.work->filePath("a")), left);
-        QVERIFY(QFileInfo(m_.work->path()).isDir()); // never above what the install made
+            QCOMPARE(tree(m_machine.work->filePath("a")), left);
+        QVERIFY(QFileInfo(m_machine.work->path()).isDir()); // never above what the install made
     }
 
     // The copy in the install folder uninstalls its own folder with no distribution left, and
@@ -329,12 +331,12 @@ private slots:
     void uninstallAfterTheDistributionIsGone()
     {
         installQuietly();
-        QVERIFY(m_.dist->remove());
+        QVERIFY(m_machine.dist->remove());
         QCOMPARE(run({"--uninstall", "--silent"}, folder() + "/"), 0);
-        QCOMPARE(m_.err, QStringList());
+        QCOMPARE(m_machine.err, QStringList());
         QVERIFY(!QFileInfo::exists(folder()));
         QVERIFY(!QFileInfo::exists(shortcutFile()));
-        QCOMPARE(m_.record(), std::string("<none>"));
+        QCOMPARE(m_machine.record(), std::string("<none>"));
     }
 
     // A folder that an existing install was made into is kept, and so are the record and the
@@ -343,11 +345,11 @@ private slots:
     {
         QVERIFY(QDir().mkpath(folder()));
         installQuietly();
-        const QString other = m_.work->filePath("other");
+        const QString other = m_machine.work->filePath("other");
         QCOMPARE(run({"--silent", "--dir", other}), 0);
         QCOMPARE(run({"--uninstall", "--silent", "--dir", folder()}), 0);
         QCOMPARE(tree(folder()), QStringList());
-        QCOMPARE(QString::fromStdString(m_.record()), other);
+        QCOMPARE(QString::fromStdString(m_machine.record()), other);
         QVERIFY(QFileInfo::exists(shortcutFile()));
     }
 
@@ -370,18 +372,19 @@ private slots:
     {
         QFETCH(QByteArray, line);
         installQuietly();
-        const QString outside = m_.work->filePath("outside");
+        const QString outside = m_machine.work->filePath("outside");
         kit::writeFile(outside + "/readme.txt", "abc");
         const QString file = folder() + "/" + manifest::kFileName;
         kit::writeFile(file, kit::readFile(file) + line + "\r\n");
         const QStringList before = tree(folder());
         QCOMPARE(run({"--uninstall", "--silent", "--dir", folder()}), 1);
-        QCOMPARE(m_.err.size(), 1);
-        QVERIFY2(m_.err[0].startsWith("The list of installed files"), qPrintable(m_.err[0]));
+        QCOMPARE(m_machine.err.size(), 1);
+        QVERIFY2(m_machine.err[0].startsWith("The list of installed files"),
+                 qPrintable(m_machine.err[0]));
         QCOMPARE(tree(folder()), before);
         QCOMPARE(tree(outside), QStringList{"readme.txt"});
         QVERIFY(QFileInfo::exists(shortcutFile()));
-        QCOMPARE(QString::fromStdString(m_.record()), folder());
+        QCOMPARE(QString::fromStdString(m_machine.record()), folder());
     }
 };
 

@@ -64,15 +64,15 @@ class TestRunKills : public QObject
 {
     Q_OBJECT
 
-    fixture::Machine m_;
+    fixture::Machine m_machine;
 
-    QString folder() const { return m_.folder(); }
+    QString folder() const { return m_machine.folder(); }
 
     // The folders a run changes, saved and put back.
     QStringList saved() const
     {
-        return {m_.work->path(), m_.desktop(), m_.root.filePath("config"),
-                m_.root.filePath("data")};
+        return {m_machine.work->path(), m_machine.desktop(), m_machine.root.filePath("config"),
+                m_machine.root.filePath("data")};
     }
     void save(const QString& where)
     {
@@ -95,7 +95,7 @@ class TestRunKills : public QObject
                 if (step == QLatin1String(at))
                     ::kill(::getpid(), SIGKILL);
             };
-            m_.run(arguments, console);
+            m_machine.run(arguments, console);
             ::_exit(0);
         }
         int status = 0;
@@ -104,8 +104,8 @@ class TestRunKills : public QObject
     }
 
 private slots:
-    void initTestCase() { m_.prepare(); }
-    void init() { m_.reset(); }
+    void initTestCase() { m_machine.prepare(); }
+    void init() { m_machine.reset(); }
 
     void killAtEveryStep_data()
     {
@@ -129,29 +129,29 @@ private slots:
         QStringList args{"--silent", "--dir", folder()};
         if (update) {
             // An earlier install, a file the user changed since and one the keep list names.
-            kit::writeFile(m_.dist->filePath("Setup.info"),
+            kit::writeFile(m_machine.dist->filePath("Setup.info"),
                            fixture::kSetupInfo + "[Files]\r\nKeep=long.txt\r\n");
-            QCOMPARE(m_.run(args), 0);
+            QCOMPARE(m_machine.run(args), 0);
             kit::writeFile(folder() + "/readme.txt", "my readme");
             kit::writeFile(folder() + "/data/notes/long.txt", "my notes");
             auto files = fixture::payload("second readme");
             files.push_back({"plugins/new.so", "new", true, false});
-            kit::writeZip(m_.dist->filePath("UpdateFiles.zip"), files);
+            kit::writeZip(m_machine.dist->filePath("UpdateFiles.zip"), files);
             args << "--update";
         }
-        const Snapshot before = snapshot(m_);
-        const QString keep = m_.root.filePath("saved");
+        const Snapshot before = snapshot(m_machine);
+        const QString keep = m_machine.root.filePath("saved");
         save(keep);
-        QCOMPARE(m_.run(args), 0);
-        const Snapshot complete = snapshot(m_);
+        QCOMPARE(m_machine.run(args), 0);
+        const Snapshot complete = snapshot(m_machine);
         restore(keep);
-        QCOMPARE(differences(before, snapshot(m_)), QStringList());
+        QCOMPARE(differences(before, snapshot(m_machine)), QStringList());
 
         QVERIFY2(killedAt(args, step), "the run never reached the step");
         auto os = platform::createPlatform();
         TSetupRun::recover(*os, folder());
 
-        const Snapshot after = snapshot(m_);
+        const Snapshot after = snapshot(m_machine);
         const QStringList fromBefore = differences(before, after);
         const QStringList fromComplete = differences(complete, after);
         QVERIFY2(fromBefore.isEmpty() || fromComplete.isEmpty(),
@@ -159,24 +159,25 @@ private slots:
                             "\nas complete but: " + fromComplete.join(", ")));
         QCOMPARE(tree(RunJournal::store()).filter(".run"), QStringList());
         // The next run goes ahead normally.
-        QCOMPARE(m_.run(args), 0);
-        QVERIFY(!tree(m_.root.filePath("data")).filter(".desktop").isEmpty());
-        QCOMPARE(m_.run({"--uninstall", "--silent", "--dir", folder()}), 0);
-        QCOMPARE(tree(m_.root.filePath("data")).filter(".desktop"), QStringList());
+        QCOMPARE(m_machine.run(args), 0);
+        QVERIFY(!tree(m_machine.root.filePath("data")).filter(".desktop").isEmpty());
+        QCOMPARE(m_machine.run({"--uninstall", "--silent", "--dir", folder()}), 0);
+        QCOMPARE(tree(m_machine.root.filePath("data")).filter(".desktop"), QStringList());
     }
 
     // The next run of any kind recovers first: an uninstall after a killed update removes
     // everything and leaves no temporary file of it.
     void uninstallAfterAKilledUpdate()
     {
-        QCOMPARE(m_.run({"--silent", "--dir", folder()}), 0);
-        kit::writeZip(m_.dist->filePath("UpdateFiles.zip"), fixture::payload("second readme"));
+        QCOMPARE(m_machine.run({"--silent", "--dir", folder()}), 0);
+        kit::writeZip(m_machine.dist->filePath("UpdateFiles.zip"),
+                      fixture::payload("second readme"));
         QVERIFY(killedAt({"--silent", "--update", "--dir", folder()}, "unzip:commit"));
         QVERIFY(!tree(folder()).filter(".kvunzip-").isEmpty());
-        QCOMPARE(m_.run({"--uninstall", "--silent", "--dir", folder()}), 0);
-        QVERIFY(m_.out.contains("Uninstall completed."));
+        QCOMPARE(m_machine.run({"--uninstall", "--silent", "--dir", folder()}), 0);
+        QVERIFY(m_machine.out.contains("Uninstall completed."));
         QVERIFY(!QFileInfo::exists(folder()));
-        QCOMPARE(m_.record(), std::string("<none>"));
+        QCOMPARE(m_machine.record(), std::string("<none>"));
     }
 
     // A second process on the folder while the first works: refused at once; once the first is
@@ -195,20 +196,20 @@ private slots:
                         ::pause();
                 }
             };
-            m_.run({"--silent", "--dir", folder()}, console);
+            m_machine.run({"--silent", "--dir", folder()}, console);
             ::_exit(0);
         }
         char byte = 0;
         QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
-        QCOMPARE(m_.run({"--silent", "--dir", folder()}), 1);
-        QCOMPARE(m_.err, QStringList{"Another setup is working on " + folder() + "."});
-        QCOMPARE(m_.run({"--uninstall", "--silent", "--dir", folder()}), 1);
+        QCOMPARE(m_machine.run({"--silent", "--dir", folder()}), 1);
+        QCOMPARE(m_machine.err, QStringList{"Another setup is working on " + folder() + "."});
+        QCOMPARE(m_machine.run({"--uninstall", "--silent", "--dir", folder()}), 1);
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         ::close(ready[0]);
         ::close(ready[1]);
-        QCOMPARE(m_.run({"--silent", "--dir", folder()}), 0);
-        QVERIFY(m_.out.contains("Undid an interrupted run in " + folder() + "."));
+        QCOMPARE(m_machine.run({"--silent", "--dir", folder()}), 0);
+        QVERIFY(m_machine.out.contains("Undid an interrupted run in " + folder() + "."));
     }
 };
 

@@ -1,8 +1,8 @@
 // Attacks on and mistakes around a run, each a row: the install folder changed under the
 // uninstall, setup's own files replaced by links, folders of the user's own files, changed files
 // over an earlier install, bad inputs, two runs at once, no display, and the log.
-#include "manifest/Manifest.h"
 #include "RunFixture.h"
+#include "manifest/Manifest.h"
 #include "run/RunJournal.h"
 #include "run/SetupRun.h"
 
@@ -14,15 +14,15 @@ class TestRunSafety : public QObject
 {
     Q_OBJECT
 
-    fixture::Machine m_;
+    fixture::Machine m_machine;
 
-    QString folder() const { return m_.folder(); }
-    QString outside() const { return m_.work->filePath("outside"); }
+    QString folder() const { return m_machine.folder(); }
+    QString outside() const { return m_machine.work->filePath("outside"); }
 
     void install(const QStringList& extra = {})
     {
-        QCOMPARE(m_.run(QStringList{"--silent", "--dir", folder()} + extra), 0);
-        QCOMPARE(m_.err, QStringList());
+        QCOMPARE(m_machine.run(QStringList{"--silent", "--dir", folder()} + extra), 0);
+        QCOMPARE(m_machine.err, QStringList());
     }
 
     // What the work folder holds outside the install folder, with contents.
@@ -35,10 +35,10 @@ class TestRunSafety : public QObject
     }
 
 private slots:
-    void initTestCase() { m_.prepare(); }
+    void initTestCase() { m_machine.prepare(); }
     void init()
     {
-        m_.reset();
+        m_machine.reset();
         QVERIFY(QDir().mkpath(outside()));
     }
 
@@ -63,7 +63,8 @@ private slots:
         QFETCH(int, status);
         QFETCH(QStringList, left);
         const QByteArray big(300000, 'b');
-        kit::writeZip(m_.dist->filePath("SetupFiles.zip"), {{"sub/big.bin", big, true, false}});
+        kit::writeZip(m_machine.dist->filePath("SetupFiles.zip"),
+                      {{"sub/big.bin", big, true, false}});
         install({"--no-shortcut"});
         kit::writeFile(outside() + "/big.bin", big);
 
@@ -74,7 +75,7 @@ private slots:
                 QVERIFY(QFile::link(outside(), folder() + "/sub"));
             }
         };
-        QCOMPARE(m_.run({"--uninstall", "--silent", "--dir", folder()}, console), status);
+        QCOMPARE(m_machine.run({"--uninstall", "--silent", "--dir", folder()}, console), status);
         QCOMPARE(kit::readFile(outside() + "/big.bin"), big);
         QCOMPARE(tree(folder()), left);
     }
@@ -96,9 +97,10 @@ private slots:
         kit::writeFile(outside() + "/victim", "precious");
         QVERIFY(QFile::remove(folder() + "/" + name));
         QVERIFY(QFile::link(outside() + "/victim", folder() + "/" + name));
-        kit::writeZip(m_.dist->filePath("UpdateFiles.zip"), fixture::payload("second readme"));
-        m_.run({"--silent", "--update", "--dir", folder(), "--no-shortcut"});
-        m_.run({"--uninstall", "--silent", "--dir", folder()});
+        kit::writeZip(m_machine.dist->filePath("UpdateFiles.zip"),
+                      fixture::payload("second readme"));
+        m_machine.run({"--silent", "--update", "--dir", folder(), "--no-shortcut"});
+        m_machine.run({"--uninstall", "--silent", "--dir", folder()});
         QCOMPARE(outsideFiles(), (QMap<QString, QByteArray>{{"victim", "precious"}}));
         QVERIFY(!QFileInfo(outside() + "/victim").isSymLink());
     }
@@ -122,20 +124,21 @@ private slots:
         if (force)
             args << "--force";
         if (!force) {
-            QCOMPARE(m_.run(args), 1);
-            QCOMPARE(m_.err.size(), 1);
-            QVERIFY2(m_.err[0].contains("already holds 2 files"), qPrintable(m_.err[0]));
+            QCOMPARE(m_machine.run(args), 1);
+            QCOMPARE(m_machine.err.size(), 1);
+            QVERIFY2(m_machine.err[0].contains("already holds 2 files"),
+                     qPrintable(m_machine.err[0]));
             QCOMPARE(tree(folder()), before);
-            QCOMPARE(m_.record(), std::string("<none>"));
-            QVERIFY(!QFileInfo::exists(m_.shortcutFile()));
+            QCOMPARE(m_machine.record(), std::string("<none>"));
+            QVERIFY(!QFileInfo::exists(m_machine.shortcutFile()));
             return;
         }
-        QCOMPARE(m_.run(args), 0);
+        QCOMPARE(m_machine.run(args), 0);
         QCOMPARE(kit::readFile(folder() + "/readme.txt"), QByteArray("first readme"));
         QCOMPARE(kit::readFile(folder() + "/readme.txt.bak"), QByteArray("my own readme"));
-        QVERIFY(m_.out.contains(
+        QVERIFY(m_machine.out.contains(
             "Your file readme.txt is kept as readme.txt.bak; the uninstall puts it back"));
-        QCOMPARE(m_.run({"--uninstall", "--silent", "--dir", folder()}), 0);
+        QCOMPARE(m_machine.run({"--uninstall", "--silent", "--dir", folder()}), 0);
         QCOMPARE(tree(folder()), before);
         QCOMPARE(kit::readFile(folder() + "/readme.txt"), QByteArray("my own readme"));
     }
@@ -159,19 +162,20 @@ private slots:
         QFETCH(QString, keep);
         QFETCH(QByteArray, readme);
         QFETCH(QStringList, told);
-        kit::writeFile(m_.dist->filePath("Setup.info"),
+        kit::writeFile(m_machine.dist->filePath("Setup.info"),
                        fixture::kSetupInfo + "[Files]\r\n" + keep.toUtf8() + "\r\n");
         install({"--no-shortcut"});
         kit::writeFile(folder() + "/readme.txt", "my readme");
-        kit::writeZip(m_.dist->filePath("UpdateFiles.zip"), fixture::payload("second readme"));
-        QCOMPARE(m_.run({"--silent", "--update", "--dir", folder(), "--no-shortcut"}), 0);
+        kit::writeZip(m_machine.dist->filePath("UpdateFiles.zip"),
+                      fixture::payload("second readme"));
+        QCOMPARE(m_machine.run({"--silent", "--update", "--dir", folder(), "--no-shortcut"}), 0);
         for (const QString& line : told)
-            QVERIFY2(m_.out.contains(line), qPrintable(m_.out.join('\n')));
+            QVERIFY2(m_machine.out.contains(line), qPrintable(m_machine.out.join('\n')));
         QCOMPARE(kit::readFile(folder() + "/readme.txt"), readme);
         if (keep.isEmpty())
             QCOMPARE(kit::readFile(folder() + "/readme.txt.bak"), QByteArray("my readme"));
         // The uninstall leaves the user's version wherever it is.
-        QCOMPARE(m_.run({"--uninstall", "--silent", "--dir", folder()}), 0);
+        QCOMPARE(m_machine.run({"--uninstall", "--silent", "--dir", folder()}), 0);
         QCOMPARE(tree(folder()), QStringList{keep.isEmpty() ? "readme.txt.bak" : "readme.txt"});
     }
 
@@ -191,11 +195,12 @@ private slots:
     void refusedFolder()
     {
         QFETCH(QString, folder);
-        QFile::remove(m_.dist->filePath("SetupFiles.zip"));
-        QCOMPARE(m_.run({"--silent", "--dir", folder, "--force"}), 1);
-        QCOMPARE(m_.err.size(), 1);
-        QVERIFY2(m_.err[0].contains("cannot be an install folder"), qPrintable(m_.err[0]));
-        QCOMPARE(m_.record(), std::string("<none>"));
+        QFile::remove(m_machine.dist->filePath("SetupFiles.zip"));
+        QCOMPARE(m_machine.run({"--silent", "--dir", folder, "--force"}), 1);
+        QCOMPARE(m_machine.err.size(), 1);
+        QVERIFY2(m_machine.err[0].contains("cannot be an install folder"),
+                 qPrintable(m_machine.err[0]));
+        QCOMPARE(m_machine.record(), std::string("<none>"));
     }
 
     void badInputs_data()
@@ -221,16 +226,17 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, error);
-        QFile::remove(m_.dist->filePath(file));
+        QFile::remove(m_machine.dist->filePath(file));
         if (!bytes.isEmpty())
-            kit::writeFile(m_.dist->filePath(file), bytes);
-        QCOMPARE(m_.run({"--silent", "--dir", folder()}), 1);
-        QCOMPARE(m_.err.size(), 1);
-        QVERIFY2(m_.err[0].contains(error) && m_.err[0].contains(m_.dist->filePath(file)),
-                 qPrintable(m_.err[0]));
+            kit::writeFile(m_machine.dist->filePath(file), bytes);
+        QCOMPARE(m_machine.run({"--silent", "--dir", folder()}), 1);
+        QCOMPARE(m_machine.err.size(), 1);
+        QVERIFY2(m_machine.err[0].contains(error) &&
+                     m_machine.err[0].contains(m_machine.dist->filePath(file)),
+                 qPrintable(m_machine.err[0]));
         QVERIFY(!QFileInfo::exists(folder()));
-        QCOMPARE(m_.record(), std::string("<none>"));
-        QCOMPARE(tree(m_.desktop()), QStringList());
+        QCOMPARE(m_machine.record(), std::string("<none>"));
+        QCOMPARE(tree(m_machine.desktop()), QStringList());
         QCOMPARE(tree(RunJournal::store()).filter(".run"), QStringList());
     }
 
@@ -249,7 +255,7 @@ private slots:
     {
         QFETCH(QString, setupPath);
         QFETCH(QString, expected);
-        const QString cwd = m_.work->filePath("cwd");
+        const QString cwd = m_machine.work->filePath("cwd");
         QVERIFY(QDir().mkpath(cwd));
         const QString saved = QDir::currentPath();
         QDir::setCurrent(cwd);
@@ -259,16 +265,16 @@ private slots:
                  << "relapp";
         else
             kit::writeFile(
-                m_.dist->filePath("Setup.info"),
+                m_machine.dist->filePath("Setup.info"),
                 QByteArray(fixture::kSetupInfo)
                     .replace("[Shortcut]", "SetupPath=" + setupPath.toUtf8() + "\r\n[Shortcut]"));
-        const int rc = m_.run(args);
+        const int rc = m_machine.run(args);
         QDir::setCurrent(saved);
-        QVERIFY2(rc == 0, qPrintable(m_.err.join('\n')));
+        QVERIFY2(rc == 0, qPrintable(m_machine.err.join('\n')));
         const QString absolute = expected.startsWith("cwd/") ? cwd + expected.mid(3)
                                                              : QDir::homePath() + expected.mid(4);
-        QCOMPARE(QString::fromStdString(m_.record()), absolute);
-        const QByteArray shortcut = kit::readFile(m_.shortcutFile());
+        QCOMPARE(QString::fromStdString(m_machine.record()), absolute);
+        const QByteArray shortcut = kit::readFile(m_machine.shortcutFile());
         QVERIFY2(shortcut.contains("Exec=\"" + QFile::encodeName(absolute) + "/bin/tovrik\""),
                  shortcut.constData());
         QDir(absolute).removeRecursively();
@@ -286,18 +292,19 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         install();
-        kit::writeZip(m_.dist->filePath("SetupFiles.zip"), fixture::payload("second readme"));
+        kit::writeZip(m_machine.dist->filePath("SetupFiles.zip"),
+                      fixture::payload("second readme"));
         arguments.replaceInStrings("<folder>", folder());
         const QStringList before = tree(folder());
         {
             const RunLock holder(folder());
             QVERIFY(holder.acquired());
-            QCOMPARE(m_.run(arguments), 1);
-            QCOMPARE(m_.err, QStringList{"Another setup is working on " + folder() + "."});
+            QCOMPARE(m_machine.run(arguments), 1);
+            QCOMPARE(m_machine.err, QStringList{"Another setup is working on " + folder() + "."});
             QCOMPARE(tree(folder()), before);
             QCOMPARE(kit::readFile(folder() + "/readme.txt"), QByteArray("first readme"));
         }
-        QCOMPARE(m_.run(arguments), 0); // free again once the holder is gone
+        QCOMPARE(m_machine.run(arguments), 0); // free again once the holder is gone
     }
 
     // Leftovers of an interrupted run: the uninstall is not "completed" and keeps the list, the
@@ -306,13 +313,13 @@ private slots:
     {
         install();
         kit::writeFile(folder() + "/data/.kvunzip-0123456789abcdef-7", "half");
-        QCOMPARE(m_.run({"--uninstall", "--silent", "--dir", folder()}), 1);
-        QVERIFY(!m_.out.contains("Uninstall completed."));
-        QVERIFY(m_.err.contains("Left by an interrupted run: " + folder() +
-                                "/data/.kvunzip-0123456789abcdef-7"));
+        QCOMPARE(m_machine.run({"--uninstall", "--silent", "--dir", folder()}), 1);
+        QVERIFY(!m_machine.out.contains("Uninstall completed."));
+        QVERIFY(m_machine.err.contains("Left by an interrupted run: " + folder() +
+                                       "/data/.kvunzip-0123456789abcdef-7"));
         QVERIFY(QFileInfo::exists(folder() + "/setup-manifest.txt"));
-        QVERIFY(QFileInfo::exists(m_.shortcutFile()));
-        QCOMPARE(QString::fromStdString(m_.record()), folder());
+        QVERIFY(QFileInfo::exists(m_machine.shortcutFile()));
+        QCOMPARE(QString::fromStdString(m_machine.record()), folder());
     }
 
     void setAsideFilesGo_data()
@@ -335,9 +342,9 @@ private slots:
         const QString aside = folder() + "/.kvunzip-aside-00000000000000ab";
         kit::writeFile(aside, "the program of the earlier install");
         arguments.replaceInStrings("<folder>", folder());
-        QCOMPARE(m_.run(arguments), 0);
-        QCOMPARE(m_.err, QStringList());
-        QVERIFY(m_.out.contains(done));
+        QCOMPARE(m_machine.run(arguments), 0);
+        QCOMPARE(m_machine.err, QStringList());
+        QVERIFY(m_machine.out.contains(done));
         QVERIFY(!QFileInfo::exists(aside));
     }
 
@@ -359,9 +366,9 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(int, status);
         QFETCH(QStringList, lines);
-        const QString file = m_.work->filePath("run.log");
+        const QString file = m_machine.work->filePath("run.log");
         arguments.replaceInStrings("<folder>", folder());
-        QCOMPARE(m_.run(arguments + QStringList{"--log", file}), status);
+        QCOMPARE(m_machine.run(arguments + QStringList{"--log", file}), status);
         const QStringList logged = QString::fromUtf8(kit::readFile(file)).split('\n');
         for (const QString& line : lines) {
             const QStringList found = logged.filter(line);

@@ -30,11 +30,11 @@ class TestUpdateFiles : public QObject
 {
     Q_OBJECT
 
-    fixture::Machine m_;
+    fixture::Machine m_machine;
 
 private slots:
-    void initTestCase() { m_.prepare(); }
-    void init() { m_.reset(); }
+    void initTestCase() { m_machine.prepare(); }
+    void init() { m_machine.reset(); }
 
     void writesOnlyWhatChanged()
     {
@@ -42,30 +42,30 @@ private slots:
         const time_t later = first + 86400;
         const QByteArray tool("#!/bin/sh\necho tovrik\n");
         const QByteArray notes(70000, 'n');
-        kit::writeZip(m_.dist->filePath("SetupFiles.zip"),
+        kit::writeZip(m_machine.dist->filePath("SetupFiles.zip"),
                       {{"bin/", {}, false, true},
                        {"bin/tovrik", tool, true, false, first},
                        {"readme.txt", "first readme", false, false, first},
                        {"data/notes/long.txt", notes, true, false, first},
                        {"data/same.txt", "same", true, false, first},
                        {"data/mine.txt", "as shipped", true, false, first}});
-        const QString folder = m_.folder();
-        QCOMPARE(m_.run({"--silent", "--no-shortcut", "--dir", folder}), 0);
+        const QString folder = m_machine.folder();
+        QCOMPARE(m_machine.run({"--silent", "--no-shortcut", "--dir", folder}), 0);
         kit::writeFile(folder + "/data/mine.txt", "the user's"); // changed since the install
         const Node tovrik = nodeOf(folder + "/bin/tovrik");
         const Node notesBefore = nodeOf(folder + "/data/notes/long.txt");
         const Node same = nodeOf(folder + "/data/same.txt");
         QCOMPARE(same.mtime, first);
 
-        kit::writeZip(m_.dist->filePath("UpdateFiles.zip"),
+        kit::writeZip(m_machine.dist->filePath("UpdateFiles.zip"),
                       {{"bin/", {}, false, true},
                        {"bin/tovrik", tool, true, false, first},
                        {"readme.txt", "second readme", false, false, later},
                        {"data/notes/long.txt", notes, true, false, later},
                        {"data/same.txt", "same", false, false, first},
                        {"data/mine.txt", "as shipped", true, false, first}});
-        QCOMPARE(m_.run({"--silent", "--update", "--no-shortcut", "--dir", folder}), 0);
-        QCOMPARE(m_.err, QStringList());
+        QCOMPARE(m_machine.run({"--silent", "--update", "--no-shortcut", "--dir", folder}), 0);
+        QCOMPARE(m_machine.err, QStringList());
 
         // Same bytes and time (stored or deflated alike): left alone.
         QCOMPARE(nodeOf(folder + "/bin/tovrik").inode, tovrik.inode);
@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(kit::readFile(folder + "/data/mine.txt.bak"), QByteArray("the user's"));
 
         // The files left alone are listed as installed: the uninstall takes all but the user's.
-        QCOMPARE(m_.run({"--uninstall", "--silent", "--dir", folder}), 0);
+        QCOMPARE(m_machine.run({"--uninstall", "--silent", "--dir", folder}), 0);
         QCOMPARE(tree(folder), QStringList({"data/", "data/mine.txt.bak"}));
     }
 };

@@ -31,42 +31,42 @@ inline QString introduction(const QString& app)
 class FormFixture
 {
 protected:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<TSetupForm> form_;
-    kit::RecordingPlatform* os_ = nullptr;
-    kit::Seams seams_;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TSetupForm> m_form;
+    kit::RecordingPlatform* m_os = nullptr;
+    kit::Seams m_seams;
 
     // A shown window beside the given Setup.info (kNoFile: none; kFolder: a folder of that name).
     TSetupForm* open(const QByteArray& setupInfo = kNoFile)
     {
-        form_.reset();
-        seams_ = kit::Seams();
+        m_form.reset();
+        m_seams = kit::Seams();
         kit::reports().clear();
-        dir_ = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<QTemporaryDir>();
         if (setupInfo == kFolder)
-            QDir(dir_->path()).mkdir(QStringLiteral("Setup.info"));
+            QDir(m_dir->path()).mkdir(QStringLiteral("Setup.info"));
         else if (setupInfo != kNoFile)
-            kit::writeFile(dir_->filePath(QStringLiteral("Setup.info")), setupInfo);
-        form_ = kit::makeForm(dir_->path(), os_, seams_);
-        form_->show();
-        return form_.get();
+            kit::writeFile(m_dir->filePath(QStringLiteral("Setup.info")), setupInfo);
+        m_form = kit::makeForm(m_dir->path(), m_os, m_seams);
+        m_form->show();
+        return m_form.get();
     }
 
     void next()
     {
-        QTest::mouseClick(kit::child<QPushButton>(form_.get(), "NextBtn"), Qt::LeftButton);
+        QTest::mouseClick(kit::child<QPushButton>(m_form.get(), "NextBtn"), Qt::LeftButton);
     }
     void prev()
     {
-        QTest::mouseClick(kit::child<QPushButton>(form_.get(), "PrevBtn"), Qt::LeftButton);
+        QTest::mouseClick(kit::child<QPushButton>(m_form.get(), "PrevBtn"), Qt::LeftButton);
     }
-    QLineEdit* setupPath() { return kit::child<QLineEdit>(form_.get(), "SetupPath"); }
-    QString text(const char* label) { return kit::child<QLabel>(form_.get(), label)->text(); }
+    QLineEdit* setupPath() { return kit::child<QLineEdit>(m_form.get(), "SetupPath"); }
+    QString text(const char* label) { return kit::child<QLabel>(m_form.get(), label)->text(); }
 
     void closeForm()
     {
-        form_.reset();
-        dir_.reset();
+        m_form.reset();
+        m_dir.reset();
     }
 };
 

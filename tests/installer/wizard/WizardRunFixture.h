@@ -52,36 +52,36 @@ inline bool recorded(std::string& value)
 class WizardRunFixture
 {
 protected:
-    QTemporaryDir root_;                      // home, configuration and desktop of the user
-    std::unique_ptr<QTemporaryDir> setupDir_; // the installer's own folder
-    std::unique_ptr<QTemporaryDir> target_;   // where installs go
-    std::unique_ptr<TSetupForm> form_;
-    std::unique_ptr<kit::PaintLog> paints_;
-    kit::RecordingPlatform* os_ = nullptr;
-    kit::Seams seams_;
+    QTemporaryDir m_root;                      // home, configuration and desktop of the user
+    std::unique_ptr<QTemporaryDir> m_setupDir; // the installer's own folder
+    std::unique_ptr<QTemporaryDir> m_target;   // where installs go
+    std::unique_ptr<TSetupForm> m_form;
+    std::unique_ptr<kit::PaintLog> m_paints;
+    kit::RecordingPlatform* m_os = nullptr;
+    kit::Seams m_seams;
 
-    QString desktop() const { return root_.filePath(QStringLiteral("Desktop")); }
-    QString at(const QString& relative) const { return target_->filePath(relative); }
+    QString desktop() const { return m_root.filePath(QStringLiteral("Desktop")); }
+    QString at(const QString& relative) const { return m_target->filePath(relative); }
 
     TSetupForm* open(const QByteArray& setupInfo = kSetupInfo)
     {
-        paints_.reset();
-        form_.reset();
-        seams_ = kit::Seams();
-        form_ = kit::makeForm(setupDir_->path(), os_, seams_, platform::createPlatform());
+        m_paints.reset();
+        m_form.reset();
+        m_seams = kit::Seams();
+        m_form = kit::makeForm(m_setupDir->path(), m_os, m_seams, platform::createPlatform());
         if (!setupInfo.isNull())
-            kit::writeFile(setupDir_->filePath(QStringLiteral("Setup.info")), setupInfo);
-        form_->show();
+            kit::writeFile(m_setupDir->filePath(QStringLiteral("Setup.info")), setupInfo);
+        m_form->show();
         // Painting needs a window on screen; the program's is there long before a run.
-        if (!QTest::qWaitForWindowExposed(form_.get()))
+        if (!QTest::qWaitForWindowExposed(m_form.get()))
             qFatal("the window was never exposed");
-        return form_.get();
+        return m_form.get();
     }
 
-    QPushButton* button(const char* name) { return kit::child<QPushButton>(form_.get(), name); }
-    QString status() { return kit::child<QLabel>(form_.get(), "SetupProgressBarLbl")->text(); }
-    int position() { return kit::child<QProgressBar>(form_.get(), "SetupProgressBar")->value(); }
-    QTimer* timer() { return form_->findChild<QTimer*>(QStringLiteral("Timer")); }
+    QPushButton* button(const char* name) { return kit::child<QPushButton>(m_form.get(), name); }
+    QString status() { return kit::child<QLabel>(m_form.get(), "SetupProgressBarLbl")->text(); }
+    int position() { return kit::child<QProgressBar>(m_form.get(), "SetupProgressBar")->value(); }
+    QTimer* timer() { return m_form->findChild<QTimer*>(QStringLiteral("Timer")); }
     void next() { QTest::mouseClick(button("NextBtn"), Qt::LeftButton); }
 
     // Walks the wizard to the summary with the given choices; an empty folder keeps the one
@@ -89,23 +89,23 @@ protected:
     void walkToSummary(bool update, const QString& folder, bool shortcut)
     {
         next();
-        kit::child<QRadioButton>(form_.get(), update ? "UpdateRB" : "SetupRB")->setChecked(true);
+        kit::child<QRadioButton>(m_form.get(), update ? "UpdateRB" : "SetupRB")->setChecked(true);
         next();
-        QCOMPARE(kit::pageName(form_.get()), QStringLiteral("Tab3"));
+        QCOMPARE(kit::pageName(m_form.get()), QStringLiteral("Tab3"));
         if (!folder.isEmpty())
-            kit::child<QLineEdit>(form_.get(), "SetupPath")->setText(folder);
+            kit::child<QLineEdit>(m_form.get(), "SetupPath")->setText(folder);
         next();
-        kit::child<QCheckBox>(form_.get(), "ShortCutCB")->setChecked(shortcut);
+        kit::child<QCheckBox>(m_form.get(), "ShortCutCB")->setChecked(shortcut);
         next();
-        QCOMPARE(kit::pageName(form_.get()), QStringLiteral("Tab5"));
+        QCOMPARE(kit::pageName(m_form.get()), QStringLiteral("Tab5"));
     }
 
     // Next on the summary: the run, inside the click.
     void run()
     {
-        paints_ = std::make_unique<kit::PaintLog>(
-            kit::child<QLabel>(form_.get(), "SetupProgressBarLbl"),
-            kit::child<QProgressBar>(form_.get(), "SetupProgressBar"));
+        m_paints = std::make_unique<kit::PaintLog>(
+            kit::child<QLabel>(m_form.get(), "SetupProgressBarLbl"),
+            kit::child<QProgressBar>(m_form.get(), "SetupProgressBar"));
         kit::reports().clear();
         next();
     }
@@ -113,7 +113,7 @@ protected:
     // The state a run leaves while it waits for, or instead of, the finish page.
     void checkRunPage(bool timerArmed)
     {
-        QCOMPARE(kit::pageName(form_.get()), QStringLiteral("TabSetup"));
+        QCOMPARE(kit::pageName(m_form.get()), QStringLiteral("TabSetup"));
         QCOMPARE(button("NextBtn")->text(), QStringLiteral("Finish"));
         QVERIFY(!button("NextBtn")->isEnabled());
         QVERIFY(!button("CancelBtn")->isVisible());
@@ -124,10 +124,10 @@ protected:
     // After a failed run the page says so, with the error, and Close is there to press.
     void checkFailedPage(bool update)
     {
-        QCOMPARE(kit::pageName(form_.get()), QStringLiteral("TabSetup"));
-        QCOMPARE(kit::child<QLabel>(form_.get(), "Tab1TitleLbl5")->text(),
+        QCOMPARE(kit::pageName(m_form.get()), QStringLiteral("TabSetup"));
+        QCOMPARE(kit::child<QLabel>(m_form.get(), "Tab1TitleLbl5")->text(),
                  update ? QStringLiteral("Update failed") : QStringLiteral("Installation failed"));
-        const QString body = kit::child<QLabel>(form_.get(), "Tab1Lbl6")->text();
+        const QString body = kit::child<QLabel>(m_form.get(), "Tab1Lbl6")->text();
         QVERIFY2(!kit::reports().isEmpty() &&
                      kit::reports().constFirst().startsWith(body.section(QLatin1Char('\n'), 1)),
                  qPrintable(body));
@@ -142,10 +142,10 @@ protected:
     {
         QVERIFY(timer()->isActive());
         timer()->stop();
-        form_->TimerTimer();
+        m_form->TimerTimer();
         QCOMPARE(status(), QStringLiteral("Setup completed."));
         QCOMPARE(position(), 100);
-        QCOMPARE(kit::pageName(form_.get()), QStringLiteral("FinishMessage"));
+        QCOMPARE(kit::pageName(m_form.get()), QStringLiteral("FinishMessage"));
         QVERIFY(button("NextBtn")->isEnabled());
         QCOMPARE(button("NextBtn")->text(), QStringLiteral("Finish"));
         QVERIFY(!button("CancelBtn")->isVisible());
@@ -173,9 +173,9 @@ protected:
     // Once per test program: the OS layer's folders point into the temporary root.
     void prepareUser()
     {
-        QVERIFY(root_.isValid());
-        const QString home = root_.filePath(QStringLiteral("home"));
-        const QString config = root_.filePath(QStringLiteral("config"));
+        QVERIFY(m_root.isValid());
+        const QString home = m_root.filePath(QStringLiteral("home"));
+        const QString config = m_root.filePath(QStringLiteral("config"));
         QVERIFY(QDir().mkpath(home) && QDir().mkpath(config) && QDir().mkpath(desktop()));
         qputenv("HOME", QFile::encodeName(home));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
@@ -188,18 +188,19 @@ protected:
     // Before each test: a fresh installer folder with its archive, no record, no shortcut.
     void resetFolders()
     {
-        setupDir_ = std::make_unique<QTemporaryDir>();
-        target_ = std::make_unique<QTemporaryDir>();
-        QDir(root_.filePath(QStringLiteral("config/kestrovane-setup"))).removeRecursively();
+        m_setupDir = std::make_unique<QTemporaryDir>();
+        m_target = std::make_unique<QTemporaryDir>();
+        QDir(m_root.filePath(QStringLiteral("config/kestrovane-setup"))).removeRecursively();
         QDir(desktop()).removeRecursively();
         QDir().mkpath(desktop());
-        kit::writeZip(setupDir_->filePath(QStringLiteral("SetupFiles.zip")), payload("new readme"));
+        kit::writeZip(m_setupDir->filePath(QStringLiteral("SetupFiles.zip")),
+                      payload("new readme"));
     }
 
     void closeForm()
     {
-        paints_.reset();
-        form_.reset();
+        m_paints.reset();
+        m_form.reset();
     }
 };
 

@@ -133,9 +133,9 @@ private slots:
         QTEST(form->SHORTCUTLINKNAME, "linkName");
         QVERIFY(form->SETUPDATA);
         QCOMPARE(QString::fromStdString(form->SETUPDATA->FileName()),
-                 dir_->filePath(QStringLiteral("Setup.info")));
+                 m_dir->filePath(QStringLiteral("Setup.info")));
         QTest::qWait(0);
-        QCOMPARE(seams_.messages, QStringList());
+        QCOMPARE(m_seams.messages, QStringList());
     }
 
     void startsOnFirstPageWithTheExecutablesFolder()
@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(child<QPushButton>(form, "NextBtn")->text(), QStringLiteral("Next >"));
         QVERIFY(child<QPushButton>(form, "NextBtn")->isEnabled());
         QVERIFY(child<QPushButton>(form, "CancelBtn")->isVisible());
-        QCOMPARE(form->THE_PATH, dir_->path() + QLatin1Char('/'));
+        QCOMPARE(form->THE_PATH, m_dir->path() + QLatin1Char('/'));
     }
 
     // Without a folder given, the installer reads the Setup.info beside its executable, whatever
@@ -173,38 +173,38 @@ private slots:
     {
         if (!QFileInfo(QStringLiteral("/proc/self/mem")).exists())
             QSKIP("needs /proc/self/mem, whose first page cannot be read");
-        dir_ = std::make_unique<QTemporaryDir>();
-        const QString file = dir_->filePath(QStringLiteral("Setup.info"));
+        m_dir = std::make_unique<QTemporaryDir>();
+        const QString file = m_dir->filePath(QStringLiteral("Setup.info"));
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), file));
-        seams_ = kit::Seams();
-        form_ = kit::makeForm(dir_->path(), os_, seams_);
-        form_->show();
+        m_seams = kit::Seams();
+        m_form = kit::makeForm(m_dir->path(), m_os, m_seams);
+        m_form->show();
 
         QCOMPARE(text("AppNameLabel"), QStringLiteral("No Name"));
         QCOMPARE(setupPath()->text(), home());
-        QCOMPARE(form_->SHORTCUTLINKNAME, QStringLiteral("/MyApp"));
-        QTRY_COMPARE(seams_.messages.size(), 1);
-        QVERIFY2(seams_.messages[0].contains(file), qPrintable(seams_.messages[0]));
-        QVERIFY2(seams_.messages[0].contains(QStringLiteral("Input/output error")),
-                 qPrintable(seams_.messages[0]));
+        QCOMPARE(m_form->SHORTCUTLINKNAME, QStringLiteral("/MyApp"));
+        QTRY_COMPARE(m_seams.messages.size(), 1);
+        QVERIFY2(m_seams.messages[0].contains(file), qPrintable(m_seams.messages[0]));
+        QVERIFY2(m_seams.messages[0].contains(QStringLiteral("Input/output error")),
+                 qPrintable(m_seams.messages[0]));
         QTest::qWait(10);
-        QCOMPARE(seams_.messages.size(), 1);
+        QCOMPARE(m_seams.messages.size(), 1);
 
         next();
-        QCOMPARE(pageName(form_.get()), QStringLiteral("Tab2"));
-        QVERIFY(form_->close());
-        form_.reset();
+        QCOMPARE(pageName(m_form.get()), QStringLiteral("Tab2"));
+        QVERIFY(m_form->close());
+        m_form.reset();
     }
 
     void setupInfoIsNeverWritten()
     {
         const QByteArray bytes("; comment\n[General]\nAppName = Kept  \n\n\n[Shortcut]\n");
         open(bytes);
-        const QString file = dir_->filePath(QStringLiteral("Setup.info"));
+        const QString file = m_dir->filePath(QStringLiteral("Setup.info"));
         const QDateTime stamp = QFileInfo(file).lastModified();
-        form_->FormDestroy();
-        QVERIFY(!form_->SETUPDATA);
-        form_.reset();
+        m_form->FormDestroy();
+        QVERIFY(!m_form->SETUPDATA);
+        m_form.reset();
         QCOMPARE(kit::readFile(file), bytes);
         QCOMPARE(QFileInfo(file).lastModified(), stamp);
     }

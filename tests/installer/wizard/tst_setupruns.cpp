@@ -61,12 +61,12 @@ private slots:
         texts << "Copying files."
               << "Copying files completed."
               << "About to finish the setup";
-        QCOMPARE(paints_->texts, texts);
+        QCOMPARE(m_paints->texts, texts);
         QList<int> positions{0, 30, 50};
         if (unpackFrom == 60)
             positions << 60;
         positions << unpackSteps(unpackFrom) << 90;
-        QCOMPARE(paints_->positions, positions);
+        QCOMPARE(m_paints->positions, positions);
         checkRunPage(true);
         QCOMPARE(timer()->interval(), 4000);
 
@@ -75,52 +75,52 @@ private slots:
         QVERIFY(QFileInfo(path + "/setup-manifest.txt").isFile());
         if (exists) {
             // Asked first, naming the files; the replaced one is kept and the run says so.
-            QCOMPARE(seams_.questions.size(), 1);
-            QVERIFY2(seams_.questions[0].contains("already holds 2 files"),
-                     qPrintable(seams_.questions[0]));
+            QCOMPARE(m_seams.questions.size(), 1);
+            QVERIFY2(m_seams.questions[0].contains("already holds 2 files"),
+                     qPrintable(m_seams.questions[0]));
             QCOMPARE(kit::readFile(path + "/keep.txt"), QByteArray("mine"));
             QCOMPARE(kit::readFile(path + "/readme.txt.bak"), QByteArray("old readme"));
-            QCOMPARE(seams_.messages,
+            QCOMPARE(m_seams.messages,
                      QStringList{"Your file readme.txt is kept as readme.txt.bak; the uninstall "
                                  "puts it back"});
         } else {
-            QCOMPARE(seams_.questions, QStringList());
+            QCOMPARE(m_seams.questions, QStringList());
         }
         std::string value;
         QVERIFY(recorded(value));
         QCOMPARE(QString::fromStdString(value), path);
-        QCOMPARE(os_->writes.size(), std::size_t(1));
+        QCOMPARE(m_os->writes.size(), std::size_t(1));
 
         const QString link = desktop() + "/Tovrik Notes.desktop";
         if (shortcut) {
-            QCOMPARE(os_->shortcuts.size(), std::size_t(1));
+            QCOMPARE(m_os->shortcuts.size(), std::size_t(1));
             // The install folder and the link target are joined as they stand.
-            QCOMPARE(QString::fromStdString(os_->shortcuts[0].target), path + "/bin/tovrik");
-            QCOMPARE(os_->shortcuts[0].name, std::string("Tovrik Notes"));
-            QCOMPARE(os_->shortcuts[0].description, std::string("Tovrik Notes"));
+            QCOMPARE(QString::fromStdString(m_os->shortcuts[0].target), path + "/bin/tovrik");
+            QCOMPARE(m_os->shortcuts[0].name, std::string("Tovrik Notes"));
+            QCOMPARE(m_os->shortcuts[0].description, std::string("Tovrik Notes"));
             QVERIFY(QFileInfo(link).isFile());
         } else {
-            QVERIFY(os_->shortcuts.empty());
+            QVERIFY(m_os->shortcuts.empty());
             QVERIFY(!QFileInfo::exists(link));
         }
 
         tick();
-        form_->PrevBtnClick(); // no way back from the end
-        QCOMPARE(pageName(form_.get()), QStringLiteral("FinishMessage"));
+        m_form->PrevBtnClick(); // no way back from the end
+        QCOMPARE(pageName(m_form.get()), QStringLiteral("FinishMessage"));
         next();
-        QVERIFY(!form_->isVisible());
+        QVERIFY(!m_form->isVisible());
     }
 
     // No SetupFiles.zip: the error report before anything is written (no record, no folder);
     // the finish page never comes, the page states the failure and Close ends the wizard.
     void installWithoutArchive()
     {
-        QFile::remove(setupDir_->filePath(QStringLiteral("SetupFiles.zip")));
+        QFile::remove(m_setupDir->filePath(QStringLiteral("SetupFiles.zip")));
         const QString path = at("inst");
         open();
         walkToSummary(false, path, true);
         run();
-        const QString archive = setupDir_->filePath(QStringLiteral("SetupFiles.zip"));
+        const QString archive = m_setupDir->filePath(QStringLiteral("SetupFiles.zip"));
         QCOMPARE(kit::reports(), QStringList{TApplication::errorReportText(
                                      "Unable to open file \"" + archive + "\"")});
         QCOMPARE(status(), QStringLiteral("Starting setup"));
@@ -129,12 +129,12 @@ private slots:
         QVERIFY(!QFileInfo::exists(path));
         std::string value;
         QVERIFY(!recorded(value));
-        QVERIFY(os_->shortcuts.empty());
+        QVERIFY(m_os->shortcuts.empty());
         QTest::qWait(50);
-        QCOMPARE(pageName(form_.get()), QStringLiteral("TabSetup"));
+        QCOMPARE(pageName(m_form.get()), QStringLiteral("TabSetup"));
         QVERIFY(!timer()->isActive()); // no finish page later either
         next();
-        QVERIFY(!form_->isVisible());
+        QVERIFY(!m_form->isVisible());
     }
 
     // A file of the install folder that cannot be replaced stops the run before anything is
@@ -155,7 +155,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(path + "/bin"));
         QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"readme.txt"});
-        QVERIFY(os_->shortcuts.empty());
+        QVERIFY(m_os->shortcuts.empty());
     }
 
     // A file another program holds stops the run before its first change. Retry, once that
@@ -174,33 +174,33 @@ private slots:
         const QString path = at("inst");
         kit::writeFile(path + "/readme.txt", "old readme");
         open();
-        os_->held["readme.txt"] = "Notepad";
-        seams_.retry = [this, retry] {
-            os_->held.clear();
+        m_os->held["readme.txt"] = "Notepad";
+        m_seams.retry = [this, retry] {
+            m_os->held.clear();
             return retry;
         };
         walkToSummary(false, path, true);
         run();
         const QString refusal = QDir::toNativeSeparators(path + "/readme.txt") +
                                 " is used by Notepad.\nClose it and try again.";
-        QCOMPARE(seams_.retryQuestions, QStringList{refusal});
+        QCOMPARE(m_seams.retryQuestions, QStringList{refusal});
         QCOMPARE(kit::reports(), QStringList());
         if (retry) {
             tick();
             checkPayload(path, "new readme");
             return;
         }
-        QCOMPARE(pageName(form_.get()), QStringLiteral("TabSetup"));
-        QCOMPARE(child<QLabel>(form_.get(), "Tab1TitleLbl5")->text(),
+        QCOMPARE(pageName(m_form.get()), QStringLiteral("TabSetup"));
+        QCOMPARE(child<QLabel>(m_form.get(), "Tab1TitleLbl5")->text(),
                  QStringLiteral("Installation failed"));
-        QVERIFY(child<QLabel>(form_.get(), "Tab1Lbl6")->text().endsWith(refusal));
+        QVERIFY(child<QLabel>(m_form.get(), "Tab1Lbl6")->text().endsWith(refusal));
         QCOMPARE(button("NextBtn")->text(), QStringLiteral("Close"));
         QVERIFY(button("NextBtn")->isEnabled());
         QVERIFY(!timer()->isActive());
         QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"readme.txt"});
         QCOMPARE(kit::readFile(path + "/readme.txt"), QByteArray("old readme"));
-        QVERIFY(os_->shortcuts.empty());
+        QVERIFY(m_os->shortcuts.empty());
         std::string value;
         QVERIFY(!recorded(value));
     }
@@ -232,7 +232,7 @@ private slots:
         std::vector<kit::ZipEntry> entries = payload("new readme");
         entries.push_back({"zz-bad.txt", "DAMAGE-ME-0123456789", false, false});
         const QString archive =
-            setupDir_->filePath(update ? QStringLiteral("UpdateFiles.zip") : "SetupFiles.zip");
+            m_setupDir->filePath(update ? QStringLiteral("UpdateFiles.zip") : "SetupFiles.zip");
         kit::writeZip(archive, entries);
         QByteArray bytes = kit::readFile(archive);
         bytes.replace("DAMAGE-ME-0123456789", "DAMAGE-ME-0123456780");
@@ -247,8 +247,9 @@ private slots:
                                      "Invalid CRC checksum while unzipping zz-bad.txt.")});
         QCOMPARE(status(), QStringLiteral("Copying files."));
         QCOMPARE(position(), from);
-        QVERIFY2(paints_->positions.size() >= 2 && paints_->positions.last() == from &&
-                     *std::max_element(paints_->positions.begin(), paints_->positions.end()) > from,
+        QVERIFY2(m_paints->positions.size() >= 2 && m_paints->positions.last() == from &&
+                     *std::max_element(m_paints->positions.begin(), m_paints->positions.end()) >
+                         from,
                  "the bar moved on during the run and came back");
         checkFailedPage(update);
         const QStringList left =
@@ -259,7 +260,7 @@ private slots:
         } else {
             QCOMPARE(left, QStringList());
         }
-        QVERIFY(os_->shortcuts.empty());
+        QVERIFY(m_os->shortcuts.empty());
     }
 
     // The finish page comes by itself 4000 ms after the run, also after an update.
@@ -267,7 +268,7 @@ private slots:
     {
         const QString installed = at("inst");
         QVERIFY(platform::createPlatform()->writeRecord(kKey, kValue, installed.toStdString()));
-        kit::writeZip(setupDir_->filePath(QStringLiteral("UpdateFiles.zip")), payload("u"));
+        kit::writeZip(m_setupDir->filePath(QStringLiteral("UpdateFiles.zip")), payload("u"));
         open();
         walkToSummary(true, QString(), false);
         run();
@@ -275,15 +276,15 @@ private slots:
         clock.start();
         checkRunPage(true);
         QTest::qWait(3500);
-        QCOMPARE(pageName(form_.get()), QStringLiteral("TabSetup"));
-        QTRY_COMPARE_WITH_TIMEOUT(pageName(form_.get()), QStringLiteral("FinishMessage"), 3000);
+        QCOMPARE(pageName(m_form.get()), QStringLiteral("TabSetup"));
+        QTRY_COMPARE_WITH_TIMEOUT(pageName(m_form.get()), QStringLiteral("FinishMessage"), 3000);
         QVERIFY(clock.elapsed() >= 3900);
         QCOMPARE(status(), QStringLiteral("Setup completed."));
         QCOMPARE(position(), 100);
         QVERIFY(button("NextBtn")->isEnabled());
         QVERIFY(!timer()->isActive()); // one tick only
         // Keyboard users can finish at once.
-        QCOMPARE(form_->focusWidget(), button("NextBtn"));
+        QCOMPARE(m_form->focusWidget(), button("NextBtn"));
     }
 
     // Without Setup.info the wizard shows its built-in texts but stops before the run: nothing
@@ -293,14 +294,14 @@ private slots:
         open(QByteArray());
         walkToSummary(false, at("inst"), true);
         run();
-        const QString file = setupDir_->filePath(QStringLiteral("Setup.info"));
+        const QString file = m_setupDir->filePath(QStringLiteral("Setup.info"));
         QCOMPARE(kit::reports(),
                  QStringList{TApplication::errorReportText("The setup description file \"" + file +
                                                            "\" is missing or cannot be read.")});
         checkFailedPage(false);
         QVERIFY(!QFileInfo::exists(at("inst")));
-        QVERIFY(os_->writes.empty());
-        QVERIFY(os_->shortcuts.empty());
+        QVERIFY(m_os->writes.empty());
+        QVERIFY(m_os->shortcuts.empty());
     }
 };
 

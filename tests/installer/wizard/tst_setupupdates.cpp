@@ -39,25 +39,25 @@ private slots:
         kit::writeFile(installed + "/keep.txt", "mine");
         kit::writeFile(installed + "/readme.txt", "old readme");
         QVERIFY(platform::createPlatform()->writeRecord(kKey, kValue, installed.toStdString()));
-        kit::writeZip(setupDir_->filePath(QStringLiteral("UpdateFiles.zip")),
+        kit::writeZip(m_setupDir->filePath(QStringLiteral("UpdateFiles.zip")),
                       payload("updated readme"));
         const QString path = changeFolder ? at("elsewhere") : installed;
 
         open();
         next();
-        child<QRadioButton>(form_.get(), "UpdateRB")->setChecked(true);
+        child<QRadioButton>(m_form.get(), "UpdateRB")->setChecked(true);
         next();
-        QCOMPARE(child<QLineEdit>(form_.get(), "SetupPath")->text(), installed);
-        child<QLineEdit>(form_.get(), "SetupPath")->setText(path);
+        QCOMPARE(child<QLineEdit>(m_form.get(), "SetupPath")->text(), installed);
+        child<QLineEdit>(m_form.get(), "SetupPath")->setText(path);
         next();
-        child<QCheckBox>(form_.get(), "ShortCutCB")->setChecked(shortcut);
+        child<QCheckBox>(m_form.get(), "ShortCutCB")->setChecked(shortcut);
         next();
         run();
         QCOMPARE(kit::reports(), QStringList());
-        QCOMPARE(paints_->texts,
+        QCOMPARE(m_paints->texts,
                  QStringList({"The installation has started", "Starting update", "Copying files.",
                               "Copying files completed.", "About to finish the update"}));
-        QCOMPARE(paints_->positions, QList<int>({0, 30}) + unpackSteps(30) + QList<int>{90});
+        QCOMPARE(m_paints->positions, QList<int>({0, 30}) + unpackSteps(30) + QList<int>{90});
         checkRunPage(true);
 
         checkPayload(path, "updated readme");
@@ -65,11 +65,11 @@ private slots:
             QCOMPARE(kit::readFile(path + "/keep.txt"), QByteArray("mine"));
             QCOMPARE(kit::readFile(path + "/readme.txt.bak"), QByteArray("old readme"));
         }
-        QVERIFY(os_->writes.empty());
+        QVERIFY(m_os->writes.empty());
         std::string value;
         QVERIFY(recorded(value));
         QCOMPARE(QString::fromStdString(value), installed);
-        QCOMPARE(os_->shortcuts.size(), std::size_t(shortcut ? 1 : 0));
+        QCOMPARE(m_os->shortcuts.size(), std::size_t(shortcut ? 1 : 0));
         QCOMPARE(QFileInfo::exists(desktop() + "/Tovrik Notes.desktop"), shortcut);
         tick();
     }
@@ -81,14 +81,14 @@ private slots:
         open();
         walkToSummary(true, QString(), true);
         run();
-        const QString archive = setupDir_->filePath(QStringLiteral("UpdateFiles.zip"));
+        const QString archive = m_setupDir->filePath(QStringLiteral("UpdateFiles.zip"));
         QCOMPARE(kit::reports(), QStringList{TApplication::errorReportText(
                                      "Unable to open file \"" + archive + "\"")});
         QCOMPARE(status(), QStringLiteral("Starting update"));
         QCOMPARE(position(), 30);
         checkFailedPage(true);
         QVERIFY(!QFileInfo::exists(installed));
-        QVERIFY(os_->writes.empty());
+        QVERIFY(m_os->writes.empty());
     }
 
     // The record is written only when it differs, letter case included.
@@ -96,12 +96,12 @@ private slots:
     {
         const QString path = at("Inst");
         install(path);
-        QCOMPARE(os_->writes, std::vector<std::string>{path.toStdString()});
+        QCOMPARE(m_os->writes, std::vector<std::string>{path.toStdString()});
         install(path);
-        QVERIFY(os_->writes.empty());
+        QVERIFY(m_os->writes.empty());
         const QString other = at("INST");
         install(other);
-        QCOMPARE(os_->writes, std::vector<std::string>{other.toStdString()});
+        QCOMPARE(m_os->writes, std::vector<std::string>{other.toStdString()});
         std::string value;
         QVERIFY(recorded(value));
         QCOMPARE(QString::fromStdString(value), other);
@@ -111,7 +111,7 @@ private slots:
     void recordKeyCannotBeCreated()
     {
         open();
-        os_->refuseKeys = true;
+        m_os->refuseKeys = true;
         walkToSummary(false, at("inst"), false);
         run();
         QVERIFY(kit::reports().isEmpty());
@@ -125,7 +125,7 @@ private slots:
     {
         open();
         walkToSummary(false, at("inst"), true);
-        os_->readError = "Invalid registry data type: \"Tovrik NotesSetupPath\"";
+        m_os->readError = "Invalid registry data type: \"Tovrik NotesSetupPath\"";
         run();
         QCOMPARE(kit::reports(), QStringList{TApplication::errorReportText(
                                      "Invalid registry data type: \"Tovrik NotesSetupPath\"")});

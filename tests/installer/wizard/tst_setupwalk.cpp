@@ -48,7 +48,7 @@ private slots:
             {"prev", "Tab1", false, "Next >", true},
         };
         TSetupForm* form = open();
-        setupPath()->setText(dir_->filePath("inst")); // the home folder itself is refused
+        setupPath()->setText(m_dir->filePath("inst")); // the home folder itself is refused
         auto* prevBtn = child<QPushButton>(form, "PrevBtn");
         auto* nextBtn = child<QPushButton>(form, "NextBtn");
         int i = 0;
@@ -64,7 +64,7 @@ private slots:
             QVERIFY2(nextBtn->isEnabled(), where);
             QVERIFY2(child<QPushButton>(form, "CancelBtn")->isVisible() == s.cancel, where);
         }
-        QCOMPARE(seams_.messages, QStringList());
+        QCOMPARE(m_seams.messages, QStringList());
     }
 
     void emptyFolder_data()
@@ -104,7 +104,7 @@ private slots:
         setupPath()->setText(folder);
         next();
         QTEST(pageName(form), "page");
-        QTEST(seams_.messages, "messages");
+        QTEST(m_seams.messages, "messages");
         QTEST(setupPath()->text(), "shown");
     }
 
@@ -121,18 +121,18 @@ private slots:
     {
         QFETCH(bool, answer);
         TSetupForm* form = open();
-        const QString folder = dir_->filePath("mine");
+        const QString folder = m_dir->filePath("mine");
         kit::writeFile(folder + "/a.txt", "a");
         kit::writeFile(folder + "/sub/b.txt", "b");
         next();
         next();
         setupPath()->setText(folder);
-        seams_.answer = answer;
+        m_seams.answer = answer;
         next();
         QTEST(pageName(form), "page");
-        QCOMPARE(seams_.questions.size(), 1);
-        QVERIFY2(seams_.questions[0].contains("already holds 2 files"),
-                 qPrintable(seams_.questions[0]));
+        QCOMPARE(m_seams.questions.size(), 1);
+        QVERIFY2(m_seams.questions[0].contains("already holds 2 files"),
+                 qPrintable(m_seams.questions[0]));
     }
 
     void summary_data()
@@ -156,7 +156,7 @@ private slots:
         QFETCH(bool, update);
         QFETCH(bool, shortcut);
         TSetupForm* form = open("[General]\nAppName=Tovrik\nCompanyName=Lunebrook\n");
-        os_->records["\\SOFTWARE\\Lunebrook\\Tovrik"]["TovrikSetupPath"] = "/srv/recorded";
+        m_os->records["\\SOFTWARE\\Lunebrook\\Tovrik"]["TovrikSetupPath"] = "/srv/recorded";
         next();
         child<QRadioButton>(form, update ? "UpdateRB" : "SetupRB")->setChecked(true);
         next();
@@ -171,7 +171,7 @@ private slots:
         QTEST(text("SetuptypeLbl"), "kind");
         QTEST(text("ShortCutLbl"), "shortcutText");
         QCOMPARE(child<QPushButton>(form, "NextBtn")->text(), QStringLiteral("Setup"));
-        QVERIFY(os_->writes.empty());
+        QVERIFY(m_os->writes.empty());
     }
 
     void updateWithoutRecord()
@@ -181,7 +181,7 @@ private slots:
         child<QRadioButton>(form, "UpdateRB")->setChecked(true);
         next();
         QCOMPARE(pageName(form), QStringLiteral("Tab2"));
-        QCOMPARE(seams_.messages, QStringList{"Didnt find a directory for update."});
+        QCOMPARE(m_seams.messages, QStringList{"Didnt find a directory for update."});
         QCOMPARE(setupPath()->text(), home());
         // The user may go on with a clean install instead.
         child<QRadioButton>(form, "SetupRB")->setChecked(true);
@@ -194,8 +194,8 @@ private slots:
     void updateWithRecord()
     {
         TSetupForm* form = open("[General]\nAppName=Tovrik\nCompanyName=Lunebrook\n");
-        os_->records["\\SOFTWARE\\Lunebrook\\Tovrik"]["TovrikSetupPath"] = "/srv/Tovrik";
-        os_->records["\\SOFTWARE\\Morvendal\\No Name"]["No NameSetupPath"] = "/wrong";
+        m_os->records["\\SOFTWARE\\Lunebrook\\Tovrik"]["TovrikSetupPath"] = "/srv/Tovrik";
+        m_os->records["\\SOFTWARE\\Morvendal\\No Name"]["No NameSetupPath"] = "/wrong";
         next();
         child<QRadioButton>(form, "UpdateRB")->setChecked(true);
         next();
@@ -206,14 +206,14 @@ private slots:
         child<QRadioButton>(form, "SetupRB")->setChecked(true);
         next();
         QCOMPARE(setupPath()->text(), QStringLiteral("/srv/Tovrik"));
-        QCOMPARE(seams_.messages, QStringList());
-        QVERIFY(os_->writes.empty());
+        QCOMPARE(m_seams.messages, QStringList());
+        QVERIFY(m_os->writes.empty());
     }
 
     void updateKeyWithoutValue()
     {
         TSetupForm* form = open();
-        os_->records["\\SOFTWARE\\Morvendal\\No Name"]; // the key alone
+        m_os->records["\\SOFTWARE\\Morvendal\\No Name"]; // the key alone
         next();
         child<QRadioButton>(form, "UpdateRB")->setChecked(true);
         next();
@@ -221,14 +221,14 @@ private slots:
         QCOMPARE(setupPath()->text(), QString());
         next();
         QCOMPARE(pageName(form), QStringLiteral("Tab3"));
-        QCOMPARE(seams_.messages, QStringList{"You must choose a directory for the setup"});
+        QCOMPARE(m_seams.messages, QStringList{"You must choose a directory for the setup"});
     }
 
     // A record value of another type ends the click in the top-level error report.
     void updateRecordOfAnotherType()
     {
         TSetupForm* form = open();
-        os_->readError = "Invalid registry data type: \"No NameSetupPath\"";
+        m_os->readError = "Invalid registry data type: \"No NameSetupPath\"";
         next();
         child<QRadioButton>(form, "UpdateRB")->setChecked(true);
         next();
@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(kit::reports().size(), 1);
         QCOMPARE(kit::reports()[0],
                  TApplication::errorReportText("Invalid registry data type: \"No NameSetupPath\""));
-        QCOMPARE(seams_.messages, QStringList());
+        QCOMPARE(m_seams.messages, QStringList());
     }
 
     void cancelClosesAtOnce_data()
@@ -252,13 +252,13 @@ private slots:
     {
         QFETCH(int, nexts);
         TSetupForm* form = open();
-        setupPath()->setText(dir_->filePath("inst")); // the home folder itself is refused
+        setupPath()->setText(m_dir->filePath("inst")); // the home folder itself is refused
         for (int i = 0; i < nexts; ++i)
             next();
         QTEST(pageName(form), "page");
         QTest::mouseClick(child<QPushButton>(form, "CancelBtn"), Qt::LeftButton);
         QVERIFY(!form->isVisible());
-        QCOMPARE(seams_.messages, QStringList());
+        QCOMPARE(m_seams.messages, QStringList());
         QVERIFY(kit::reports().isEmpty());
     }
 
@@ -268,13 +268,13 @@ private slots:
         next();
         next();
         auto* browse = child<QPushButton>(form, "PathToSetupBtn");
-        seams_.pickerAnswers = false;
-        seams_.pickerChoice = QStringLiteral("/ignored");
+        m_seams.pickerAnswers = false;
+        m_seams.pickerChoice = QStringLiteral("/ignored");
         QTest::mouseClick(browse, Qt::LeftButton);
-        QCOMPARE(seams_.pickerStarts, QStringList{"/opt/start"});
+        QCOMPARE(m_seams.pickerStarts, QStringList{"/opt/start"});
         QCOMPARE(setupPath()->text(), QStringLiteral("/opt/start"));
-        seams_.pickerAnswers = true;
-        seams_.pickerChoice = QStringLiteral("/srv/chosen folder");
+        m_seams.pickerAnswers = true;
+        m_seams.pickerChoice = QStringLiteral("/srv/chosen folder");
         QTest::mouseClick(browse, Qt::LeftButton);
         QCOMPARE(setupPath()->text(), QStringLiteral("/srv/chosen folder"));
     }
@@ -286,14 +286,14 @@ private slots:
         auto* link = child<QLabel>(form, "LinkToSiteLebel");
         QVERIFY(link->width() > 0);
         QTest::mouseClick(link, Qt::LeftButton);
-        QCOMPARE(os_->opened, std::vector<std::string>{"https://example.org/notes"});
+        QCOMPARE(m_os->opened, std::vector<std::string>{"https://example.org/notes"});
         QTest::mouseClick(link, Qt::RightButton);
-        QCOMPARE(os_->opened.size(), std::size_t(1));
+        QCOMPARE(m_os->opened.size(), std::size_t(1));
         // The unused mouse-down method opens the caption of the label that sends it.
         form->LinkToSiteLblMouseDown(link, Qt::LeftButton, Qt::NoModifier, 1, 1);
-        QCOMPARE(os_->opened.back(), std::string("Our site"));
+        QCOMPARE(m_os->opened.back(), std::string("Our site"));
         form->LinkToSiteLblMouseDown(form, Qt::LeftButton, Qt::NoModifier, 1, 1);
-        QCOMPARE(os_->opened.size(), std::size_t(2));
+        QCOMPARE(m_os->opened.size(), std::size_t(2));
     }
 
     // ---- Keyboard ----
@@ -348,7 +348,7 @@ private slots:
         QTest::keyClick(focused(), Qt::Key_Tab);
         QCOMPARE(focused()->objectName(), QStringLiteral("PathToSetupBtn"));
         QTest::keyClick(focused(), Qt::Key_Return);
-        QCOMPARE(seams_.pickerStarts.size(), 1);
+        QCOMPARE(m_seams.pickerStarts.size(), 1);
         QCOMPARE(pageName(form), QStringLiteral("Tab3"));
 
         // Previous and Cancel are reached the same way.
