@@ -1,5 +1,7 @@
 #include "console/Completion.h"
 
+#include <QSet>
+
 namespace completion {
 
 namespace {
@@ -21,9 +23,13 @@ bool beginsWith(const QString& word, const QString& prefix)
     return true;
 }
 
-bool sameWord(const QString& a, const QString& b)
+// The word as the lookup compares it, so that one set tells the duplicates in one pass.
+QString folded(const QString& word)
 {
-    return a.size() == b.size() && beginsWith(a, b);
+    QString key(word.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < word.size(); ++i)
+        key[i] = QChar(fold(word.at(i)));
+    return key;
 }
 
 } // namespace
@@ -43,14 +49,15 @@ Step complete(const QString& typed, const QStringList& words, bool again)
     Step step;
     if (typed.isEmpty())
         return step;
+    QSet<QString> seen;
     for (const QString& w : words) {
         if (!beginsWith(w, typed))
             continue;
-        bool seen = false;
-        for (const QString& m : step.matches)
-            seen = seen || sameWord(m, w);
-        if (!seen)
-            step.matches.append(w);
+        const QString key = folded(w);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        step.matches.append(w);
     }
     if (step.matches.isEmpty())
         return step;
