@@ -1,13 +1,14 @@
 #include "window/MainUnit.h"
 #include "ui_MainUnit.h"
+#include "window/WindowPlace.h"
 
 #include "Application.h"
 #include "GlobalHotkey.h"
 #include "IniFile.h"
-#include "files/LauncherFiles.h"
-#include "console/LineModel.h"
 #include "Platform.h"
 #include "TextFile.h"
+#include "console/LineModel.h"
+#include "files/LauncherFiles.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -19,6 +20,7 @@
 #include <QStringListModel>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QWindow>
 #include <algorithm>
 #include <climits>
 #include <exception>
@@ -175,10 +177,13 @@ void TMainForm::FormShow()
 
     // Without a settings object (its file could not be read) the defaults apply.
     int w = 1000, top = 1, left = 1;
+    bool placeStored = false;
     if (SettingsIni) {
         w = toInt(SettingsIni->ReadInteger("system", "width", 1000), 1000);
         top = toInt(SettingsIni->ReadInteger("system", "top", 1), 1);
         left = toInt(SettingsIni->ReadInteger("system", "left", 1), 1);
+        placeStored = !SettingsIni->ReadString("system", "top", "").empty() ||
+                      !SettingsIni->ReadString("system", "left", "").empty();
     }
     applyGeometry(w, top, left);
     const QRect placed = geometry();
@@ -187,6 +192,10 @@ void TMainForm::FormShow()
             .arg(placed.y())
             .arg(placed.x()),
         1);
+    // With nothing stored, the corner is the frame's, so that a window manager keeps the title
+    // bar on the screen; what is stored later is the inside again.
+    if (!placeStored && windowHandle())
+        windowHandle()->setFramePosition(placed.topLeft());
 
     bringToFront(ui->TextPanel);
     setFocusTo(ui->CommandMemo);
@@ -203,17 +212,13 @@ void TMainForm::applyGeometry(int w, int top, int left)
 {
     // The inside of the window is placed and later stored, so that what is stored comes back
     // exactly, with or without a frame around it.
-    QRect wanted(left, top, w, height());
-    bool seen = false;
+    std::vector<QRect> areas;
     for (const QScreen* screen : QGuiApplication::screens())
-        seen = seen || screen->availableGeometry().intersects(wanted);
+        areas.push_back(screen->availableGeometry());
     const QScreen* primary = QGuiApplication::primaryScreen();
-    if (!seen && primary) {
-        // Wholly off every screen: back onto the primary one, so the user can reach it.
-        const QRect area = primary->availableGeometry();
-        wanted.moveTopLeft(area.topLeft() + QPoint(1, 1));
-    }
-    setGeometry(wanted);
+    const int least = std::max(minimumWidth(), minimumSizeHint().width());
+    setGeometry(windowplace::place(left, top, w, height(), least, areas,
+                                   primary ? primary->availableGeometry() : QRect()));
 }
 
 void TMainForm::FormClose()
@@ -255,8 +260,11 @@ void TMainForm::LoginBtnClick()
 void TMainForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (event->spontaneous())
+    // The start-up work runs once: showing the window again (hotkey, second start) must keep
+    // the editor's unsaved text, the console and the place the user gave the window.
+    if (event->spontaneous() || shownOnce)
         return;
+    shownOnce = true;
     try {
         FormShow();
     } catch (const std::exception& e) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "files/ClipText.h"
-#include "console/CommandHistory.h"
 #include "GlobalHotkey.h"
+#include "console/CommandHistory.h"
+#include "files/ClipText.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -173,6 +173,7 @@ private:
     bool hotkeyRegistered = false; // Escape hides the window only then
     bool logWriteFailed = false;   // reported once until a write succeeds again
     bool greeted = false;          // the greeting is in the console
+    bool shownOnce = false;        // the first show's start-up work is done
     QStringList pendingErrors;     // console lines that wait for the greeting
     CommandHistory history;        // the commands of this run, for Up and Down
     int tabRevision = -1; // the console's revision after the last Tab that left a word ambiguous

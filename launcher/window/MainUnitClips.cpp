@@ -1,7 +1,7 @@
 // The clips file: the editor's load and save, and the lookup's copy, both kept in step with
 // changes that other programs make to the file.
-#include "window/MainUnit.h"
 #include "ui_MainUnit.h"
+#include "window/MainUnit.h"
 
 #include "Application.h"
 #include "IniFile.h"

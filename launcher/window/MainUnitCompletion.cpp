@@ -1,9 +1,9 @@
 // Completion of the console's last line.
-#include "window/MainUnit.h"
 #include "ui_MainUnit.h"
+#include "window/MainUnit.h"
 
-#include "console/Completion.h"
 #include "IniFile.h"
+#include "console/Completion.h"
 #include "console/LineModel.h"
 
 #include <QTextBlock>

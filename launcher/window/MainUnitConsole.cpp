@@ -1,10 +1,10 @@
 // The console: Enter runs the last line, the built-in words, and the lookup in the clips file.
-#include "window/MainUnit.h"
 #include "ui_MainUnit.h"
+#include "window/MainUnit.h"
 
 #include "IniFile.h"
-#include "console/LineModel.h"
 #include "Platform.h"
+#include "console/LineModel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

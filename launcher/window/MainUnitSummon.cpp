@@ -1,11 +1,11 @@
 // The launcher as a resident program: the global hotkey and what it does.
-#include "window/MainUnit.h"
 #include "ui_MainUnit.h"
+#include "window/MainUnit.h"
 
 #include "Application.h"
 #include "GlobalHotkey.h"
-#include "resident/HotkeyText.h"
 #include "IniFile.h"
+#include "resident/HotkeyText.h"
 
 #include <QPointer>
 #include <QTextCursor>

@@ -1,8 +1,8 @@
 // The global hotkey: its text in the settings file, what the window registers and logs, and
 // what a press (or a second start's request) does to the window.
 
-#include "resident/HotkeyText.h"
 #include "LauncherTestKit.h"
+#include "resident/HotkeyText.h"
 
 #include <QTextCursor>
 
@@ -214,6 +214,39 @@ private slots:
             QVERIFY(f->isVisible());
             QCOMPARE(l.frontPanel(), QStringLiteral("TextPanel"));
         }
+    }
+
+    // Showing the window again runs none of the start-up work: the editor's unsaved text, the
+    // one greeting and the place and size the user gave the window all stay.
+    void summonKeepsWhatTheUserDid()
+    {
+        Launcher l;
+        l.hotkey = std::make_shared<kit::HotkeyCalls>();
+        TMainForm* form = l.start("[Commands]\r\nhi2=text;two\r\n");
+        l.child<QToolButton>("ClipPanelButton")->click();
+        QTest::keyClicks(l.clipMemo(), "unsaved");
+        const QString edited = l.clipMemo()->toPlainText();
+        form->setGeometry(QRect(120, 90, 700, 450));
+        QCoreApplication::processEvents();
+        const QRect placed = form->geometry();
+        const qsizetype entries = l.logEntries().size();
+
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(form->focusWidget(), Qt::Key_Escape);
+            QVERIFY(!form->isVisible());
+            QVERIFY(l.hotkey->press());
+            QCoreApplication::processEvents();
+            QVERIFY(form->isVisible());
+            // The window's focus (the offscreen platform activates no window shown again).
+            QCOMPARE(form->focusWidget(), l.console());
+        }
+        QCOMPARE(l.clipMemo()->toPlainText(), edited);
+        QCOMPARE(l.console()->toPlainText().count(QLatin1String("Welcome to ")), 1);
+        QCOMPARE(form->geometry(), placed);
+        QCOMPARE(l.logEntriesFrom(entries), QStringList());
+        // And closing still asks about the unsaved text.
+        form->close();
+        QCOMPARE(l.questions.size(), 1);
     }
 
     void closeKeepsTheHotkey()

@@ -58,6 +58,20 @@ private slots:
             << false;
         QTest::newRow("far below, back") << QByteArray("[system]\nwidth=900\ntop=90000\nleft=10\n")
                                          << 900 << QPoint(1, 1) << false;
+        // Values at the ends of 32 bits must not wrap around while the window is placed.
+        QTest::newRow("left at the 32-bit end")
+            << QByteArray("[system]\nwidth=900\ntop=50\nleft=2147483647\n") << 900 << QPoint(1, 1)
+            << false;
+        QTest::newRow("top at the 32-bit start")
+            << QByteArray("[system]\nwidth=900\ntop=-2147483648\nleft=10\n") << 900 << QPoint(1, 1)
+            << false;
+        // No wider than the screen (the tests' screen is 1920 wide).
+        QTest::newRow("width at the 32-bit end")
+            << QByteArray("[system]\nwidth=2147483647\ntop=20\nleft=30\n") << 1920 << QPoint(30, 20)
+            << false;
+        QTest::newRow("wider than the screen and off it to the left")
+            << QByteArray("[system]\nwidth=5000\ntop=20\nleft=-4000\n") << 1920 << QPoint(1, 1)
+            << false;
         QTest::newRow("beyond 32 bits")
             << QByteArray("[system]\nwidth=4294968296\n") << 1000 << QPoint(1, 1) << false;
     }
