@@ -2,6 +2,10 @@
 
 #include "console/LineModel.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextCursor>
 
@@ -15,4 +19,80 @@ QMimeData* ConsoleMemo::createMimeDataFromSelection() const
     auto* data = new QMimeData;
     data->setText(text);
     return data;
+}
+
+bool ConsoleMemo::reachesOutput() const
+{
+    const int input = MemoLines(const_cast<ConsoleMemo*>(this)).inputPosition();
+    return textCursor().selectionStart() < input;
+}
+
+void ConsoleMemo::keepToInput()
+{
+    const int input = MemoLines(this).inputPosition();
+    QTextCursor cursor = textCursor();
+    if (cursor.selectionEnd() > input) {
+        const int end = cursor.selectionEnd();
+        cursor.setPosition(input);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+    } else {
+        cursor.movePosition(QTextCursor::End);
+    }
+    setTextCursor(cursor);
+}
+
+void ConsoleMemo::insertFromMimeData(const QMimeData* source)
+{
+    // A paste or a drop onto older text goes to the line being typed.
+    if (reachesOutput())
+        keepToInput();
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+void ConsoleMemo::keyPressEvent(QKeyEvent* event)
+{
+    const int input = MemoLines(this).inputPosition();
+    const QTextCursor cursor = textCursor();
+    const bool backwards =
+        event->key() == Qt::Key_Backspace || event->matches(QKeySequence::DeleteStartOfWord);
+    const bool removes = backwards || event->matches(QKeySequence::Delete) ||
+                         event->matches(QKeySequence::DeleteEndOfWord) ||
+                         event->matches(QKeySequence::DeleteEndOfLine) ||
+                         event->matches(QKeySequence::DeleteCompleteLine) ||
+                         event->matches(QKeySequence::Cut);
+    const bool inserts = event->matches(QKeySequence::Paste) ||
+                         (!event->text().isEmpty() && event->text().at(0).isPrint());
+    if (removes) {
+        const bool onlyOutput =
+            cursor.hasSelection()
+                ? cursor.selectionEnd() <= input
+                : cursor.position() < input || (backwards && cursor.position() == input);
+        if (onlyOutput) {
+            // Backspace at the start of the line would join it to the reply above; the output
+            // can be copied, never taken away.
+            if (event->matches(QKeySequence::Cut))
+                copy();
+            event->accept();
+            return;
+        }
+        if (cursor.hasSelection() && cursor.selectionStart() < input)
+            keepToInput(); // only the part on the line being typed goes
+    } else if (inserts && reachesOutput()) {
+        keepToInput();
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void ConsoleMemo::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu(event->pos());
+    if (reachesOutput()) {
+        for (QAction* action : menu->actions()) {
+            const QString name = action->objectName();
+            if (name == QLatin1String("edit-cut") || name == QLatin1String("edit-delete"))
+                action->setEnabled(false);
+        }
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }

@@ -157,6 +157,56 @@ private slots:
         QVERIFY(l.console()->textCursor().atEnd());
     }
 
+    // Only the line being typed can be edited. Each row types "ab" after a reply, puts the
+    // caret (and the selection) at places counted back from the end, presses a key and finds
+    // the line it expects, the reply above untouched.
+    void outputCannotBeEdited_data()
+    {
+        QTest::addColumn<int>("caret");  // characters before the end
+        QTest::addColumn<int>("anchor"); // -1: no selection
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("line");
+        const int ctrl = int(Qt::ControlModifier);
+        QTest::newRow("Backspace at the start") << 2 << -1 << int(Qt::Key_Backspace) << 0 << "ab";
+        QTest::newRow("Ctrl+Backspace at the start")
+            << 2 << -1 << int(Qt::Key_Backspace) << ctrl << "ab";
+        QTest::newRow("Backspace on the line") << 1 << -1 << int(Qt::Key_Backspace) << 0 << "b";
+        QTest::newRow("Backspace in the reply") << 5 << -1 << int(Qt::Key_Backspace) << 0 << "ab";
+        QTest::newRow("Delete in the reply") << 5 << -1 << int(Qt::Key_Delete) << 0 << "ab";
+        QTest::newRow("Delete of a selected reply") << 9 << 4 << int(Qt::Key_Delete) << 0 << "ab";
+        QTest::newRow("Delete across the start") << 4 << 1 << int(Qt::Key_Delete) << 0 << "b";
+        QTest::newRow("Cut of a selected reply") << 9 << 4 << int(Qt::Key_X) << ctrl << "ab";
+        QTest::newRow("Cut across the start") << 4 << 0 << int(Qt::Key_X) << ctrl << "";
+        QTest::newRow("typing in the reply") << 5 << -1 << int(Qt::Key_C) << 0 << "abc";
+        QTest::newRow("typing over a selected reply") << 9 << 4 << int(Qt::Key_C) << 0 << "abc";
+        QTest::newRow("paste in the reply") << 5 << -1 << int(Qt::Key_V) << ctrl << "abbefore";
+    }
+    void outputCannotBeEdited()
+    {
+        QFETCH(int, caret);
+        QFETCH(int, anchor);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, line);
+        Launcher l;
+        l.start();
+        l.enter(QStringLiteral("hi"));
+        QTest::keyClicks(l.console(), QStringLiteral("ab"));
+        QPlainTextEdit* memo = l.console();
+        const int end = memo->document()->characterCount() - 1;
+        QTextCursor c = memo->textCursor();
+        c.setPosition(end - (anchor < 0 ? caret : anchor));
+        c.setPosition(end - caret, anchor < 0 ? QTextCursor::MoveAnchor : QTextCursor::KeepAnchor);
+        memo->setTextCursor(c);
+        QTest::keyClick(memo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(afterGreeting(l), QStringLiteral("hi\nHello there!\n") + line);
+        // What Enter then runs is that line alone.
+        QTest::keyClick(memo, Qt::Key_Return);
+        QVERIFY(
+            !l.logEntries().contains(QStringLiteral("Info: ExecuteCommand: Hello there!") + line));
+    }
+
     // Up and Down on the line being typed recall the commands of this run, as a shell does;
     // elsewhere they move the caret.
     void history()
