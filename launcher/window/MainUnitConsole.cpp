@@ -125,6 +125,13 @@ void TMainForm::RunExternalCommand(const QString& command)
         OpenWebsite(toRun);
     else if (type == QLatin1String("text"))
         ShowTExtAndCopy(toRun);
+    else {
+        // A mistyped type ("Run", "text ", no ';') would otherwise do nothing, without a word.
+        const QString line = QStringLiteral("Unknown clip type \"") + type +
+                             QStringLiteral("\" for ") + command + QLatin1Char('.');
+        log(line, 2);
+        MemoLines(ui->CommandMemo).add(line);
+    }
 }
 
 QString TMainForm::GetStrPos(const QString& Param_File, QChar Sym_Raz, int Number)

@@ -99,11 +99,12 @@ private slots:
         QTest::newRow("panel, then hi") << QStringList{"panel", "hi"} << "panel\nhi\nHello there!\n"
                                         << QStringList{exec("panel"), exec("hi")};
         QTest::newRow("unknown type, then hi")
-            << QStringList{"odd", "hi"} << "odd\nhi\nHello there!\n"
+            << QStringList{"odd", "hi"}
+            << "odd\nUnknown clip type \"other\" for odd.\nhi\nHello there!\n"
             << QStringList{exec("odd"), lookup("odd"),
                            "Info: The External Command found: External Command Type: other "
                            "External Command To Run: x",
-                           exec("hi")};
+                           "Error: Unknown clip type \"other\" for odd.", exec("hi")};
         QTest::newRow("a wrapped long command is read whole")
             << QStringList{QString(600, QLatin1Char('z'))}
             << QString(600, QLatin1Char('z')) +
@@ -305,12 +306,15 @@ private slots:
             << QStringList{} << QStringList{"https://example.org/p;jsessionid=42?a=1;b=2"}
             << "Opening: https://example.org/p;jsessionid=42?a=1;b=2\n"
             << "before";
-        QTest::newRow("no ;: a type without command") << QByteArray("[Commands]\nn=notepad.exe\n")
-                                                      << "n" << QStringList{} << QStringList{} << ""
-                                                      << "before";
-        QTest::newRow("blanks next to ;") << QByteArray("[Commands]\nn=run ; notepad.exe\n") << "n"
-                                          << QStringList{} << QStringList{} << ""
-                                          << "before";
+        // A type that is none of the three says so.
+        QTest::newRow("no ;: a type without command")
+            << QByteArray("[Commands]\nn=notepad.exe\n") << "n" << QStringList{} << QStringList{}
+            << "Unknown clip type \"notepad.exe\" for n.\n"
+            << "before";
+        QTest::newRow("blanks next to ;")
+            << QByteArray("[Commands]\nn=run ; notepad.exe\n") << "n" << QStringList{}
+            << QStringList{} << "Unknown clip type \"run \" for n.\n"
+            << "before";
         QTest::newRow("quoted value") << QByteArray("[Commands]\nn=\"run;notepad.exe\"\n") << "n"
                                       << QStringList{"notepad.exe"} << QStringList{} << ""
                                       << "before";
@@ -336,9 +340,9 @@ private slots:
             << QByteArray("[Commands]\n;n=run;x\n") << ";n" << QStringList{} << QStringList{}
             << "Unknown command: ;n\n"
             << "before";
-        QTest::newRow("unknown type")
-            << QByteArray("[Commands]\nn=Run;x\n") << "n" << QStringList{} << QStringList{} << ""
-            << "before";
+        QTest::newRow("unknown type") << QByteArray("[Commands]\nn=Run;x\n") << "N" << QStringList{}
+                                      << QStringList{} << "Unknown clip type \"Run\" for N.\n"
+                                      << "before";
         QTest::newRow("site opened")
             << QByteArray("[Commands]\ns=site;https://example.org/a b\n") << "s" << QStringList{}
             << QStringList{"https://example.org/a b"} << "Opening: https://example.org/a b\n"
@@ -471,6 +475,7 @@ private slots:
                      "Info: RunExternalCommand: x",
                      "Info: The External Command found: External Command Type: odd External "
                      "Command To Run: thing",
+                     "Error: Unknown clip type \"odd\" for x.",
                  }));
     }
 
