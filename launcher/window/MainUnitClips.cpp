@@ -6,8 +6,10 @@
 #include "Application.h"
 #include "IniFile.h"
 #include "TextFile.h"
+#include "console/LineModel.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMessageBox>
@@ -61,7 +63,25 @@ QTextOption::WrapMode wrapModeFor(const QString& text)
 void TMainForm::LoadClipsFromFile()
 {
     log(QStringLiteral("LoadClipsFromFile"), 1);
-    const std::string bytes = textfile::readBytes(filePath(kClipsFile).toStdString());
+    const QString path = filePath(kClipsFile);
+    std::string bytes;
+    try {
+        bytes = textfile::readBytes(path.toStdString());
+    } catch (const std::exception& e) {
+        // No box that stops the start: a missing file is an empty one, made by the first save;
+        // one that cannot be read is one Error line. The editor starts empty either way.
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink())
+            MemoLines(ui->CommandMemo)
+                .addAboveInput(QStringLiteral("No clips file yet: the clip editor saves it as ") +
+                               QDir::toNativeSeparators(path));
+        else
+            reportWriteError(QString::fromUtf8(e.what()));
+        ui->ClipMemo->setPlainText(QString());
+        ui->ClipMemo->document()->setModified(false);
+        clipsEditorBase.reset();
+        return;
+    }
     // Read as the INI reader reads it; the memo's lines all end in a break, as a string list
     // gives its text: an empty last line survives the next save.
     const QString text = clipText.read(bytes);
@@ -137,7 +157,14 @@ bool TMainForm::SaveClipButtonClick()
     const std::string path = filePath(kClipsFile).toStdString();
     // The raw text keeps every character as typed (no-break spaces included). A save that would
     // change bytes the user did not touch is refused before anything is written.
-    const std::string bytes = clipText.bytesFor(ui->ClipMemo->document()->toRawText(), path);
+    std::string bytes;
+    try {
+        bytes = clipText.bytesFor(ui->ClipMemo->document()->toRawText(), path);
+    } catch (const std::exception& e) {
+        // Refused before anything is written: the editor keeps the user's text.
+        reportWriteError(QString::fromUtf8(e.what()));
+        return false;
+    }
     if (readIfThere(path) != clipsEditorBase) {
         const Answer answer = ask(
             QStringLiteral("Kestrovane.clip was changed by another program after the clip editor "
@@ -157,7 +184,7 @@ bool TMainForm::SaveClipButtonClick()
     } catch (const std::exception& e) {
         // The file and the clips in use stay as they were; the editor keeps the user's text.
         reportWriteError(QString::fromUtf8(e.what()));
-        throw;
+        return false;
     }
     clipsStamp = fileStamp(filePath(kClipsFile));
     reloadClipsIni();

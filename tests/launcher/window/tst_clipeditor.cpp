@@ -163,12 +163,12 @@ private slots:
         l.clipMemo()->setPlainText(text);
         l.child<QToolButton>("ClipPanelButton")->click();
         l.child<QToolButton>("SaveClipButton")->click();
-        const QStringList r = kit::takeReports();
-        QCOMPARE(r.size(), 1);
-        QVERIFY2(r.first().startsWith(QStringLiteral("Unable to save file \"") +
-                                      l.path("Kestrovane.clip") +
-                                      QStringLiteral("\": line 2 was changed")),
-                 qPrintable(r.first()));
+        // Its Error line only: no box.
+        QVERIFY(kit::takeReports().isEmpty());
+        const QString error = QStringLiteral("Error: Unable to save file \"") +
+                              l.path("Kestrovane.clip") + QStringLiteral("\": line 2 was changed");
+        QVERIFY2(l.console()->toPlainText().contains(error),
+                 qPrintable(l.console()->toPlainText()));
         QCOMPARE(l.read("Kestrovane.clip"), file);
         QCOMPARE(l.clipMemo()->toPlainText(), text);
         l.enter("old");
@@ -181,15 +181,17 @@ private slots:
         Launcher l;
         QVERIFY(QDir(l.dir.path()).mkdir("Kestrovane.clip"));
         l.start(QByteArray());
-        QCOMPARE(kit::takeReports().size(), 1); // the load at start-up
+        // The load at start-up and the failed save: an Error line each, no box.
+        const QString openError = QStringLiteral("Error: Unable to open file \"") +
+                                  l.path("Kestrovane.clip") + QStringLiteral("\": ");
+        QVERIFY(l.console()->toPlainText().contains(openError));
         const QString typed = QStringLiteral("[Commands]\nhi2=text;kept\n");
         l.clipMemo()->setPlainText(typed);
         l.child<QToolButton>("SaveClipButton")->click();
-        const QStringList r = kit::takeReports();
-        QCOMPARE(r.size(), 1);
-        QVERIFY2(r.first().startsWith(QStringLiteral("Unable to create file \"") +
-                                      l.path("Kestrovane.clip") + QStringLiteral("\": ")),
-                 qPrintable(r.first()));
+        QVERIFY(kit::takeReports().isEmpty());
+        QVERIFY(l.console()->toPlainText().contains(
+            QStringLiteral("Error: Unable to create file \"") + l.path("Kestrovane.clip") +
+            QStringLiteral("\": Is a directory")));
         QCOMPARE(l.clipMemo()->toPlainText(), typed);
         QVERIFY(QFileInfo(l.path("Kestrovane.clip")).isDir());
         QCOMPARE(

@@ -69,12 +69,10 @@ private slots:
         typeInEditor(l, "w2=text;second\n");
         l.child<QToolButton>("ClipPanelButton")->click();
         l.child<QToolButton>("SaveClipButton")->click();
-        const QStringList r = kit::takeReports();
-        QCOMPARE(r.size(), 1);
+        QVERIFY(kit::takeReports().isEmpty()); // its Error line only
         const QString error = QStringLiteral("Unable to create file \"") +
                               l.path("Kestrovane.clip") +
                               QStringLiteral("\": Operation not permitted");
-        QVERIFY2(r.first().startsWith(error), qPrintable(r.first()));
         QCOMPARE(l.logEntries().mid(l.logEntries().size() - 2),
                  QStringList({"Info: SaveClipButtonClick", "Error: " + error}));
         QCOMPARE(l.read("Kestrovane.clip"), kClips);

@@ -172,6 +172,9 @@ private slots:
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), l.path("Kestrovane.sys")));
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), l.path("Kestrovane.clip")));
         TMainForm* f = l.start(QByteArray());
+        const QString unreadable = QStringLiteral("Error: Unable to open file \"") +
+                                   l.path("Kestrovane.clip") +
+                                   QStringLiteral("\": Input/output error");
         QCOMPARE(l.logEntriesFrom(5), QStringList({
                                           QStringLiteral("Error: Error loading Kestrovane.clip"),
                                           QStringLiteral("Error: Error loading Kestrovane.sys"),
@@ -179,7 +182,12 @@ private slots:
                                           QStringLiteral("Info: Kestrovane Size: Width:1000 "
                                                          "Top:1 LeftL:1"),
                                           QStringLiteral("Info: LoadClipsFromFile"),
+                                          unreadable,
                                       }));
+        // One Error line in the console, no box.
+        QCOMPARE(l.console()->toPlainText().count(QStringLiteral("Error: ")), 1);
+        QVERIFY(l.console()->toPlainText().contains(unreadable));
+        QVERIFY(kit::takeReports().isEmpty());
         // Without a clips object no word is found, and list prints its frame only.
         l.console()->clear();
         l.enter("anything");
@@ -221,18 +229,25 @@ private slots:
         QCOMPARE(l.leftPanelWidth(), 80);
     }
 
-    void missingClipsFileIsReportedAndWindowShown()
+    // A missing clips file is an empty one: no box, a line that says where it will be, and the
+    // editor's first save makes it.
+    void missingClipsFileIsAnEmptyOne()
     {
         Launcher l;
         TMainForm* f = l.start(QByteArray());
-        QTRY_COMPARE(kit::reports().size(), 1);
-        QVERIFY(kit::reports().first().startsWith(QStringLiteral("Unable to open file \"") +
-                                                  l.path("Kestrovane.clip") +
-                                                  QStringLiteral("\": ")));
+        QCoreApplication::processEvents();
+        QVERIFY(kit::takeReports().isEmpty());
         QVERIFY(f->isVisible());
-        QVERIFY(!l.child<QToolButton>("SaveClipButton")->isHidden());
+        QVERIFY(l.console()->toPlainText().endsWith(
+            QStringLiteral("No clips file yet: the clip editor saves it as ") +
+            QDir::toNativeSeparators(l.path("Kestrovane.clip")) + QStringLiteral("\n")));
         QVERIFY(l.clipMemo()->toPlainText().isEmpty());
         QCOMPARE(l.logEntries().last(), QStringLiteral("Info: LoadClipsFromFile"));
+        l.child<QToolButton>("ClipPanelButton")->click();
+        QTest::keyClicks(l.clipMemo(), "[Commands]");
+        QVERIFY(f->SaveClipButtonClick());
+        QCOMPARE(l.read("Kestrovane.clip"), QByteArray("[Commands]\r\n"));
+        QVERIFY(kit::takeReports().isEmpty());
     }
 
     void closeButtonAndLogin()
