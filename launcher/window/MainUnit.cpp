@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStringListModel>
 #include <QTextBlock>
@@ -127,6 +128,18 @@ void TMainForm::connectHandlers()
             [this] { guarded([this] { SidePanelButtonClick(); }); });
     connect(ui->SaveClipButton, &QToolButton::clicked, this,
             [this] { guarded([this] { SaveClipButtonClick(); }); });
+    // The keyboard reaches what the mouse does: Ctrl+S saves in the clip editor, Enter on the
+    // side list chooses as a click does.
+    auto* save = new QShortcut(QKeySequence::Save, ui->ClipPanel);
+    save->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(save, &QShortcut::activated, this,
+            [this] { guarded([this] { SaveClipButtonClick(); }); });
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* choose = new QShortcut(key, ui->LeftPanelListView);
+        choose->setContext(Qt::WidgetShortcut);
+        connect(choose, &QShortcut::activated, this,
+                [this] { guarded([this] { LeftPanelListViewClick(); }); });
+    }
 }
 
 QString TMainForm::filePath(const char* name) const

@@ -76,6 +76,32 @@ private slots:
         QVERIFY(kit::takeReports().isEmpty());
     }
 
+    // The keyboard reaches what the mouse does: Ctrl+S saves the clip editor, Tab reaches the
+    // buttons above the panels, Enter on the side list chooses.
+    void keyboardReachesWhatTheMouseDoes()
+    {
+        Launcher l;
+        TMainForm* f = l.start("[Commands]\r\n");
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        l.child<QToolButton>("ClipPanelButton")->click();
+        QTest::keyClicks(l.clipMemo(), "; mine");
+        QTest::keyClick(l.clipMemo(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(l.read("Kestrovane.clip"), QByteArray("; mine[Commands]\r\n"));
+        QVERIFY(!l.clipMemo()->document()->isModified());
+
+        auto* logButton = l.child<QToolButton>("LogPanelButton");
+        QVERIFY(logButton->focusPolicy() & Qt::TabFocus);
+        logButton->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(logButton, Qt::Key_Space);
+        QCOMPARE(l.frontPanel(), QStringLiteral("LogPanel"));
+
+        auto* list = l.child<QListWidget>("LeftPanelListView");
+        list->setFocus();
+        list->setCurrentRow(0);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(l.frontPanel(), QStringLiteral("TextPanel"));
+    }
+
     void sideListEmptyAreaAndEmptyLog()
     {
         Launcher l;
