@@ -76,3 +76,16 @@ function(kv_add_wine_test name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${KV_WINE_ENV}" FIXTURES_REQUIRED wine
                        TIMEOUT 300)
 endfunction()
+
+# kv_find_x_test_tools(<var>): <var> is true when the tools that drive the programs on a private
+# X server are all there: Xvfb, xdotool and xclip (found as KV_XVFB, KV_XDOTOOL, KV_XCLIP).
+function(kv_find_x_test_tools var)
+  find_program(KV_XVFB Xvfb)
+  find_program(KV_XDOTOOL xdotool)
+  find_program(KV_XCLIP xclip)
+  if(KV_XVFB AND KV_XDOTOOL AND KV_XCLIP)
+    set(${var} ON PARENT_SCOPE)
+  else()
+    set(${var} OFF PARENT_SCOPE)
+  endif()
+endfunction()

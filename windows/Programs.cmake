@@ -43,10 +43,8 @@ include(Dist.cmake)
 
 # The distribution under Wine from end to end, on a private X server (Xvfb, xdotool, xclip). The
 # screenshots it takes are the README's (docs/windows-*.png).
-find_program(KV_XVFB Xvfb)
-find_program(KV_XDOTOOL xdotool)
-find_program(KV_XCLIP xclip)
-if(KV_XVFB AND KV_XDOTOOL AND KV_XCLIP AND CMAKE_CROSSCOMPILING_EMULATOR)
+kv_find_x_test_tools(x_tools)
+if(x_tools AND CMAKE_CROSSCOMPILING_EMULATOR)
   add_test(NAME wine_dist_e2e
     COMMAND bash ${KV_ROOT}/tests/windows/wine_dist_e2e.sh ${KV_DIST_DIR}
             ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER} ${CMAKE_BINARY_DIR}/screenshots)
