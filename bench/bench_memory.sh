@@ -65,7 +65,7 @@ measure() {
     chmod 700 "$dir/runtime"
     cp "$launcher" "$tmp/files/$files/"* "$dir/"
     local env=(HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" QT_QPA_PLATFORM="$platform")
-    [ "$platform" = xcb ] && env+=(DISPLAY="$display")
+    [ "$platform" = xcb ] && env+=(DISPLAY="$XVFB_DISPLAY")
     env "${env[@]}" "$dir/Kestrovane" >"$dir/stdout" 2>"$dir/stderr" &
     app_pid=$!
     if ! wait_until 30 grep -q 'LoadClipsFromFile' "$dir/Kestrovane.log"; then
@@ -87,7 +87,7 @@ measure() {
 
 platforms=(offscreen)
 if command -v Xvfb >/dev/null; then
-  start_xvfb
+  xvfb_start "$tmp"
   platforms=(xcb offscreen)
 else
   echo "Xvfb is missing (scripts/deps.sh test): offscreen only" >&2

@@ -33,8 +33,8 @@ command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v hyperf
 
 source "$(dirname "$0")/../scripts/bench-xvfb.sh"
 
-start_xvfb
-export DISPLAY=$display
+xvfb_start "$tmp"
+export DISPLAY=$XVFB_DISPLAY
 app=$tmp/app
 mkdir -p "$app" "$tmp/home" "$tmp/runtime"
 chmod 700 "$tmp/runtime"
@@ -46,7 +46,7 @@ env "${run_env[@]}" "$app/Kestrovane" >"$tmp/app.out" 2>&1 &
 app_pid=$!
 wait_until 30 grep -q LoadClipsFromFile "$app/Kestrovane.log" ||
   { echo "the launcher did not come up:" >&2; cat "$tmp/app.out" >&2; exit 1; }
-window=$(xdotool search --onlyvisible --name '^Kestrovane Version' | head -n1)
+window=$(xvfb_find_window name '^Kestrovane Version' || true)
 [ -n "$window" ] || { echo "no launcher window" >&2; exit 1; }
 
 echo "summon: $runs presses of Ctrl+Alt+K with the launcher behind a full-screen window"

@@ -28,28 +28,8 @@ add_subdirectory(${KV_ROOT}/shared shared)
 add_subdirectory(${KV_ROOT}/launcher launcher)
 add_subdirectory(${KV_ROOT}/installer installer)
 
-# The Qt Test suites that do not depend on the desktop, under Wine with the wine test prefix.
-# The offscreen platform plugin needs FreeType on Windows, which this Qt leaves out; the minimal
-# plugin with Windows' own font database serves widgets that are never shown. It is chosen on the
-# command line: Wine does not hand QT_QPA_PLATFORM on to Windows programs.
-function(kv_add_test name)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
-  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
-  qt_import_plugins(${name} INCLUDE Qt6::QMinimalIntegrationPlugin)
-  set(platform)
-  foreach(source ${T_UNPARSED_ARGUMENTS})
-    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    file(STRINGS ${source} gui REGEX "^QTEST_MAIN")
-    if(gui) # a QGuiApplication test; the others take no -platform
-      set(platform -platform minimal:enable_fonts)
-    endif()
-  endforeach()
-  add_test(NAME ${name} COMMAND ${name} ${platform})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "${KV_WINE_ENV}"
-    FIXTURES_REQUIRED wine TIMEOUT 300)
-endfunction()
+# The Qt Test suites that do not depend on the desktop, under Wine (kv_add_test of
+# cmake/KvCommon.cmake).
 set(KV_TEST_DATA ${KV_ROOT}/tests/data)
 # (The error report's test forks a child: POSIX only.)
 kv_add_test(tst_inifile ${KV_ROOT}/tests/shared/tst_inifile.cpp LIBS kv_shared)
@@ -63,10 +43,8 @@ include(Dist.cmake)
 
 # The distribution under Wine from end to end, on a private X server (Xvfb, xdotool, xclip). The
 # screenshots it takes are the README's (docs/windows-*.png).
-find_program(KV_XVFB Xvfb)
-find_program(KV_XDOTOOL xdotool)
-find_program(KV_XCLIP xclip)
-if(KV_XVFB AND KV_XDOTOOL AND KV_XCLIP AND CMAKE_CROSSCOMPILING_EMULATOR)
+kv_find_x_test_tools(x_tools)
+if(x_tools AND CMAKE_CROSSCOMPILING_EMULATOR)
   add_test(NAME wine_dist_e2e
     COMMAND bash ${KV_ROOT}/tests/windows/wine_dist_e2e.sh ${KV_DIST_DIR}
             ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER} ${CMAKE_BINARY_DIR}/screenshots)

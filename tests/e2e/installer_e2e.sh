@@ -179,7 +179,7 @@ report=""
 end=$((SECONDS + 30))
 while [ -z "$report" ]; do
     [ "$SECONDS" -lt "$end" ] || fail "no error report for the zip bomb"
-    for id in $(xdotool search --onlyvisible --name '^setup$' 2>/dev/null || true); do
+    for id in $(xvfb_windows name '^setup$'); do
         [ "$(xdotool getwindowname "$id")" = setup ] && report=$id
     done
     [ -n "$report" ] || sleep 0.2
@@ -187,7 +187,7 @@ done
 shot "$report" setup-bomb-refused.png
 end=$((SECONDS + 20))
 while xdotool getwindowname "$report" >/dev/null 2>&1 &&
-    xdotool search --onlyvisible --name '^setup$' 2>/dev/null | grep -qx "$report"; do
+    xvfb_windows name '^setup$' | grep -qx "$report"; do
     [ "$SECONDS" -lt "$end" ] || fail "the error report did not close"
     focus_window "$report"
     key Return      # OK: the wizard stays on its progress page

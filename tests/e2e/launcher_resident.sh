@@ -31,7 +31,7 @@ asan=${ASAN_OPTIONS:-}
 RUN_ENV=(HOME="$E2E_TMP/home" XDG_CONFIG_HOME="$E2E_TMP/home/.config"
     XDG_RUNTIME_DIR="$E2E_TMP/runtime" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANGUAGE=
     ASAN_OPTIONS="$asan")
-windows() { xdotool search --onlyvisible --name "^$TITLE\$" 2>/dev/null | sort || true; }
+windows() { xvfb_windows name "^$TITLE\$" | sort; }
 focused() { [ "$(xdotool getwindowfocus)" = "$1" ]; }
 # The top-most of our windows (xwininfo lists the root's children from the top).
 on_top() {
@@ -54,7 +54,7 @@ lock=$(ls "$E2E_TMP/runtime"/Kestrovane-*.lock) || fail "no lock file in the run
 # Another install beside it: its own window and files; the hotkey is ours already.
 env "${RUN_ENV[@]}" "$OTHER_DIR/Kestrovane" 2>>"$E2E_TMP/app.err" &
 OTHER_PID=$!
-wait_until 30 sh -c "[ \$(xdotool search --onlyvisible --name '^$TITLE\$' | wc -l) -eq 2 ]" ||
+wait_until 30 eval '[ "$(windows | wc -l)" -eq 2 ]' ||
     fail "the launcher of the other folder did not show its window"
 win_other=$(windows | grep -vx "$win")
 wait_until 20 sh -c "tr -d '\r' <'$OTHER_DIR/Kestrovane.log' | grep -q LoadClipsFromFile" ||
@@ -98,7 +98,7 @@ wait "$APP_PID" 2>/dev/null || true
 APP_PID=
 [ -e "$lock" ] || fail "no lock file was left behind"
 start_app
-wait_until 30 sh -c "[ \$(xdotool search --onlyvisible --name '^$TITLE\$' | wc -l) -eq 2 ]" ||
+wait_until 30 eval '[ "$(windows | wc -l)" -eq 2 ]' ||
     fail "the launcher did not start again after it was killed"
 wait_until 20 sh -c "[ \$(tr -d '\r' <'$E2E_APP_DIR/Kestrovane.log' | grep -c LoadClipsFromFile) -eq 2 ]" ||
     fail "the launcher did not start again after it was killed"

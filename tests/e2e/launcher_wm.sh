@@ -27,6 +27,8 @@ prepare_app "$BIN"
 SYS=$E2E_APP_DIR/Kestrovane.sys
 printf '[Commands]\r\nhello=text;Hello\r\n' >"$E2E_APP_DIR/Kestrovane.clip"
 
+# shown: the launcher's window is on the screen.
+shown() { xvfb_find_window name "^$TITLE\$" >/dev/null; }
 # inside <window id>: "<left> <top>" of the window's inside, in root coordinates.
 inside() {
     xwininfo -id "$1" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
@@ -69,13 +71,13 @@ xmodmap -pm | grep -E '^mod1 .*Meta_L' >/dev/null || fail "Meta_L is not on Mod1
 log_has "Hotkey" && fail "the hotkey was not registered: $(log_text | grep Hotkey)"
 focus_window "$win"
 xdotool key Escape
-wait_until 10 sh -c "! xdotool search --onlyvisible --name '^$TITLE\$' >/dev/null" ||
+wait_until 10 eval '! shown' ||
     fail "Escape did not hide the window although a hotkey is registered"
 xdotool key alt+F12
 sleep 0.5
-xdotool search --onlyvisible --name "^$TITLE\$" >/dev/null && fail "Alt+F12 brought the window back"
+shown && fail "Alt+F12 brought the window back"
 xdotool key super+F12
-wait_until 10 xdotool search --onlyvisible --name "^$TITLE\$" ||
+wait_until 10 shown ||
     fail "Super+F12 did not bring the window back"
 close_and_wait
 
@@ -88,7 +90,7 @@ log_has " - Error: Hotkey Meta+F12 has no key on this keyboard" ||
 focus_window "$win"
 xdotool key Escape
 sleep 0.5
-xdotool search --onlyvisible --name "^$TITLE\$" >/dev/null || fail "Escape hid the window without a hotkey"
+shown || fail "Escape hid the window without a hotkey"
 close_and_wait
 
 echo "PASS"

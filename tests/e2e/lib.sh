@@ -2,9 +2,9 @@
 # X server (unless KV_E2E_DISPLAY names one to use) and a copy of the program in that folder,
 # since the launcher keeps its files beside its executable. Everything is removed on exit.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/kv-e2e.XXXXXX")
-XVFB_PID=
 APP_PID=
 
 e2e_cleanup() {
@@ -14,10 +14,7 @@ e2e_cleanup() {
         kill "$APP_PID" 2>/dev/null || true
         wait "$APP_PID" 2>/dev/null || true
     fi
-    if [ -n "$XVFB_PID" ]; then
-        kill "$XVFB_PID" 2>/dev/null || true
-        wait "$XVFB_PID" 2>/dev/null || true
-    fi
+    xvfb_stop
     if [ "$rc" -ne 0 ] && [ -n "${E2E_APP_DIR:-}" ]; then
         echo "---- files of the failed run in $E2E_APP_DIR:" >&2
         ls -la "$E2E_APP_DIR" >&2 || true
@@ -39,54 +36,15 @@ fail() {
 
 note() { echo "# $*"; }
 
-# wait_until <seconds> <command...>: runs the command until it succeeds; false when time runs out.
-wait_until() {
-    local limit=$1
-    shift
-    local end=$((SECONDS + limit))
-    until "$@" >/dev/null 2>&1; do
-        [ "$SECONDS" -lt "$end" ] || return 1
-        sleep 0.1
-    done
-}
-
-# A private X server on a free display number (the server picks it: -displayfd). -noreset: a
-# server that resets when its last client leaves refuses whoever connects during the reset, and
-# a test starts and ends many clients (the program, xdotool, xclip) one after another.
+# The test's X server (tests/support/xvfb.sh), or the one KV_E2E_DISPLAY names, as DISPLAY.
 start_display() {
     if [ -n "${KV_E2E_DISPLAY:-}" ]; then
         export DISPLAY=$KV_E2E_DISPLAY
         return
     fi
-    local fdfile=$E2E_TMP/display attempt
-    # Servers of tests that start at the same moment can race for one display number (the loser
-    # may even answer a check before it exits): start ours one at a time.
-    exec 8>"${TMPDIR:-/tmp}/kv-e2e-xvfb.lock"
-    flock -w 120 8 || fail "another test kept the X server start lock"
-    for attempt in 1 2 3 4 5; do
-        : >"$fdfile"
-        Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset 9>"$fdfile" 8>&- >"$E2E_TMP/xvfb.log" 2>&1 &
-        XVFB_PID=$!
-        if wait_until 20 grep -q '^[0-9][0-9]*$' "$fdfile"; then
-            export DISPLAY=:$(head -n1 "$fdfile")
-            # Our own server must answer, not one that another test started on that number.
-            if wait_until 20 xdotool getdisplaygeometry && kill -0 "$XVFB_PID" 2>/dev/null; then
-                sleep 0.2
-                if kill -0 "$XVFB_PID" 2>/dev/null; then
-                    note "X server on $DISPLAY"
-                    exec 8>&-
-                    return
-                fi
-            fi
-        fi
-        kill "$XVFB_PID" 2>/dev/null || true
-        wait "$XVFB_PID" 2>/dev/null || true
-        XVFB_PID=
-        note "Xvfb attempt $attempt failed: $(tail -n1 "$E2E_TMP/xvfb.log")"
-        sleep "0.$((RANDOM % 9 + 1))"
-    done
-    cat "$E2E_TMP/xvfb.log" >&2
-    fail "Xvfb did not start"
+    xvfb_start "$E2E_TMP" || fail "Xvfb did not start"
+    export DISPLAY=$XVFB_DISPLAY
+    note "X server on $DISPLAY"
 }
 
 # prepare_app <binary>: copies the program into a fresh folder ($E2E_APP_DIR) and gives it a
@@ -125,14 +83,13 @@ app_running() {
 # wait_for_window <title> [seconds]: prints the id of the visible window whose title is exactly
 # <title>, waiting 30 s for it unless told otherwise.
 wait_for_window() {
-    local title=$1 id="" end=$((SECONDS + ${2:-30}))
-    while [ -z "$id" ]; do
-        app_running || fail "the program ended before its window appeared"
-        [ "$SECONDS" -lt "$end" ] || fail "no window titled \"$title\""
-        id=$(xdotool search --onlyvisible --name "^$(printf '%s' "$title" | sed 's/[].[^$*\\]/\\&/g')" \
-            2>/dev/null | head -n1 || true)
-        [ -n "$id" ] || sleep 0.1
-    done
+    local title=$1 id status=0
+    id=$(xvfb_wait_window "${2:-30}" name "^$(xvfb_quote "$title")" app_running) || status=$?
+    case $status in
+        0) ;;
+        2) fail "the program ended before its window appeared" ;;
+        *) fail "no window titled \"$title\"" ;;
+    esac
     local name
     name=$(xdotool getwindowname "$id")
     [ "$name" = "$title" ] || fail "window title is \"$name\", expected \"$title\""

@@ -22,7 +22,7 @@ export USER=Jörg LOGNAME=Jörg
 # The error report and the message boxes carry the program's name as their title.
 no_error_box() {
     local box
-    box=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+    box=$(xvfb_find_window name "^$1\$" || true)
     [ -z "$box" ] || fail "an error box is shown: $(xdotool getwindowname "$box")"
 }
 
@@ -143,12 +143,8 @@ wait_app_exit 30
 [ "$(ini_value "$INSTALL/Kestrovane.sys" system width)" = 640 ] ||
     fail "the stored width was not read back: $(ini_value "$INSTALL/Kestrovane.sys" system width)"
 # The launcher setup started again is no child of this script: found by its window alone.
-launcher_window() {
-    xdotool search --onlyvisible --name "^$LAUNCHER_TITLE\$" 2>/dev/null | head -n1 || true
-}
-launcher_shown() { [ -n "$(launcher_window)" ]; }
-wait_until 90 launcher_shown || fail "no launcher window after the update"
-win=$(launcher_window)
+launcher_shown() { xvfb_find_window name "^$LAUNCHER_TITLE\$" >/dev/null; }
+win=$(xvfb_wait_window 90 name "^$LAUNCHER_TITLE\$") || fail "no launcher window after the update"
 sleep 1
 no_error_box Kestrovane
 "$E2E_TMP/wm_close" "$win" || fail "could not close the restarted launcher"
