@@ -5,6 +5,7 @@
 #include "TextFile.h"
 #include "console/LineModel.h"
 
+#include <QFileInfo>
 #include <QStringListModel>
 #include <algorithm>
 
@@ -24,6 +25,30 @@ QString viewText(const std::string& line)
     QString text = QString::fromUtf8(line.data(), bytes);
     text.truncate(kViewChars);
     return text;
+}
+
+// The log is bounded in bytes as well as in lines: a line longer than this is written cut, and
+// a file larger than kLogBytes is started afresh (as one of more than 1,000 lines is), so that
+// neither a long text clip nor a planted file makes each entry read and write megabytes.
+constexpr qsizetype kLineChars = 4096;
+constexpr qint64 kLogBytes = 8 * 1024 * 1024;
+
+QString boundedLine(QString line)
+{
+    if (line.size() <= kLineChars)
+        return line;
+    line.truncate(kLineChars - 1);
+    if (line.back().isHighSurrogate())
+        line.chop(1); // never half a character
+    return line + QChar(0x2026);
+}
+
+std::size_t byteCount(const std::vector<std::string>& lines)
+{
+    std::size_t bytes = 0;
+    for (const std::string& line : lines)
+        bytes += line.size() + 2;
+    return bytes;
 }
 
 } // namespace
@@ -71,7 +96,10 @@ void TMainForm::log(const QString& message, int level)
     const std::string path = (folder + QLatin1String(kLogFile)).toStdString();
     // While the file cannot be written the list is the log's only copy: reading the file back
     // would drop the lines it could not take.
-    if (!logWriteFailed) {
+    if (!logWriteFailed && QFileInfo(folder + QLatin1String(kLogFile)).size() > kLogBytes) {
+        logLines.clear(); // too large to read: started afresh without reading it
+        logBom = false;
+    } else if (!logWriteFailed) {
         try {
             textfile::Lines file = textfile::readLines(path);
             logLines = std::move(file.lines);
@@ -84,7 +112,7 @@ void TMainForm::log(const QString& message, int level)
                 (timestamp() + QStringLiteral("  :  Error loading log file")).toStdString());
         }
     }
-    if (logLines.size() > 1000)
+    if (logLines.size() > 1000 || byteCount(logLines) > std::size_t(kLogBytes))
         logLines.clear();
     const char* word = nullptr;
     switch (level) {
@@ -101,7 +129,7 @@ void TMainForm::log(const QString& message, int level)
         break;
     }
     if (word)
-        logLines.push_back((timestamp() + QLatin1String(word) + message).toStdString());
+        logLines.push_back(boundedLine(timestamp() + QLatin1String(word) + message).toStdString());
     writeLog(path);
     refreshLogView();
 }

@@ -36,6 +36,44 @@ private slots:
         QCOMPARE(model->stringList(), QStringList{QString::fromUtf8(lines.first())});
     }
 
+    // Bounded in bytes too: a long line is written cut, a file over 8 MiB is started afresh
+    // as one over 1,000 lines is.
+    void logCapsInBytes_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<int>("messageChars");
+        QTest::addColumn<int>("lines");     // in the file after the entry
+        QTest::addColumn<int>("lastChars"); // of the entry's line
+        // Fewer than 1,000 lines either way, so that only the bytes can count.
+        const QByteArray line = QByteArray(9000, 'x') + "\r\n";
+        QTest::newRow("short line, small file") << QByteArray("old\r\n") << 10 << 2 << -1;
+        QTest::newRow("long line cut") << QByteArray("old\r\n") << 5000 << 2 << 4096;
+        QTest::newRow("line just at the bound") << QByteArray() << 4096 - 28 << 1 << 4096;
+        QTest::newRow("file over 8 MiB started afresh") << line.repeated(950) << 10 << 1 << -1;
+        QTest::newRow("file under 8 MiB kept") << line.repeated(900) << 10 << 901 << -1;
+    }
+    void logCapsInBytes()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(int, messageChars);
+        QFETCH(int, lines);
+        QFETCH(int, lastChars);
+        Launcher l;
+        TMainForm* f = l.create();
+        l.write("Kestrovane.log", before);
+        const QString message(messageChars, QChar(u'\u00e9'));
+        f->log(message, 1);
+        const QList<QByteArray> written = l.logLines();
+        QCOMPARE(written.size(), lines);
+        const QString last = QString::fromUtf8(written.last());
+        if (lastChars < 0) {
+            QVERIFY(last.endsWith(QStringLiteral(" - Info: ") + message));
+        } else {
+            QCOMPARE(last.size(), lastChars);
+            QCOMPARE(last.endsWith(QChar(0x2026)), messageChars > 4096 - 28);
+        }
+    }
+
     void logLevels_data()
     {
         QTest::addColumn<int>("level");
