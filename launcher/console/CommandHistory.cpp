@@ -33,3 +33,10 @@ bool CommandHistory::newer(QString& out)
     out = m_entries.at(m_pos);
     return true;
 }
+
+void CommandHistory::load(const QStringList& earlier)
+{
+    m_entries = earlier + m_entries;
+    m_pos = -1;
+    m_draft.clear();
+}

@@ -3,8 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-// The commands run in this session, recalled with Up and Down as a shell recalls them: Up steps
-// to older commands, Down back to newer ones and at last to the line that was being typed.
+// The commands run in this session (and, loaded, those of earlier ones), recalled with Up and Down
+// as a shell recalls them: Up steps to older commands, Down back to newer ones and at last to the
+// line that was being typed.
 class CommandHistory
 {
 public:
@@ -17,6 +18,9 @@ public:
     bool newer(QString& out);
 
     qsizetype size() const { return m_entries.size(); }
+    // Oldest first; what an earlier run kept goes before this run's commands.
+    const QStringList& entries() const { return m_entries; }
+    void load(const QStringList& earlier);
 
 private:
     QStringList m_entries;

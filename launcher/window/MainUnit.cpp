@@ -8,6 +8,7 @@
 #include "Platform.h"
 #include "TextFile.h"
 #include "console/LineModel.h"
+#include "files/HistoryFile.h"
 #include "files/LauncherFiles.h"
 
 #include <QClipboard>
@@ -162,6 +163,10 @@ void TMainForm::FormCreate()
     } catch (const std::exception&) {
         log(QStringLiteral("Error loading Kestrovane.sys"), 2);
     }
+    // Up recalls the commands of earlier runs too, unless the settings say to keep none.
+    keepHistory = !SettingsIni || SettingsIni->ReadInteger("system", "history", 1) != 0;
+    if (keepHistory)
+        history.load(historyfile::read(filePath(historyfile::kFileName)));
     RegisterHotkey();
 }
 

@@ -134,6 +134,7 @@ private:
     void reloadClipsIni();
     void watchClipsFile();
     bool recallHistory(bool older);
+    void saveHistory();
     void applyGeometry(int width, int top, int left);
     void selectLastLogLine();
     void bringToFront(QWidget* panel);
@@ -168,14 +169,16 @@ private:
     std::optional<std::string> clipsEditorBase;
     std::optional<std::string> clipsIniBase;
     QFileSystemWatcher* clipsWatcher = nullptr;
-    QTimer* clipsCheck = nullptr;  // gathers a burst of changes into one reading
-    QString clipsStamp;            // size, time and inode of the file last seen
-    bool hotkeyRegistered = false; // Escape hides the window only then
-    bool logWriteFailed = false;   // reported once until a write succeeds again
-    bool greeted = false;          // the greeting is in the console
-    bool shownOnce = false;        // the first show's start-up work is done
-    QStringList pendingErrors;     // console lines that wait for the greeting
-    CommandHistory history;        // the commands of this run, for Up and Down
+    QTimer* clipsCheck = nullptr;    // gathers a burst of changes into one reading
+    QString clipsStamp;              // size, time and inode of the file last seen
+    bool hotkeyRegistered = false;   // Escape hides the window only then
+    bool logWriteFailed = false;     // reported once until a write succeeds again
+    bool greeted = false;            // the greeting is in the console
+    bool shownOnce = false;          // the first show's start-up work is done
+    QStringList pendingErrors;       // console lines that wait for the greeting
+    CommandHistory history;          // the commands of this run and earlier ones, for Up and Down
+    bool keepHistory = true;         // the history file is read and written
+    bool historyWriteFailed = false; // reported once
     int tabRevision = -1; // the console's revision after the last Tab that left a word ambiguous
     QString tabWord;      // and that word
 };

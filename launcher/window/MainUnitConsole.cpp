@@ -1,4 +1,5 @@
 // The console: Enter runs the last line, the built-in words, and the lookup in the clips file.
+#include "files/HistoryFile.h"
 #include "ui_MainUnit.h"
 #include "window/MainUnit.h"
 
@@ -32,6 +33,7 @@ void TMainForm::CommandMemoKeyPress(QChar& Key)
         console.freshLine(true);
     } else {
         history.add(command);
+        saveHistory();
         ExecuteCommand(command);
         // With or without a reply, the next command starts on a line of its own.
         console.freshLine();
@@ -39,6 +41,21 @@ void TMainForm::CommandMemoKeyPress(QChar& Key)
     console.settle(); // what was run stays, as its replies do
     ui->CommandMemo->moveCursor(QTextCursor::End);
     Key = QChar();
+}
+
+void TMainForm::saveHistory()
+{
+    if (!keepHistory)
+        return;
+    try {
+        historyfile::write(filePath(historyfile::kFileName), history.entries());
+        historyWriteFailed = false;
+    } catch (const std::exception& e) {
+        // Up still recalls this run's commands; the console says once why the next run won't.
+        if (!historyWriteFailed)
+            reportWriteError(QString::fromUtf8(e.what()));
+        historyWriteFailed = true;
+    }
 }
 
 bool TMainForm::recallHistory(bool older)

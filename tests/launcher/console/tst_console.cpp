@@ -1,6 +1,7 @@
 // The launcher's console: Enter handling, built-in words, the clips lookup and external actions.
 
 #include "LauncherTestKit.h"
+#include "console/LineModel.h"
 
 #include <QTextBlock>
 
@@ -251,6 +252,44 @@ private slots:
         QTest::keyClick(memo, Qt::Key_Down);
         QCOMPARE(memo->textCursor().blockNumber(), last);
         QCOMPARE(memo->toPlainText(), after);
+    }
+
+    // Up recalls the commands of earlier runs too, from a file of the user's own beside the
+    // settings; history=0 keeps none.
+    void historyFromEarlierRuns_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<int>("commands");     // typed in the first run
+        QTest::addColumn<QString>("recalled"); // by Up in the second; empty: nothing
+        QTest::addColumn<int>("kept");         // lines in the file
+        QTest::newRow("kept") << QByteArray() << 3 << "c2" << 3;
+        QTest::newRow("last 500") << QByteArray() << 600 << "c599" << 500;
+        QTest::newRow("history=0") << QByteArray("[system]\r\nhistory=0\r\n") << 3 << "" << -1;
+    }
+    void historyFromEarlierRuns()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(int, commands);
+        QFETCH(QString, recalled);
+        QFETCH(int, kept);
+        Launcher l;
+        if (!settings.isEmpty())
+            l.write("Kestrovane.sys", settings);
+        l.start();
+        for (int i = 0; i < commands; ++i)
+            l.enter(QStringLiteral("c") + QString::number(i));
+        l.destroy();
+        const QString file = l.path("Kestrovane.history");
+        if (kept < 0) {
+            QVERIFY(!QFileInfo::exists(file));
+        } else {
+            QCOMPARE(l.read("Kestrovane.history").count('\n'), kept);
+            // Read and written by the user alone (the user, group and other bits).
+            QCOMPARE(QFile::permissions(file) & 0x0FFF, QFile::ReadUser | QFile::WriteUser);
+        }
+        l.start();
+        QTest::keyClick(l.console(), Qt::Key_Up);
+        QCOMPARE(MemoLines(l.console()).input(), recalled);
     }
 
     void exitEndsTheLoopWithoutClosing()

@@ -283,11 +283,17 @@ private slots:
         QCOMPARE(text.count(QStringLiteral("Error: Unable to create file \"") +
                             l.path("Kestrovane.log")),
                  1);
-        QVERIFY2(text.endsWith(QStringLiteral("> \nError: Unable to create file \"") +
-                               l.path("Kestrovane.log") + QStringLiteral("\": ") +
-                               (immutableFolder ? "Operation not permitted" : "Is a directory") +
-                               QStringLiteral("\nhi\nHello there!\nw\nclip found\n")),
-                 qPrintable(text));
+        QVERIFY2(
+            text.endsWith(QStringLiteral("> \nError: Unable to create file \"") +
+                          l.path("Kestrovane.log") + QStringLiteral("\": ") +
+                          (immutableFolder ? "Operation not permitted" : "Is a directory") +
+                          // The commands' history cannot be kept there either.
+                          (immutableFolder ? QStringLiteral("\nError: Unable to create file \"") +
+                                                 l.path("Kestrovane.history") +
+                                                 QStringLiteral("\": Operation not permitted")
+                                           : QString()) +
+                          QStringLiteral("\nhi\nHello there!\nw\nclip found\n")),
+            qPrintable(text));
         QCOMPARE(l.clipMemo()->toPlainText(), QStringLiteral("[Commands]\nw=text;clip found\n"));
         // The log view holds every line of the run.
         const QStringList shown =

@@ -1,0 +1,66 @@
+#include "files/HistoryFile.h"
+
+#include "TextFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace historyfile {
+
+namespace {
+
+// Far above what kCommands commands of kCommandChars characters take.
+constexpr qint64 kLargestFile = kCommands * (kCommandChars * 4 + 2);
+
+bool kept(const QString& command)
+{
+    return !command.isEmpty() && command.size() <= kCommandChars;
+}
+
+} // namespace
+
+QStringList read(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > kLargestFile)
+        return {};
+    textfile::Lines file;
+    try {
+        file = textfile::readLines(path.toStdString());
+    } catch (const std::exception&) {
+        return {};
+    }
+    QStringList commands;
+    for (const std::string& line : file.lines) {
+        const QString command = QString::fromStdString(line);
+        if (kept(command))
+            commands.append(command);
+    }
+    if (commands.size() > kCommands)
+        commands = commands.mid(commands.size() - kCommands);
+    return commands;
+}
+
+void write(const QString& path, const QStringList& commands)
+{
+    std::vector<std::string> lines;
+    for (const QString& command : commands)
+        if (kept(command))
+            lines.push_back(command.toStdString());
+    if (lines.size() > std::size_t(kCommands))
+        lines.erase(lines.begin(), lines.end() - kCommands);
+    // The rewrite keeps the mode of the file it replaces: a new one starts as the owner's.
+    if (!QFileInfo::exists(path)) {
+        QFile fresh(path);
+        if (fresh.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            fresh.close();
+    }
+    // Written on every Enter: the rename alone, as the log is.
+    textfile::writeLines(path.toStdString(), lines, false, textfile::Flush::Atomic);
+}
+
+} // namespace historyfile
