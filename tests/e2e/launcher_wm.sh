@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The launcher under a window manager (Openbox) on the usual X keyboard map, where Meta_L shares
 # Mod1 with Alt: the stored geometry comes back exactly on every start (the frame does not make
-# the window creep), a position off every screen comes back onto the screen, Meta+F12 is the
-# Super key (Alt+F12 does nothing), and Escape hides the window that the hotkey brings back.
+# the window creep), a first start shows the whole frame, a position off every screen or values
+# at the ends of 32 bits come back onto the screen, Meta+F12 is the Super key (Alt+F12 does
+# nothing), Escape hides the window that the hotkey brings back, and five summons change nothing
+# the user did (place, size, one greeting); Backspace at the start of a fresh line does nothing.
 # Usage: launcher_wm.sh <Kestrovane binary> <kv_wm_close binary> <output folder>
 source "$(dirname "$0")/lib.sh"
 BIN=$1 WM_CLOSE=$2
@@ -47,6 +49,30 @@ close_and_wait() {
     [ "$APP_RC" -eq 0 ] || fail "the program ended with status $APP_RC"
 }
 
+# frame_top <window id>: the top of the window's frame (its inside less the frame's top extent).
+frame_top() {
+    local extents top
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
+    top=$(inside "$1" | awk '{print $2}')
+    echo $((top - $(echo "$extents" | cut -d, -f3)))
+}
+
+note "first start: the whole frame, title bar included, is on the screen"
+rm -f "$SYS"
+run_once
+[ "$(frame_top "$win")" -ge 0 ] || fail "the frame's top is off the screen at $(frame_top "$win")"
+close_and_wait
+
+note "values at the ends of 32 bits: on the screen, no wider than it"
+printf '[system]\r\nwidth=2147483647\r\ntop=-2147483648\r\nleft=2147483647\r\n' >"$SYS"
+run_once
+read -r left top <<<"$(inside "$win")"
+width=$(xwininfo -id "$win" | awk '/Width:/ { print $2 }')
+[ "$left" -ge 0 ] && [ "$left" -lt 1280 ] && [ "$top" -ge 0 ] && [ "$top" -lt 1024 ] ||
+    fail "the window is off the screen at $left,$top"
+[ "$width" -le 1280 ] || fail "the window is $width pixels wide on a screen of 1280"
+close_and_wait
+
 note "geometry: stored values come back exactly, start after start"
 printf '[system]\r\nwidth=700\r\ntop=100\r\nleft=120\r\nhotkey=Meta+F12\r\n' >"$SYS"
 for round in 1 2 3; do
@@ -79,6 +105,38 @@ shown && fail "Alt+F12 brought the window back"
 xdotool key super+F12
 wait_until 10 shown ||
     fail "Super+F12 did not bring the window back"
+close_and_wait
+
+note "five summons: the place and size the user gave stay, one greeting, typing goes on"
+run_once
+greetings=$(log_text | grep -c -- " - Info: $TITLE\$")
+xdotool windowsize "$win" 640 420
+xdotool windowmove "$win" 200 150
+sleep 0.5
+before=$(inside "$win")
+size=$(xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+for round in 1 2 3 4 5; do
+    focus_window "$win"
+    xdotool key Escape
+    wait_until 10 eval '! shown' || fail "summon $round: Escape did not hide the window"
+    xdotool key super+F12
+    wait_until 10 shown || fail "summon $round: the hotkey did not bring the window back"
+done
+sleep 0.5
+[ "$(inside "$win")" = "$before" ] || fail "the window moved from $before to $(inside "$win")"
+[ "$(xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')" = "$size" ] ||
+    fail "the window's size changed from $size"
+[ "$(log_text | grep -c -- " - Info: $TITLE\$")" -eq "$greetings" ] || fail "the start-up work ran again"
+note "Backspace at the start of a fresh line leaves the reply above as it is"
+xdotool type --delay 20 hello
+xdotool key Return
+wait_log "ExecuteCommand: hello"
+hellos=$(log_text | grep -c -- " - Info: ExecuteCommand: hello\$")
+xdotool key BackSpace BackSpace
+xdotool type --delay 20 hello
+xdotool key Return
+wait_until 10 eval '[ "$(log_text | grep -c -- " - Info: ExecuteCommand: hello\$")" -eq $((hellos + 1)) ]' ||
+    fail "the second hello did not run as typed: $(log_text | grep ExecuteCommand | tail -n1)"
 close_and_wait
 
 note "without a modifier that holds Super, Meta+F12 is logged as impossible"
