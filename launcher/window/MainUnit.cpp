@@ -11,6 +11,7 @@
 #include "files/HistoryFile.h"
 #include "files/LauncherFiles.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -352,6 +353,16 @@ void TMainForm::keyPressEvent(QKeyEvent* event)
         if (hotkeyRegistered)
             hide();
         event->accept();
+        return;
+    }
+    // A key that reaches the window itself while the control it focuses is not yet the
+    // application's focus came between the window's showing (or summoning) and its activation:
+    // it was typed for that control, the console after a summon.
+    QWidget* control = focusWidget();
+    if (!forwardingKey && control && control != this && QApplication::focusWidget() != control) {
+        forwardingKey = true;
+        QCoreApplication::sendEvent(control, event);
+        forwardingKey = false;
         return;
     }
     QWidget::keyPressEvent(event);

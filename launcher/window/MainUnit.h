@@ -175,6 +175,7 @@ private:
     bool logWriteFailed = false;     // reported once until a write succeeds again
     bool greeted = false;            // the greeting is in the console
     bool shownOnce = false;          // the first show's start-up work is done
+    bool forwardingKey = false;      // a key that reached the window goes on to its control
     QStringList pendingErrors;       // console lines that wait for the greeting
     CommandHistory history;          // the commands of this run and earlier ones, for Up and Down
     bool keepHistory = true;         // the history file is read and written

@@ -249,6 +249,25 @@ private slots:
         QCOMPARE(l.questions.size(), 1);
     }
 
+    // Keys that reach the window before it is active (typed right after the hotkey) go to the
+    // console, where the summon put the caret.
+    void keysBeforeActivationGoToTheConsole()
+    {
+        Launcher l;
+        l.hotkey = std::make_shared<kit::HotkeyCalls>();
+        TMainForm* form = l.start();
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(l.hotkey->press());
+        QVERIFY(QApplication::focusWidget() != l.console());
+        QTest::keyClicks(form, "hi");
+        QTest::keyClick(form, Qt::Key_Return);
+        QVERIFY2(l.console()->toPlainText().endsWith(QLatin1String("hi\nHello there!\n")),
+                 qPrintable(l.console()->toPlainText()));
+    }
+
     void closeKeepsTheHotkey()
     {
         Launcher l;
