@@ -1,9 +1,10 @@
 // Completion of the console's last line.
-#include "window/MainUnit.h"
 #include "ui_MainUnit.h"
+#include "window/MainUnit.h"
 
-#include "console/Completion.h"
 #include "IniFile.h"
+#include "console/BuiltinWords.h"
+#include "console/Completion.h"
 #include "console/LineModel.h"
 
 #include <QTextBlock>
@@ -12,7 +13,7 @@
 
 QStringList TMainForm::completionWords() const
 {
-    QStringList words = completion::builtinWords();
+    QStringList words = builtinwords::names();
     if (!ClipsIni)
         return words;
     // The words the lookup would find: keys of [Commands] with a value, from the loaded index.
