@@ -4,10 +4,10 @@
 #include "Application.h"
 #include "GlobalHotkey.h"
 #include "IniFile.h"
-#include "files/LauncherFiles.h"
-#include "console/LineModel.h"
 #include "Platform.h"
 #include "TextFile.h"
+#include "console/MemoLines.h"
+#include "files/LauncherFiles.h"
 
 #include <QClipboard>
 #include <QCloseEvent>

@@ -5,7 +5,7 @@
 #include "IniFile.h"
 #include "console/BuiltinWords.h"
 #include "console/Completion.h"
-#include "console/LineModel.h"
+#include "console/MemoLines.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

@@ -6,6 +6,7 @@
 #include "Platform.h"
 #include "console/BuiltinWords.h"
 #include "console/LineModel.h"
+#include "console/MemoLines.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

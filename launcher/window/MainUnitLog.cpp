@@ -1,9 +1,9 @@
 // The activity log: one file beside the program, mirrored by the log view.
-#include "window/MainUnit.h"
 #include "ui_MainUnit.h"
+#include "window/MainUnit.h"
 
-#include "console/LineModel.h"
 #include "TextFile.h"
+#include "console/MemoLines.h"
 
 #include <QStringListModel>
 #include <algorithm>
