@@ -50,7 +50,6 @@ function(kv_add_test name)
     ENVIRONMENT "${KV_WINE_ENV}"
     FIXTURES_REQUIRED wine TIMEOUT 300)
 endfunction()
-set(KV_TEST_DATA ${KV_ROOT}/tests/data)
 # (The error report's test forks a child: POSIX only.)
 kv_add_test(tst_inifile ${KV_ROOT}/tests/shared/tst_inifile.cpp LIBS kv_core)
 kv_add_test(tst_textfile ${KV_ROOT}/tests/shared/tst_textfile.cpp LIBS kv_core)
