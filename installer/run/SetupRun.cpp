@@ -24,9 +24,9 @@ const char kUpdateArchive[] = "UpdateFiles.zip";
 
 namespace {
 
-// The file paths an archive holds, as the unpacker places them.
-// The archive's file paths that are safe to look at; `entries` gets each one's entry in the
-// archive, `count` the number of entries.
+// The file paths an archive holds, as the unpacker places them: folders and names that are not
+// safe to look at are left out. `entries` gets each path's entry in the archive, `count` the
+// number of entries.
 PathList archiveFiles(const QString& archive, std::vector<std::uint32_t>& entries,
                       std::size_t& count)
 {
@@ -327,8 +327,9 @@ QString TSetupRun::copiedInstaller(const QString& folder, const QString& program
         QFileInfo(QDir(folder).filePath(programName)).absoluteFilePath());
 }
 
-// Both runs end alike: the shortcut to the install folder joined with the link target, named and
-// described by the application name, when wanted; it offers the copied installer's uninstall.
+// The shortcut step on its own (the runs make it in writeEntries): the shortcut to the install
+// folder joined with the link target, named and described by the application name, when wanted;
+// it offers the copied installer's uninstall.
 void TSetupRun::CreateShortcutWhenWanted()
 {
     if (!m_choices.shortcut)
