@@ -35,7 +35,6 @@ static void initResources()
 
 namespace {
 
-const char* const kClipsFile = "Kestrovane.clip";
 const char* const kSettingsFile = "Kestrovane.sys";
 
 // Stored settings are 32-bit integers; anything outside that range is no number for them.
