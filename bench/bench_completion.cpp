@@ -1,6 +1,7 @@
 // Tab on the console's last line over a large clips file: the words of 100,000 clips that all
 // begin with the typed letter, so that every word is a match to set apart from its duplicates.
 
+#include "console/BuiltinWords.h"
 #include "console/Completion.h"
 
 #include <benchmark/benchmark.h>
@@ -9,7 +10,7 @@ namespace {
 
 QStringList clipWords(int count)
 {
-    QStringList words = completion::builtinWords();
+    QStringList words = builtinwords::names();
     for (int i = 0; i < count; ++i)
         words.append(QStringLiteral("k") + QString::number(i) + QStringLiteral("clip"));
     // Every tenth again in capitals: the same word to the lookup, so it must count once.

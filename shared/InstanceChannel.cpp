@@ -6,12 +6,17 @@
 
 namespace instancechannel {
 
+namespace {
+
+// runtimeDir when it is an existing absolute folder, else empty.
 QString runtimeFolder(const QString& runtimeDir)
 {
     if (!runtimeDir.isEmpty() && QDir::isAbsolutePath(runtimeDir) && QFileInfo(runtimeDir).isDir())
         return QDir::cleanPath(runtimeDir);
     return QString();
 }
+
+} // namespace
 
 QString baseName(const QString& folder, const QString& home)
 {
@@ -25,16 +30,23 @@ QString baseName(const QString& folder, const QString& home)
     return QStringLiteral("Kestrovane-") + QString::fromLatin1(hash.result().left(16).toHex());
 }
 
-QString serverName(const QString& folder, const QString& home, const QString& dir)
+Location location(const QString& folder, const QString& home, const QString& runtimeDir,
+                  const PrivatePlace& privatePlace)
 {
+    QString dir = runtimeFolder(runtimeDir);
+    if (dir.isEmpty()) {
+        const std::optional<QString> place = privatePlace(home);
+        if (!place)
+            return Location();
+        dir = *place;
+    }
     const QString base = baseName(folder, home);
-    return dir.isEmpty() ? base : dir + QLatin1Char('/') + base;
-}
-
-QString lockFileName(const QString& folder, const QString& home, const QString& dir)
-{
-    return (dir.isEmpty() ? QDir::tempPath() : dir) + QLatin1Char('/') + baseName(folder, home) +
-           QStringLiteral(".lock");
+    Location at;
+    at.ok = true;
+    at.serverName = dir.isEmpty() ? base : dir + QLatin1Char('/') + base;
+    at.lockFileName = (dir.isEmpty() ? QDir::tempPath() : dir) + QLatin1Char('/') + base +
+                      QStringLiteral(".lock");
+    return at;
 }
 
 } // namespace instancechannel

@@ -30,10 +30,9 @@ add_subdirectory(${KV_ROOT}/installer installer)
 
 # The Qt Test suites that do not depend on the desktop, under Wine (kv_add_test of
 # cmake/KvCommon.cmake).
-set(KV_TEST_DATA ${KV_ROOT}/tests/data)
 # (The error report's test forks a child: POSIX only.)
-kv_add_test(tst_inifile ${KV_ROOT}/tests/shared/tst_inifile.cpp LIBS kv_shared)
-kv_add_test(tst_textfile ${KV_ROOT}/tests/shared/tst_textfile.cpp LIBS kv_shared)
+kv_add_test(tst_inifile ${KV_ROOT}/tests/shared/tst_inifile.cpp LIBS kv_core)
+kv_add_test(tst_textfile ${KV_ROOT}/tests/shared/tst_textfile.cpp LIBS kv_core)
 kv_add_test(tst_linemodel ${KV_ROOT}/tests/launcher/console/tst_linemodel.cpp LIBS launcher_core)
 add_subdirectory(${KV_ROOT}/tests/installer/unzip tests/installer/unzip)
 kv_add_test(tst_setupdefaults ${KV_ROOT}/tests/installer/setupinfo/tst_setupdefaults.cpp LIBS installer_core)

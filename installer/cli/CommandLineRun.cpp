@@ -1,11 +1,11 @@
 #include "cli/CommandLineRun.h"
 
-#include "manifest/Manifest.h"
 #include "Platform.h"
+#include "manifest/Manifest.h"
 #include "run/RunJournal.h"
-#include "setupinfo/SetupInfoFile.h"
 #include "run/SetupLog.h"
 #include "run/SetupRun.h"
+#include "setupinfo/SetupInfoFile.h"
 #include "uninstall/Uninstall.h"
 
 #include <QDir>
@@ -24,8 +24,9 @@ QString absoluteFolder(const QString& folder)
 bool recordedFolder(platform::Platform& os, const SetupInfo& info, QString& folder)
 {
     std::string value;
-    if (!os.readRecord(TSetupRun::recordKey(info.companyName, info.appName).toStdString(),
-                       TSetupRun::recordValueName(info.appName).toStdString(), value) ||
+    if (!os.readRecord(
+            TSetupRun::recordKey(info.product.companyName, info.product.appName).toStdString(),
+            TSetupRun::recordValueName(info.product.appName).toStdString(), value) ||
         value.empty())
         return false;
     folder = QString::fromStdString(value);
@@ -53,15 +54,10 @@ int install(const SetupCommand& command, platform::Platform& os, const SetupInfo
 {
     SetupChoices c;
     c.installerFolder = installerFolder;
-    c.appName = info.appName;
-    c.companyName = info.companyName;
-    c.linkName = info.linkName;
-    c.version = info.version;
-    c.siteUrl = info.siteUrl;
+    c.product = info.product;
     c.programName = programName;
     c.shortcut = !command.noShortcut;
     c.menu = !command.noMenu;
-    c.iconName = info.iconName;
     c.force = command.force;
     c.keep = info.keep;
     const bool update = command.mode == SetupCommand::Update;
@@ -103,9 +99,7 @@ int uninstall(const SetupCommand& command, platform::Platform& os, const SetupIn
 {
     UninstallChoices c;
     c.runningProgram = installerFolder + programName;
-    c.appName = info.appName;
-    c.companyName = info.companyName;
-    c.linkName = info.linkName;
+    c.product = info.product;
     c.stepHook = console.uninstallStep;
     // The copy of setup in the install folder uninstalls its own folder.
     const QString own = QDir::toNativeSeparators(QDir::cleanPath(installerFolder));
@@ -114,7 +108,7 @@ int uninstall(const SetupCommand& command, platform::Platform& os, const SetupIn
     else if (manifest::exists(own))
         c.installFolder = own;
     else if (!recordedFolder(os, info, c.installFolder)) {
-        console.err(QStringLiteral("Found no install of %1 to remove.").arg(info.appName));
+        console.err(QStringLiteral("Found no install of %1 to remove.").arg(info.product.appName));
         return ExitRunError;
     }
     std::unique_ptr<RunLock> lock;
@@ -122,7 +116,7 @@ int uninstall(const SetupCommand& command, platform::Platform& os, const SetupIn
         return ExitRunError;
     if (console.confirm &&
         !console.confirm(QStringLiteral("Remove %1 from %2?\n\nFiles you changed are kept.")
-                             .arg(info.appName, c.installFolder)))
+                             .arg(info.product.appName, c.installFolder)))
         return ExitOk;
 
     const UninstallResult result = uninstall(os, c, console.out);

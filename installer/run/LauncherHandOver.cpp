@@ -16,17 +16,18 @@ LauncherHandOver::LauncherHandOver(const QString& program, const QString& appNam
     : m_program(program), m_appName(appName), m_say(std::move(say))
 {
     // Named as the launcher names them from its own folder, home and runtime folder.
-    const QString folder = QFileInfo(program).absolutePath();
-    const QString home = QDir::homePath();
-    QString dir = instancechannel::runtimeFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"));
-    if (dir.isEmpty()) {
-        const platform::PrivatePlace place = platform::privateRuntimePlace(home.toStdString());
-        if (!place.ok)
-            return; // the launcher runs without a channel then: nothing to ask
-        dir = QString::fromStdString(place.folder);
-    }
-    m_serverName = instancechannel::serverName(folder, home, dir);
-    m_lockFileName = instancechannel::lockFileName(folder, home, dir);
+    const instancechannel::Location at = instancechannel::location(
+        QFileInfo(program).absolutePath(), QDir::homePath(),
+        qEnvironmentVariable("XDG_RUNTIME_DIR"), [](const QString& home) -> std::optional<QString> {
+            const platform::PrivatePlace place = platform::privateRuntimePlace(home.toStdString());
+            if (!place.ok)
+                return std::nullopt;
+            return QString::fromStdString(place.folder);
+        });
+    if (!at.ok)
+        return; // the launcher runs without a channel then: nothing to ask
+    m_serverName = at.serverName;
+    m_lockFileName = at.lockFileName;
 }
 
 // Running while its channel answers or its lock is held by a live process.

@@ -86,13 +86,13 @@ bool RunJournal::load(RunState& s) const
         else if (k == QLatin1String("phase"))
             s.phase = v == QLatin1String("listed") ? RunState::Listed : RunState::Begun;
         else if (k == QLatin1String("app"))
-            s.appName = v;
+            s.product.appName = v;
         else if (k == QLatin1String("company"))
-            s.companyName = v;
+            s.product.companyName = v;
         else if (k == QLatin1String("link"))
-            s.linkName = v;
+            s.product.linkName = v;
         else if (k == QLatin1String("version"))
-            s.version = v;
+            s.product.version = v;
         else if (k == QLatin1String("program"))
             s.programName = v;
         else if (k == QLatin1String("shortcut"))
@@ -100,9 +100,9 @@ bool RunJournal::load(RunState& s) const
         else if (k == QLatin1String("menu"))
             s.menu = v == QLatin1String("1");
         else if (k == QLatin1String("icon"))
-            s.iconName = v;
+            s.product.iconName = v;
         else if (k == QLatin1String("site"))
-            s.siteUrl = v;
+            s.product.siteUrl = v;
         else if (k == QLatin1String("parents"))
             s.createdParents = v.toInt();
         else if (k == QLatin1String("installer"))
@@ -126,15 +126,15 @@ void RunJournal::save(const RunState& s) const
     add("created", s.createdRoot);
     add("update", s.update ? QStringLiteral("1") : QStringLiteral("0"));
     add("phase", s.phase == RunState::Listed ? QStringLiteral("listed") : QStringLiteral("begun"));
-    add("app", s.appName);
-    add("company", s.companyName);
-    add("link", s.linkName);
-    add("version", s.version);
+    add("app", s.product.appName);
+    add("company", s.product.companyName);
+    add("link", s.product.linkName);
+    add("version", s.product.version);
     add("program", s.programName);
     add("shortcut", s.shortcut ? QStringLiteral("1") : QStringLiteral("0"));
     add("menu", s.menu ? QStringLiteral("1") : QStringLiteral("0"));
-    add("icon", s.iconName);
-    add("site", s.siteUrl);
+    add("icon", s.product.iconName);
+    add("site", s.product.siteUrl);
     add("parents", QString::number(s.createdParents));
     add("installer", s.installerFolder);
     add("archive", s.archive);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "setupinfo/Product.h"
+
 #include <QLockFile>
 #include <QString>
 #include <QStringList>
@@ -30,11 +32,11 @@ struct RunState
     QString createdRoot; // the outermost folder the run creates (empty: none), removed by undo
     bool update = false;
     Phase phase = Begun;
-    QString appName, companyName, linkName, version, programName;
+    Product product;
+    QString programName;
     QString installerFolder, archive; // where setup and the archive of the run are
     bool shortcut = true;
     bool menu = true;
-    QString iconName, siteUrl;
     int createdParents = 0; // folders above `folder` that the run creates (within createdRoot)
     std::vector<SetAside> setAside;
 };

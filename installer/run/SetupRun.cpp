@@ -24,9 +24,9 @@ const char kUpdateArchive[] = "UpdateFiles.zip";
 
 namespace {
 
-// The file paths an archive holds, as the unpacker places them.
-// The archive's file paths that are safe to look at; `entries` gets each one's entry in the
-// archive, `count` the number of entries.
+// The file paths an archive holds, as the unpacker places them: folders and names that are not
+// safe to look at are left out. `entries` gets each path's entry in the archive, `count` the
+// number of entries.
 PathList archiveFiles(const QString& archive, std::vector<std::uint32_t>& entries,
                       std::size_t& count)
 {
@@ -168,7 +168,7 @@ void TSetupRun::run(bool update)
                                "files it replaces are kept and put back by the uninstall.")
                     .arg(m_choices.installFolder)
                     .arg(count)
-                    .arg(m_choices.appName)
+                    .arg(m_choices.product.appName)
                     .toStdString());
     }
     if (!update)
@@ -176,7 +176,8 @@ void TSetupRun::run(bool update)
 
     // A launcher running from the folder is closed before the first change and started again
     // once the run is through; one that stays open ends the run here, with nothing changed.
-    LauncherHandOver launcher(m_choices.installFolder + m_choices.linkName, m_choices.appName,
+    LauncherHandOver launcher(m_choices.installFolder + m_choices.product.linkName,
+                              m_choices.product.appName,
                               [this](const QString& text) { status(text); });
     launcher.closeRunning();
     // A file another program holds would fail the run half way: it is named now, before the
@@ -215,8 +216,9 @@ void TSetupRun::RegistryCheck()
 {
     status(QStringLiteral("Registry update"));
     std::string recorded;
-    m_os.readRecord(recordKey(m_choices.companyName, m_choices.appName).toStdString(),
-                    recordValueName(m_choices.appName).toStdString(), recorded);
+    m_os.readRecord(
+        recordKey(m_choices.product.companyName, m_choices.product.appName).toStdString(),
+        recordValueName(m_choices.product.appName).toStdString(), recorded);
     progress(50);
 }
 
@@ -228,15 +230,10 @@ void TSetupRun::begin(bool update, const QString& archiveName)
     s.createdRoot = outermostMissing(m_choices.installFolder);
     m_folderExisted = s.createdRoot.isEmpty();
     s.update = update;
-    s.appName = m_choices.appName;
-    s.companyName = m_choices.companyName;
-    s.linkName = m_choices.linkName;
-    s.version = m_choices.version;
+    s.product = m_choices.product;
     s.programName = m_choices.programName;
     s.shortcut = m_choices.shortcut;
     s.menu = m_choices.menu;
-    s.iconName = m_choices.iconName;
-    s.siteUrl = m_choices.siteUrl;
     s.createdParents = m_folderExisted ? 0 : missingParents(m_choices.installFolder);
     s.installerFolder = m_choices.installerFolder;
     s.archive = m_choices.installerFolder + archiveName;
@@ -273,8 +270,8 @@ void TSetupRun::writeEntries(platform::Platform& os, const RunState& s, qint64 i
     };
     if (!s.update) {
         at("record");
-        const std::string key = recordKey(s.companyName, s.appName).toStdString();
-        const std::string valueName = recordValueName(s.appName).toStdString();
+        const std::string key = recordKey(s.product.companyName, s.product.appName).toStdString();
+        const std::string valueName = recordValueName(s.product.appName).toStdString();
         const std::string folder = s.folder.toStdString();
         std::string recorded;
         const bool opened = os.readRecord(key, valueName, recorded);
@@ -288,44 +285,37 @@ void TSetupRun::writeEntries(platform::Platform& os, const RunState& s, qint64 i
     const QString program = copiedInstaller(s.folder, s.programName);
     at("shortcut");
     if (s.shortcut)
-        os.createDesktopShortcutWithUninstall((s.folder + s.linkName).toStdString(),
-                                              s.appName.toStdString(), s.appName.toStdString(),
-                                              program.toStdString());
+        os.createDesktopShortcutWithUninstall(
+            (s.folder + s.product.linkName).toStdString(), s.product.appName.toStdString(),
+            s.product.appName.toStdString(), program.toStdString());
 
     // The applications-menu entry, made as the shortcut is, filed under the company, with the
     // icon that Setup.info names below the install folder.
     at("menu");
     if (s.menu)
-        os.createMenuEntry(
-            menuEntry(s.folder, s.linkName, s.appName, s.companyName, s.iconName, program));
+        os.createMenuEntry(menuEntry(s.folder, s.product, program));
 
     // The system's list offers to uninstall only through a copy that is there to run.
     at("entry");
     if (program.isEmpty())
         return;
-    SetupChoices c;
-    c.installFolder = s.folder;
-    c.appName = s.appName;
-    c.companyName = s.companyName;
-    c.version = s.version;
-    c.siteUrl = s.siteUrl;
-    const QFileInfo installed(s.folder + s.linkName);
+    const QFileInfo installed(s.folder + s.product.linkName);
     const QString icon =
         installed.isFile() ? QDir::toNativeSeparators(installed.absoluteFilePath()) : program;
-    os.writeProgramEntry(appsEntry(c, program, icon, installedBytes, QDate::currentDate()));
+    os.writeProgramEntry(
+        appsEntry(s.product, s.folder, program, icon, installedBytes, QDate::currentDate()));
 }
 
-platform::MenuEntry TSetupRun::menuEntry(const QString& folder, const QString& linkName,
-                                         const QString& appName, const QString& companyName,
-                                         const QString& iconName, const QString& program)
+platform::MenuEntry TSetupRun::menuEntry(const QString& folder, const Product& product,
+                                         const QString& program)
 {
     platform::MenuEntry entry;
-    entry.targetPath = (folder + linkName).toStdString();
-    entry.name = entry.description = appName.toStdString();
-    entry.folderName = companyName.toStdString();
+    entry.targetPath = (folder + product.linkName).toStdString();
+    entry.name = entry.description = product.appName.toStdString();
+    entry.folderName = product.companyName.toStdString();
     entry.uninstallProgram = program.toStdString();
-    if (!iconName.isEmpty())
-        entry.iconPath = (folder + iconName).toStdString();
+    if (!product.iconName.isEmpty())
+        entry.iconPath = (folder + product.iconName).toStdString();
     return entry;
 }
 
@@ -337,15 +327,16 @@ QString TSetupRun::copiedInstaller(const QString& folder, const QString& program
         QFileInfo(QDir(folder).filePath(programName)).absoluteFilePath());
 }
 
-// Both runs end alike: the shortcut to the install folder joined with the link target, named and
-// described by the application name, when wanted; it offers the copied installer's uninstall.
+// The shortcut step on its own (the runs make it in writeEntries): the shortcut to the install
+// folder joined with the link target, named and described by the application name, when wanted;
+// it offers the copied installer's uninstall.
 void TSetupRun::CreateShortcutWhenWanted()
 {
     if (!m_choices.shortcut)
         return;
     m_os.createDesktopShortcutWithUninstall(
-        (m_choices.installFolder + m_choices.linkName).toStdString(),
-        m_choices.appName.toStdString(), m_choices.appName.toStdString(),
+        (m_choices.installFolder + m_choices.product.linkName).toStdString(),
+        m_choices.product.appName.toStdString(), m_choices.product.appName.toStdString(),
         copiedInstaller(m_choices.installFolder, m_choices.programName).toStdString());
 }
 
@@ -353,7 +344,7 @@ void TSetupRun::CreateMenuEntryWhenWanted()
 {
     if (!m_choices.menu)
         return;
-    m_os.createMenuEntry(menuEntry(
-        m_choices.installFolder, m_choices.linkName, m_choices.appName, m_choices.companyName,
-        m_choices.iconName, copiedInstaller(m_choices.installFolder, m_choices.programName)));
+    m_os.createMenuEntry(
+        menuEntry(m_choices.installFolder, m_choices.product,
+                  copiedInstaller(m_choices.installFolder, m_choices.programName)));
 }

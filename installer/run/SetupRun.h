@@ -3,6 +3,7 @@
 #include "manifest/ManifestList.h"
 #include "manifest/PathList.h"
 #include "run/RunJournal.h"
+#include "setupinfo/Product.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,17 +24,12 @@ struct SetupChoices
 {
     QString installFolder;   // taken as it stands: no separator added or removed
     QString installerFolder; // the installer's own folder, ending in a separator
-    QString appName;
-    QString companyName;
-    QString linkName; // the program's path below the install folder, joined as it stands
-    QString version;  // the application's version for the system's list of programs; may be empty
-    QString siteUrl;  // the product's web address for that list; may be empty
+    Product product;
     // The installer's file name in its folder; it is copied into the install folder so that the
     // copy can uninstall after the distribution folder is gone.
     QString programName;
     bool shortcut = true;
     bool menu = true; // the applications-menu entry (Start menu)
-    QString iconName; // the icon's path below the install folder, joined as it stands; may be empty
     // Files of a folder without an earlier install may be replaced (they are kept and put back
     // by the uninstall); without it such a folder is refused.
     bool force = false;
@@ -108,9 +104,8 @@ private:
                             const std::function<void(const char*)>& step);
     static void writeEntries(platform::Platform& os, const RunState& state, qint64 installedBytes,
                              const std::function<void(const char*)>& step);
-    static platform::MenuEntry menuEntry(const QString& folder, const QString& linkName,
-                                         const QString& appName, const QString& companyName,
-                                         const QString& iconName, const QString& program);
+    static platform::MenuEntry menuEntry(const QString& folder, const Product& product,
+                                         const QString& program);
     // The copied installer's full path; empty when there is none to offer for uninstalling.
     static QString copiedInstaller(const QString& folder, const QString& programName);
     static void undo(const RunState& state);

@@ -1,7 +1,7 @@
 #include "setupinfo/SetupInfoFile.h"
 
-#include "setupinfo/HomeFolder.h"
 #include "IniFile.h"
+#include "setupinfo/HomeFolder.h"
 #include "setupinfo/InstallFolder.h"
 #include "setupinfo/SetupDefaults.h"
 
@@ -60,8 +60,8 @@ SetupInfo readSetupInfo(const QString& installerFolder)
         return QString::fromStdString(ini.ReadString(section, key, def.toStdString()));
     };
     SetupInfo info;
-    info.appName = text("General", "AppName", QStringLiteral("No Name"));
-    info.companyName = text("General", "CompanyName", QStringLiteral("Morvendal"));
+    info.product.appName = text("General", "AppName", QStringLiteral("No Name"));
+    info.product.companyName = text("General", "CompanyName", QStringLiteral("Morvendal"));
     // The folder the wizard would propose, absolute: the record and the shortcut must not
     // depend on where setup was started.
     info.setupPath = installfolder::absolute(
@@ -69,10 +69,10 @@ SetupInfo readSetupInfo(const QString& installerFolder)
                              text("General", "SetupPath", setupdefaults::defaultSetupPath())),
                          QDir::homePath()),
         QDir::homePath());
-    info.linkName = text("Shortcut", "LinkName", setupdefaults::defaultLinkName());
-    info.version = text("General", "Version", QString());
-    info.iconName = text("Shortcut", "Icon", QString());
-    info.siteUrl = text("General", "LinkToSiteURL", QString());
+    info.product.linkName = text("Shortcut", "LinkName", setupdefaults::defaultLinkName());
+    info.product.version = text("General", "Version", QString());
+    info.product.iconName = text("Shortcut", "Icon", QString());
+    info.product.siteUrl = text("General", "LinkToSiteURL", QString());
     info.keep = keepPatterns(text("Files", "Keep", QString()));
     return info;
 }

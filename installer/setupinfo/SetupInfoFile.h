@@ -1,13 +1,15 @@
 #pragma once
 
+#include "setupinfo/Product.h"
+
 #include <QString>
 #include <QStringList>
 
-// Setup.info as the runs use it: the product's names, the proposed folder, the menu icon, the
-// site and the keep list.
+// Setup.info as the runs use it: the product, the proposed folder and the keep list.
 struct SetupInfo
 {
-    QString appName, companyName, setupPath, linkName, version, iconName, siteUrl;
+    Product product;
+    QString setupPath;
     QStringList keep; // [Files] Keep=, split at ';'
 };
 

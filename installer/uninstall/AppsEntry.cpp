@@ -9,21 +9,24 @@ QString quoted(const QString& path)
 
 } // namespace
 
-platform::ProgramEntry appsEntry(const SetupChoices& c, const QString& program, const QString& icon,
+platform::ProgramEntry appsEntry(const Product& product, const QString& installFolder,
+                                 const QString& program, const QString& icon,
                                  const manifest::Manifest& listed, const QDate& today)
 {
-    return appsEntry(c, program, icon, manifest::installedBytes(listed), today);
+    return appsEntry(product, installFolder, program, icon, manifest::installedBytes(listed),
+                     today);
 }
 
-platform::ProgramEntry appsEntry(const SetupChoices& c, const QString& program, const QString& icon,
-                                 qint64 bytes, const QDate& today)
+platform::ProgramEntry appsEntry(const Product& product, const QString& installFolder,
+                                 const QString& program, const QString& icon, qint64 bytes,
+                                 const QDate& today)
 {
     platform::ProgramEntry entry;
-    entry.key = (c.companyName + QLatin1Char(' ') + c.appName).toStdString();
-    entry.displayName = c.appName.toStdString();
-    entry.displayVersion = c.version.toStdString();
-    entry.publisher = c.companyName.toStdString();
-    entry.installLocation = c.installFolder.toStdString();
+    entry.key = (product.companyName + QLatin1Char(' ') + product.appName).toStdString();
+    entry.displayName = product.appName.toStdString();
+    entry.displayVersion = product.version.toStdString();
+    entry.publisher = product.companyName.toStdString();
+    entry.installLocation = installFolder.toStdString();
     entry.uninstallString = (quoted(program) + QStringLiteral(" --uninstall")).toStdString();
     entry.quietUninstallString =
         (quoted(program) + QStringLiteral(" --uninstall --silent")).toStdString();
@@ -32,6 +35,6 @@ platform::ProgramEntry appsEntry(const SetupChoices& c, const QString& program, 
     // In KB, rounded up: a few small files are not "0 KB".
     entry.estimatedSizeKb = static_cast<unsigned long>((bytes + 1023) / 1024);
     entry.installDate = today.toString(QStringLiteral("yyyyMMdd")).toStdString();
-    entry.urlInfoAbout = c.siteUrl.toStdString();
+    entry.urlInfoAbout = product.siteUrl.toStdString();
     return entry;
 }

@@ -1,10 +1,10 @@
 #include "uninstall/Uninstall.h"
 
-#include "manifest/Manifest.h"
 #include "Platform.h"
-#include "uninstall/SafeFolder.h"
 #include "SetAsideFiles.h"
+#include "manifest/Manifest.h"
 #include "run/SetupRun.h"
+#include "uninstall/SafeFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -65,8 +65,9 @@ UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
                                      .toStdString());
 
     // Whether the record names this folder is asked before the folder may be gone.
-    const std::string recordKey = TSetupRun::recordKey(c.companyName, c.appName).toStdString();
-    const std::string valueName = TSetupRun::recordValueName(c.appName).toStdString();
+    const std::string recordKey =
+        TSetupRun::recordKey(c.product.companyName, c.product.appName).toStdString();
+    const std::string valueName = TSetupRun::recordValueName(c.product.appName).toStdString();
     std::string recorded;
     bool ownRecord = false;
     try {
@@ -194,19 +195,19 @@ UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
 
     say(QStringLiteral("Removing the desktop shortcut."));
     // The shortcut names the folder as the install spelled it, which the record keeps.
-    QStringList targets{c.installFolder + c.linkName};
+    QStringList targets{c.installFolder + c.product.linkName};
     if (ownRecord)
-        targets << QString::fromStdString(recorded) + c.linkName;
+        targets << QString::fromStdString(recorded) + c.product.linkName;
     for (const QString& target : targets) {
-        if (os.removeDesktopShortcut(c.appName.toStdString(), target.toStdString()))
+        if (os.removeDesktopShortcut(c.product.appName.toStdString(), target.toStdString()))
             break;
     }
     // The menu entry likewise, when it still starts this install's program.
     for (const QString& target : targets) {
         platform::MenuEntry entry;
         entry.targetPath = target.toStdString();
-        entry.name = c.appName.toStdString();
-        entry.folderName = c.companyName.toStdString();
+        entry.name = c.product.appName.toStdString();
+        entry.folderName = c.product.companyName.toStdString();
         if (os.removeMenuEntry(entry))
             break;
     }
@@ -214,7 +215,8 @@ UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
     say(QStringLiteral("Removing the install record."));
     if (ownRecord) {
         os.deleteRecord(recordKey, valueName);
-        os.removeProgramEntry((c.companyName + QLatin1Char(' ') + c.appName).toStdString());
+        os.removeProgramEntry(
+            (c.product.companyName + QLatin1Char(' ') + c.product.appName).toStdString());
     }
     return result;
 }

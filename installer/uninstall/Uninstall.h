@@ -1,5 +1,7 @@
 #pragma once
 
+#include "setupinfo/Product.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -8,13 +10,11 @@ namespace platform {
 class Platform;
 }
 
-// What the uninstall works with: the install folder and the names of Setup.info.
+// What the uninstall works with: the install folder and the product of Setup.info.
 struct UninstallChoices
 {
     QString installFolder;
-    QString appName;
-    QString companyName;
-    QString linkName;
+    Product product;
     QString runningProgram; // the uninstaller's own file, which some systems cannot remove now
     // Called before each file is opened ("open"), hashed ("hash") and removed ("remove"), with
     // its path: tests change the folder there.

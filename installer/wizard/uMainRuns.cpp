@@ -54,16 +54,16 @@ TSetupRun TSetupForm::MakeRun()
     SetupChoices c;
     c.installFolder = ui->SetupPath->text();
     c.installerFolder = THE_PATH;
-    c.appName = ui->AppNameLabel->text();
-    c.companyName = ui->CompanyNameLabel->text();
-    c.linkName = SHORTCUTLINKNAME;
-    c.version = SetupText("General", "Version", QString());
-    c.siteUrl = SETUPDATA_LINKTOSITEURL;
+    c.product.appName = ui->AppNameLabel->text();
+    c.product.companyName = ui->CompanyNameLabel->text();
+    c.product.linkName = SHORTCUTLINKNAME;
+    c.product.version = SetupText("General", "Version", QString());
+    c.product.siteUrl = SETUPDATA_LINKTOSITEURL;
     // The installer's own file, copied into the install folder when it lies in THE_PATH.
     c.programName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     c.shortcut = ui->ShortCutCB->isChecked();
     c.menu = ui->StartMenuCB->isChecked();
-    c.iconName = SetupText("Shortcut", "Icon", QString());
+    c.product.iconName = SetupText("Shortcut", "Icon", QString());
     c.force = m_force;
     c.keep = keepPatterns(SetupText("Files", "Keep", QString()));
     RunReport report;

@@ -34,16 +34,6 @@ QString folded(const QString& word)
 
 } // namespace
 
-const QStringList& builtinWords()
-{
-    static const QStringList words = {
-        QStringLiteral("help"),  QStringLiteral("about"), QStringLiteral("bye"),
-        QStringLiteral("exit"),  QStringLiteral("cls"),   QStringLiteral("hi"),
-        QStringLiteral("time"),  QStringLiteral("date"),  QStringLiteral("list"),
-        QStringLiteral("panel"), QStringLiteral("me")};
-    return words;
-}
-
 Step complete(const QString& typed, const QStringList& words, bool again)
 {
     Step step;

@@ -6,9 +6,7 @@
 // Completion of the word typed on the console's last line, window-free.
 namespace completion {
 
-// The console's built-in words.
-const QStringList& builtinWords();
-
+// The words offered: the console's built-in words (console/BuiltinWords.h) and the clips keys.
 // What a Tab does.
 struct Step
 {

@@ -1,6 +1,6 @@
 #include "console/ConsoleMemo.h"
 
-#include "console/LineModel.h"
+#include "console/MemoLines.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

@@ -25,17 +25,18 @@ SingleInstance::SingleInstance(const QString& folder, const QString& home,
                                const QString& runtimeDir, QObject* parent)
     : QObject(parent)
 {
-    QString dir = instancechannel::runtimeFolder(runtimeDir);
-    if (dir.isEmpty()) {
-        // Never a name in a shared folder that another user could create first.
-        const platform::PrivatePlace place = platform::privateRuntimePlace(home.toStdString());
-        if (!place.ok)
-            return; // no lock: the claim runs alone
-        dir = QString::fromStdString(place.folder);
-    }
-    // Setup names them the same way, to reach the launcher of an install folder.
-    m_serverName = instancechannel::serverName(folder, home, dir);
-    m_lockFileName = instancechannel::lockFileName(folder, home, dir);
+    // Setup finds them the same way, to reach the launcher of an install folder.
+    const instancechannel::Location at = instancechannel::location(
+        folder, home, runtimeDir, [](const QString& home) -> std::optional<QString> {
+            const platform::PrivatePlace place = platform::privateRuntimePlace(home.toStdString());
+            if (!place.ok)
+                return std::nullopt;
+            return QString::fromStdString(place.folder);
+        });
+    if (!at.ok)
+        return; // no lock: the claim runs alone
+    m_serverName = at.serverName;
+    m_lockFileName = at.lockFileName;
     m_lock = std::make_unique<QLockFile>(m_lockFileName);
 }
 

@@ -7,7 +7,7 @@
 #include "IniFile.h"
 #include "Platform.h"
 #include "TextFile.h"
-#include "console/LineModel.h"
+#include "console/MemoLines.h"
 #include "files/HistoryFile.h"
 #include "files/LauncherFiles.h"
 
@@ -40,7 +40,6 @@ static void initResources()
 
 namespace {
 
-const char* const kClipsFile = "Kestrovane.clip";
 const char* const kSettingsFile = "Kestrovane.sys";
 
 // Stored settings are 32-bit integers; anything outside that range is no number for them.

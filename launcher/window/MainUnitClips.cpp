@@ -6,7 +6,7 @@
 #include "Application.h"
 #include "IniFile.h"
 #include "TextFile.h"
-#include "console/LineModel.h"
+#include "console/MemoLines.h"
 
 #include <QDateTime>
 #include <QDir>

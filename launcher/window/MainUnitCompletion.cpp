@@ -3,8 +3,9 @@
 #include "window/MainUnit.h"
 
 #include "IniFile.h"
+#include "console/BuiltinWords.h"
 #include "console/Completion.h"
-#include "console/LineModel.h"
+#include "console/MemoLines.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -12,7 +13,7 @@
 
 QStringList TMainForm::completionWords() const
 {
-    QStringList words = completion::builtinWords();
+    QStringList words = builtinwords::names();
     if (!ClipsIni)
         return words;
     // The words the lookup would find: keys of [Commands] with a value, from the loaded index.

@@ -1,11 +1,13 @@
 // The console: Enter runs the last line, the built-in words, and the lookup in the clips file.
-#include "files/HistoryFile.h"
 #include "ui_MainUnit.h"
 #include "window/MainUnit.h"
 
 #include "IniFile.h"
 #include "Platform.h"
+#include "console/BuiltinWords.h"
 #include "console/LineModel.h"
+#include "console/MemoLines.h"
+#include "files/HistoryFile.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -73,44 +75,56 @@ void TMainForm::ExecuteCommand(const QString& command)
 {
     log(QStringLiteral("ExecuteCommand: ") + command, 1);
     MemoLines console(ui->CommandMemo);
-    if (command == QLatin1String("exit")) {
+    const std::optional<builtinwords::Word> word = builtinwords::find(command);
+    if (!word) {
+        RunExternalCommand(command);
+        if (!CommandFound)
+            console.add(QStringLiteral("Unknown command: ") + command);
+        return;
+    }
+    switch (*word) {
+    case builtinwords::Word::Exit:
+    case builtinwords::Word::Bye:
         if (ConfirmUnsavedClips())
             services.terminate();
-    } else if (command == QLatin1String("about")) {
+        break;
+    case builtinwords::Word::About:
         console.add(windowTitle());
         console.add(QLatin1String(kDescription));
         console.add(QStringLiteral("Type help for more options."));
-    } else if (command == QLatin1String("help")) {
+        break;
+    case builtinwords::Word::Help:
         console.add(QLatin1String(kDescription));
         console.add(QStringLiteral("The available commands are:"));
         console.add(QStringLiteral("[help] [about] [bye - Terminate Progeram] [exit - Terminate "
                                    "Progeram] [cls - Clears the screen]"));
         console.add(QStringLiteral(
             "[hi] [time - Current time] [date - Current date] [list - show extenal commands]"));
-    } else if (command == QLatin1String("bye")) {
-        if (ConfirmUnsavedClips())
-            services.terminate();
-    } else if (command == QLatin1String("cls")) {
+        break;
+    case builtinwords::Word::Cls:
         console.clear();
-    } else if (command == QLatin1String("hi")) {
+        break;
+    case builtinwords::Word::Hi:
         console.add(QStringLiteral("Hello there!"));
-    } else if (command == QLatin1String("time")) {
+        break;
+    case builtinwords::Word::Time:
         console.add(longTime(services.now()));
-    } else if (command == QLatin1String("date")) {
+        break;
+    case builtinwords::Word::Date:
         console.add(shortDate(services.now()));
-    } else if (command == QLatin1String("panel")) {
+        break;
+    case builtinwords::Word::Panel:
         SidePanelButtonClick();
-    } else if (command == QLatin1String("me")) {
+        break;
+    case builtinwords::Word::Me:
         console.add(QStringLiteral("Pelag Norrin ") + shortDate(services.now()));
         QGuiApplication::clipboard()->setText(QStringLiteral("Pelag Norrin ") +
                                               shortDate(services.now()));
-    } else if (command == QLatin1String("list")) {
+        break;
+    case builtinwords::Word::List:
         console.add(QString());
         LoadIniKeysToMemo();
-    } else {
-        RunExternalCommand(command);
-        if (!CommandFound)
-            console.add(QStringLiteral("Unknown command: ") + command);
+        break;
     }
 }
 

@@ -3,7 +3,7 @@
 #include "window/MainUnit.h"
 
 #include "TextFile.h"
-#include "console/LineModel.h"
+#include "console/MemoLines.h"
 
 #include <QFileInfo>
 #include <QStringListModel>

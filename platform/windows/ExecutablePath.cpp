@@ -15,12 +15,7 @@ std::string executablePath()
         if (n == 0)
             return {};
         if (n < path.size()) {
-            const int length = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(n),
-                                                   nullptr, 0, nullptr, nullptr);
-            std::string utf8(static_cast<std::size_t>(length), '\0');
-            WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(n), utf8.data(), length,
-                                nullptr, nullptr);
-            return utf8;
+            return utf16::toUtf8(std::wstring_view(path.data(), n)); // empty when not valid
         }
         // Cut short: try again with room for a long path.
         if (path.size() >= 32768)

@@ -1,7 +1,8 @@
 #pragma once
 
 // Pieces that the parts of the Windows OS layer share: text conversion at the UTF-8/UTF-16
-// boundary, and owners that close registry keys and release COM on every way out.
+// boundary (strict, windows/Utf16.h), and owners that close registry keys and release COM on
+// every way out.
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -11,35 +12,23 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include "windows/Utf16.h"
+
 #include <string>
 
 namespace platform {
 namespace win {
 
+// Empty for text that is not valid UTF-8.
 inline std::wstring toWide(const std::string& text)
 {
-    if (text.empty()) {
-        return {};
-    }
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                        length);
-    return wide;
+    return utf16::fromUtf8(text);
 }
 
-// The text up to its first zero character.
+// The text up to its first zero character; empty when it holds an unpaired surrogate.
 inline std::string toUtf8(const wchar_t* text)
 {
-    const int length = static_cast<int>(wcslen(text));
-    if (length == 0) {
-        return {};
-    }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
-    return utf8;
+    return utf16::toUtf8(std::wstring_view(text));
 }
 
 inline bool isSeparator(char c)
@@ -69,7 +58,8 @@ private:
 };
 
 // The record's path starts at the hive's root ("\SOFTWARE\..."); the registry functions take it
-// relative to the hive, without the leading separator.
+// relative to the hive, without the leading separator. Empty (which would be the hive itself:
+// callers refuse it) when the path is not valid UTF-8.
 inline std::wstring subKey(const std::string& keyPath)
 {
     std::wstring path = toWide(keyPath);

@@ -11,11 +11,12 @@ using namespace win;
 
 namespace {
 
-// A name that stays one folder or file name: no separator, no characters files cannot carry.
+// A name that stays one folder or file name: no separator, no characters files cannot carry,
+// valid UTF-8.
 bool isPlainName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("\\/:*?\"<>|") == std::string::npos;
+           name.find_first_of("\\/:*?\"<>|") == std::string::npos && !toWide(name).empty();
 }
 
 // "<Programs>\<folderName>", the user's Start menu folder of the company; empty when unknown.

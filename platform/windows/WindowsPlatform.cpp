@@ -118,9 +118,10 @@ bool WindowsPlatform::openDocument(const std::string& text)
 bool WindowsPlatform::readRecord(const std::string& keyPath, const std::string& valueName,
                                  std::string& value)
 {
+    const std::wstring path = subKey(keyPath);
     RegistryKey key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, subKey(keyPath).c_str(), 0, KEY_READ, key.out()) !=
-        ERROR_SUCCESS) {
+    if (path.empty() ||
+        RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS) {
         return false;
     }
     value = readString(key.get(), valueName);
@@ -130,10 +131,11 @@ bool WindowsPlatform::readRecord(const std::string& keyPath, const std::string& 
 bool WindowsPlatform::writeRecord(const std::string& keyPath, const std::string& valueName,
                                   const std::string& value)
 {
+    const std::wstring path = subKey(keyPath);
     RegistryKey key;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, subKey(keyPath).c_str(), 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.out(),
-                        nullptr) != ERROR_SUCCESS) {
+    if (path.empty() ||
+        RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, key.out(), nullptr) != ERROR_SUCCESS) {
         return false;
     }
     const std::wstring data = toWide(value);

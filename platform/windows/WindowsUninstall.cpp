@@ -42,10 +42,11 @@ bool isEmptyKey(HKEY parent, const std::wstring& subKey)
            subKeys == 0 && values == 0;
 }
 
-// One name of the programs list: a separator would reach another key.
+// One name of the programs list: a separator would reach another key, and a name that is not
+// valid UTF-8 (no name after the conversion) the list itself.
 bool isPlainKeyName(const std::string& name)
 {
-    return !name.empty() && name.find('\\') == std::string::npos;
+    return !name.empty() && name.find('\\') == std::string::npos && !toWide(name).empty();
 }
 
 bool setString(HKEY key, const wchar_t* name, const std::string& value)
@@ -96,6 +97,9 @@ bool WindowsPlatform::removeDesktopShortcut(const std::string& shortcutName,
 bool WindowsPlatform::deleteRecord(const std::string& keyPath, const std::string& valueName)
 {
     const std::wstring path = subKey(keyPath);
+    if (path.empty()) {
+        return true; // a key path that is not valid UTF-8 names no key: no record
+    }
     {
         RegistryKey key;
         if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_SET_VALUE, key.out()) !=

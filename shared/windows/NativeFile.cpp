@@ -1,9 +1,6 @@
 #include "NativeFile.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "windows/Utf16.h"
 
 #include <cerrno>
 #include <io.h>
@@ -14,16 +11,11 @@ namespace nativefile {
 
 namespace {
 
-std::wstring wide(const std::string& text)
+// The UTF-16 path; false for an empty path or one that is not valid UTF-8, which the calls
+// take as a file that is not there.
+bool widePath(const std::string& path, std::wstring& wide)
 {
-    if (text.empty())
-        return {};
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                        length);
-    return result;
+    return !path.empty() && utf16::fromUtf8(path, wide);
 }
 
 Status fromStat(const struct _stat64& st)
@@ -40,10 +32,11 @@ Status fromStat(const struct _stat64& st)
 
 int status(const std::string& path, Status& out)
 {
-    if (path.empty())
+    std::wstring wide;
+    if (!widePath(path, wide))
         return ENOENT;
     struct _stat64 st = {};
-    if (::_wstat64(wide(path).c_str(), &st) != 0)
+    if (::_wstat64(wide.c_str(), &st) != 0)
         return errno;
     out = fromStat(st);
     return 0;
@@ -60,16 +53,20 @@ int status(std::FILE* file, Status& out)
 
 std::FILE* openForReading(const std::string& path)
 {
-    if (path.empty()) {
+    std::wstring wide;
+    if (!widePath(path, wide)) {
         errno = ENOENT;
         return nullptr;
     }
-    return ::_wfopen(wide(path).c_str(), L"rb");
+    return ::_wfopen(wide.c_str(), L"rb");
 }
 
 int writeAccess(const std::string& path)
 {
-    return ::_waccess(wide(path).c_str(), 2) == 0 ? 0 : errno;
+    std::wstring wide;
+    if (!widePath(path, wide))
+        return ENOENT;
+    return ::_waccess(wide.c_str(), 2) == 0 ? 0 : errno;
 }
 
 int replaceWithoutFlush(const std::string&, const std::string&, const Status*)

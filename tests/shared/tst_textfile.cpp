@@ -275,6 +275,29 @@ private slots:
                      .arg(tmp.filePath(name)));
     }
 
+    void namesNotValidUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // in the name, between "bad" and ".txt"
+        QTest::newRow("lone continuation byte") << QByteArray("\x80");
+        QTest::newRow("cut sequence") << QByteArray("\xC3");
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF");
+        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80");
+    }
+
+    void namesNotValidUtf8()
+    {
+        // A name that is not UTF-8 is no file: it is never mended into another name (Windows
+        // would read replacement characters), and elsewhere no such file exists either.
+        QFETCH(QByteArray, bytes);
+        for (int n = 1; n <= 3; ++n)
+            fixture("mended", QStringLiteral("bad") + QString(n, QChar(0xFFFD)) + ".txt");
+        const std::string file = path("bad") + bytes.toStdString() + ".txt";
+        const QString error = errorOf([&] { textfile::readBytes(file); });
+        QVERIFY2(error.startsWith("Unable to open file") &&
+                     error.endsWith(": No such file or directory"),
+                 qPrintable(error));
+    }
+
     void largeFileRoundTrip()
     {
         Lines lines;

@@ -8,36 +8,23 @@
 #endif
 #include <windows.h>
 
+#include "windows/Utf16.h"
+
 #include <atomic>
 #include <filesystem>
 #include <string>
 
 namespace kvtest {
 
+// The programs' own conversion (strict: empty when refused).
 inline std::wstring toWide(const std::string& text)
 {
-    if (text.empty()) {
-        return {};
-    }
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                        length);
-    return wide;
+    return utf16::fromUtf8(text);
 }
 
 inline std::string toUtf8(const std::wstring& text)
 {
-    if (text.empty()) {
-        return {};
-    }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
-                        nullptr, nullptr);
-    return utf8;
+    return utf16::toUtf8(text);
 }
 
 // A name no other test process uses at the same time.

@@ -4,6 +4,8 @@
 // flushed before they are closed, commits by hard link and MoveFileExW.
 #include "unzip/windows/OutputSink.h"
 
+#include "windows/Utf16.h"
+
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -26,20 +28,6 @@ namespace unpack {
 namespace {
 
 const DWORD kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-
-std::wstring widen(const std::string& s)
-{
-    if (s.empty() || s.size() > 0x7fffffff)
-        return {};
-    const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(),
-                                        static_cast<int>(s.size()), nullptr, 0);
-    if (n <= 0)
-        return {};
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()),
-                          w.data(), n);
-    return w;
-}
 
 bool notFound(DWORD error)
 {
@@ -110,7 +98,7 @@ public:
             std::size_t end = rel.find('/', begin);
             if (end == std::string::npos)
                 end = rel.size();
-            const std::wstring part = widen(rel.substr(begin, end - begin));
+            const std::wstring part = utf16::fromUtf8(rel.substr(begin, end - begin));
             if (part.empty()) {
                 m_error = ERROR_INVALID_NAME;
                 return;
@@ -279,7 +267,7 @@ bool WindowsOutputSink::moveOver(const std::wstring& source, const std::wstring&
 
 std::wstring WindowsOutputSink::longPath(const std::string& folder)
 {
-    std::wstring w = widen(folder.empty() ? std::string(".") : folder);
+    std::wstring w = utf16::fromUtf8(folder.empty() ? std::string(".") : folder);
     if (w.empty())
         return {};
     std::replace(w.begin(), w.end(), L'/', L'\\');
@@ -310,7 +298,7 @@ std::wstring WindowsOutputSink::path(const std::string& rel) const
 {
     if (rel.empty())
         return m_root;
-    std::wstring w = widen(rel);
+    std::wstring w = utf16::fromUtf8(rel);
     if (w.empty())
         return {};
     std::replace(w.begin(), w.end(), L'/', L'\\');

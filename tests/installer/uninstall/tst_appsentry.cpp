@@ -15,24 +15,24 @@ class TestAppsEntry : public QObject
 private slots:
     void values()
     {
-        SetupChoices c;
-        c.installFolder = "C:\\Übung\\Ꮶ";
-        c.appName = "Kestrovane";
-        c.companyName = "Morvendal";
-        c.version = "1.1.31";
-        c.siteUrl = "https://example.org/kestrovane";
+        Product product;
+        product.appName = "Kestrovane";
+        product.companyName = "Morvendal";
+        product.version = "1.1.31";
+        product.siteUrl = "https://example.org/kestrovane";
+        const QString folder = "C:\\Übung\\Ꮶ";
         manifest::Manifest listed;
         listed.entries = {manifest::Entry{true, 0, {}, ".", false, {}},
                           file(2048, "Kestrovane.exe"), file(1, "Kestrovane.clip"),
                           file(1024, "setup.exe")};
         const platform::ProgramEntry e =
-            appsEntry(c, "C:\\Übung\\Ꮶ\\setup.exe", "C:\\Übung\\Ꮶ\\Kestrovane.exe", listed,
-                      QDate(2026, 3, 7));
+            appsEntry(product, folder, "C:\\Übung\\Ꮶ\\setup.exe", "C:\\Übung\\Ꮶ\\Kestrovane.exe",
+                      listed, QDate(2026, 3, 7));
         QCOMPARE(e.key, std::string("Morvendal Kestrovane"));
         QCOMPARE(e.displayName, std::string("Kestrovane"));
         QCOMPARE(e.displayVersion, std::string("1.1.31"));
         QCOMPARE(e.publisher, std::string("Morvendal"));
-        QCOMPARE(QString::fromStdString(e.installLocation), c.installFolder);
+        QCOMPARE(QString::fromStdString(e.installLocation), folder);
         QCOMPARE(QString::fromStdString(e.uninstallString),
                  QString("\"C:\\Übung\\Ꮶ\\setup.exe\" --uninstall"));
         QCOMPARE(QString::fromStdString(e.quietUninstallString),
@@ -59,7 +59,7 @@ private slots:
         QFETCH(qint64, bytes);
         manifest::Manifest listed;
         listed.entries = {file(bytes, "a")};
-        QTEST(appsEntry(SetupChoices{}, "s", "s", listed, QDate(2026, 1, 1)).estimatedSizeKb, "kb");
+        QTEST(appsEntry(Product{}, "f", "s", "s", listed, QDate(2026, 1, 1)).estimatedSizeKb, "kb");
     }
 };
 

@@ -1,7 +1,8 @@
 // Tab on the console's last line: the completion rules, and the console around them.
 
-#include "console/Completion.h"
 #include "LauncherTestKit.h"
+#include "console/BuiltinWords.h"
+#include "console/Completion.h"
 
 #include <QTextCursor>
 
@@ -82,7 +83,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(bool, again);
-        QStringList words = completion::builtinWords();
+        QStringList words = builtinwords::names();
         words << "notes"
               << "Notepad"
               << "NOTES"

@@ -1,7 +1,7 @@
 // The launcher's console: Enter handling, built-in words, the clips lookup and external actions.
 
 #include "LauncherTestKit.h"
-#include "console/LineModel.h"
+#include "console/MemoLines.h"
 
 #include <QTextBlock>
 

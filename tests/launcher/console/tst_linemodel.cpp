@@ -1,4 +1,5 @@
 #include "console/LineModel.h"
+#include "console/MemoLines.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
