@@ -167,6 +167,12 @@ void TMainForm::FormCreate()
     keepHistory = !SettingsIni || SettingsIni->ReadInteger("system", "history", 1) != 0;
     if (keepHistory)
         history.load(historyfile::read(filePath(historyfile::kFileName)));
+    // Out of the way once a command did its job, or when another window takes the focus; only
+    // where the hotkey can bring it back.
+    if (SettingsIni) {
+        hideAfterRun = SettingsIni->ReadInteger("system", "hideafterrun", 1) != 0;
+        hideOnBlur = SettingsIni->ReadInteger("system", "hideonblur", 0) == 1;
+    }
     RegisterHotkey();
 }
 
@@ -342,6 +348,33 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !hideOnBlur || !hotkeyRegistered)
+        return;
+    // Decided once the activation has settled: a question the window asks takes the focus
+    // without the window being left.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QWidget* active = QApplication::activeWindow();
+            const bool ours = active && (active == this || isAncestorOf(active) ||
+                                         active->parentWidget() == this);
+            if (isVisible() && !ours && !QApplication::activeModalWidget())
+                hide();
+        },
+        Qt::QueuedConnection);
+}
+
+void TMainForm::stepAsideAfterRun()
+{
+    // Only with the line empty: a command typed meanwhile keeps the window.
+    if (hideAfterRun && hotkeyRegistered && isVisible() &&
+        MemoLines(ui->CommandMemo).input().isEmpty())
+        hide();
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* event)

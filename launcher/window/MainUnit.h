@@ -118,6 +118,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QString filePath(const char* name) const;
@@ -135,6 +136,8 @@ private:
     void watchClipsFile();
     bool recallHistory(bool older);
     void saveHistory();
+    // After a command that started something: the window hides where the hotkey brings it back.
+    void stepAsideAfterRun();
     void applyGeometry(int width, int top, int left);
     void selectLastLogLine();
     void bringToFront(QWidget* panel);
@@ -175,6 +178,8 @@ private:
     bool logWriteFailed = false;     // reported once until a write succeeds again
     bool greeted = false;            // the greeting is in the console
     bool shownOnce = false;          // the first show's start-up work is done
+    bool hideAfterRun = true;        // hideafterrun (default on)
+    bool hideOnBlur = false;         // hideonblur (default off)
     bool forwardingKey = false;      // a key that reached the window goes on to its control
     QStringList pendingErrors;       // console lines that wait for the greeting
     CommandHistory history;          // the commands of this run and earlier ones, for Up and Down

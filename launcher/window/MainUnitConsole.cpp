@@ -242,6 +242,11 @@ void TMainForm::OpenWebsite(const QString& command)
             MemoLines(self->ui->CommandMemo).add(line);
         else
             MemoLines(self->ui->CommandMemo).addAboveInput(line);
+        if (opened && !*running)
+            self->stepAsideAfterRun();
+        else if (opened)
+            QMetaObject::invokeMethod(
+                self, [self] { self->stepAsideAfterRun(); }, Qt::QueuedConnection);
     };
     if (services.platform)
         services.platform->openDocumentLater(command.toStdString(), report);

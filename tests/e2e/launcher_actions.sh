@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The external actions and the clip editor of the real program, with a recording xdg-open first
-# on PATH: "site" hands an address to the desktop's handler but refuses a bare word without
-# calling it, a mistyped "run" opens nothing, and a UTF-16 clips file saved without edits keeps
+# on PATH: "site" hands an address to the desktop's handler (and the window then steps aside until
+# the hotkey) but refuses a bare word without calling it, a mistyped "run" opens nothing, and a UTF-16 clips file saved without edits keeps
 # its bytes and still answers its words.
 # Usage: launcher_actions.sh <Kestrovane binary> <kv_wm_close binary> <output folder>
 source "$(dirname "$0")/lib.sh"
@@ -56,6 +56,12 @@ wait_log " - Info: OpenWebsite: https://example.org/kv-e2e"
 # The address reaches the handler: the stand-in is the one the program uses.
 wait_until 20 grep -qxF "https://example.org/kv-e2e" "$OPENED" ||
     fail "the handler never got the address; it got: $(cat "$OPENED")"
+# An address that opened puts the window out of the way; the hotkey brings it back.
+shown() { xvfb_find_window name "^$TITLE\$" >/dev/null; }
+wait_until 10 eval '! shown' || fail "the window stayed after the address opened"
+xdotool key ctrl+alt+k
+wait_until 10 shown || fail "the hotkey did not bring the window back"
+focus_window "$win"
 type_command typo
 wait_log " - Info: RunExternalApplication: fierfox"
 sleep 1

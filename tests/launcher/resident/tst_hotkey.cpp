@@ -268,6 +268,68 @@ private slots:
                  qPrintable(l.console()->toPlainText()));
     }
 
+    // Out of the way: a command that started something hides the window where the hotkey can
+    // bring it back, unless hideafterrun=0; the rest leaves it.
+    void hideAfterRun_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("withHotkey");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("accepted"); // the desktop opens the address
+        QTest::addColumn<bool>("hides");
+        QTest::newRow("site opened") << QByteArray() << true << "w" << true << true;
+        QTest::newRow("site refused") << QByteArray() << true << "w" << false << false;
+        QTest::newRow("text") << QByteArray() << true << "t" << true << false;
+        QTest::newRow("built-in word") << QByteArray() << true << "hi" << true << false;
+        QTest::newRow("hideafterrun=0")
+            << QByteArray("[system]\r\nhideafterrun=0\r\n") << true << "w" << true << false;
+        QTest::newRow("no hotkey") << QByteArray() << false << "w" << true << false;
+    }
+    void hideAfterRun()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, withHotkey);
+        QFETCH(QString, word);
+        QFETCH(bool, accepted);
+        QFETCH(bool, hides);
+        Launcher l;
+        if (!settings.isEmpty())
+            l.write(QStringLiteral("Kestrovane.sys"), settings);
+        if (withHotkey)
+            l.hotkey = std::make_shared<kit::HotkeyCalls>();
+        l.calls->acceptDocuments = accepted;
+        TMainForm* f = l.start("[Commands]\r\nw=site;https://example.org\r\nt=text;note\r\n");
+        l.enter(word);
+        QCoreApplication::processEvents();
+        QCOMPARE(!f->isVisible(), hides);
+    }
+
+    // hideonblur=1: the window steps aside when another window takes the focus.
+    void hideOnBlur_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("hides");
+        QTest::newRow("default") << QByteArray() << false;
+        QTest::newRow("hideonblur=1") << QByteArray("[system]\r\nhideonblur=1\r\n") << true;
+    }
+    void hideOnBlur()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, hides);
+        Launcher l;
+        if (!settings.isEmpty())
+            l.write(QStringLiteral("Kestrovane.sys"), settings);
+        l.hotkey = std::make_shared<kit::HotkeyCalls>();
+        TMainForm* f = l.start();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QCoreApplication::processEvents();
+        QCOMPARE(!f->isVisible(), hides);
+    }
+
     void closeKeepsTheHotkey()
     {
         Launcher l;
