@@ -1,11 +1,11 @@
 #include "cli/CommandLineRun.h"
 
+#include "InstallRecord.h"
 #include "manifest/Manifest.h"
-#include "Platform.h"
 #include "run/RunJournal.h"
-#include "setupinfo/SetupInfoFile.h"
 #include "run/SetupLog.h"
 #include "run/SetupRun.h"
+#include "setupinfo/SetupInfoFile.h"
 #include "uninstall/Uninstall.h"
 
 #include <QDir>
@@ -21,11 +21,11 @@ QString absoluteFolder(const QString& folder)
     return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(folder)));
 }
 
-bool recordedFolder(platform::Platform& os, const SetupInfo& info, QString& folder)
+bool recordedFolder(const InstallTargets& os, const SetupInfo& info, QString& folder)
 {
     std::string value;
-    if (!os.readRecord(TSetupRun::recordKey(info.companyName, info.appName).toStdString(),
-                       TSetupRun::recordValueName(info.appName).toStdString(), value) ||
+    if (!os.record.readRecord(TSetupRun::recordKey(info.companyName, info.appName).toStdString(),
+                              TSetupRun::recordValueName(info.appName).toStdString(), value) ||
         value.empty())
         return false;
     folder = QString::fromStdString(value);
@@ -34,7 +34,7 @@ bool recordedFolder(platform::Platform& os, const SetupInfo& info, QString& fold
 
 // Takes the folder for this run and finishes or undoes a run that was killed there. False (after
 // telling why) when another run works on it.
-bool takeFolder(std::unique_ptr<RunLock>& lock, platform::Platform& os, const QString& folder,
+bool takeFolder(std::unique_ptr<RunLock>& lock, const InstallTargets& os, const QString& folder,
                 const Console& console)
 {
     lock = std::make_unique<RunLock>(folder);
@@ -48,7 +48,7 @@ bool takeFolder(std::unique_ptr<RunLock>& lock, platform::Platform& os, const QS
     return true;
 }
 
-int install(const SetupCommand& command, platform::Platform& os, const SetupInfo& info,
+int install(const SetupCommand& command, const InstallTargets& os, const SetupInfo& info,
             const QString& installerFolder, const QString& programName, const Console& console)
 {
     SetupChoices c;
@@ -98,7 +98,7 @@ int install(const SetupCommand& command, platform::Platform& os, const SetupInfo
     return ExitOk;
 }
 
-int uninstall(const SetupCommand& command, platform::Platform& os, const SetupInfo& info,
+int uninstall(const SetupCommand& command, const InstallTargets& os, const SetupInfo& info,
               const QString& installerFolder, const QString& programName, const Console& console)
 {
     UninstallChoices c;
@@ -152,7 +152,7 @@ int uninstall(const SetupCommand& command, platform::Platform& os, const SetupIn
 
 } // namespace
 
-int runSetupCommand(const SetupCommand& command, platform::Platform& os,
+int runSetupCommand(const SetupCommand& command, const InstallTargets& os,
                     const QString& installerFolder, const QString& programName,
                     const Console& plain)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ProgramList.h"
 #include "manifest/Manifest.h"
-#include "Platform.h"
 #include "run/SetupRun.h"
 
 #include <QDate>

@@ -3,7 +3,8 @@
 #include "wizard/uMain.h"
 
 #include "Application.h"
-#include "Platform.h"
+#include "InstallRecord.h"
+#include "Shortcuts.h"
 #include "run/RunJournal.h"
 #include "run/SetupLog.h"
 #include "run/SetupRun.h"
@@ -74,7 +75,7 @@ TSetupRun TSetupForm::MakeRun()
         setuplog::write("note", text);
         m_notes << text;
     };
-    return TSetupRun(*m_os, std::move(c), std::move(report));
+    return TSetupRun(Targets(), std::move(c), std::move(report));
 }
 
 void TSetupForm::RunSetup()
@@ -99,7 +100,7 @@ void TSetupForm::RunChecked(bool update)
     if (!lock.acquired())
         throw std::runtime_error(
             QStringLiteral("Another setup is working on %1.").arg(folder).toStdString());
-    const QString recovered = TSetupRun::recover(*m_os, folder);
+    const QString recovered = TSetupRun::recover(Targets(), folder);
     if (!recovered.isEmpty())
         setuplog::write("step", recovered);
     m_notes.clear();
@@ -169,7 +170,8 @@ void TSetupForm::RegistryCheck()
 void TSetupForm::GetSetupPathFromRegistry()
 {
     std::string recorded;
-    if (m_os->readRecord(RecordKey().toStdString(), RecordValueName().toStdString(), recorded)) {
+    if (m_services.record->readRecord(RecordKey().toStdString(), RecordValueName().toStdString(),
+                                      recorded)) {
         ui->SetupPath->setText(QString::fromStdString(recorded));
         ui->SetupPageControl->setCurrentWidget(ui->Tab3);
     } else {
@@ -180,6 +182,6 @@ void TSetupForm::GetSetupPathFromRegistry()
 void TSetupForm::CreateDesktopShortcut(const QString& TargetPath, const QString& ShortcutName,
                                        const QString& Description)
 {
-    m_os->createDesktopShortcut(TargetPath.toStdString(), ShortcutName.toStdString(),
-                                Description.toStdString());
+    m_services.shortcuts->createDesktopShortcut(
+        TargetPath.toStdString(), ShortcutName.toStdString(), Description.toStdString());
 }

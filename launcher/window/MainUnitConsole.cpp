@@ -1,10 +1,10 @@
 // The console: Enter runs the last line, the built-in words, and the lookup in the clips file.
-#include "window/MainUnit.h"
 #include "ui_MainUnit.h"
+#include "window/MainUnit.h"
 
+#include "Desktop.h"
 #include "IniFile.h"
 #include "console/LineModel.h"
-#include "Platform.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -185,8 +185,8 @@ void TMainForm::LoadIniKeysToMemo()
 void TMainForm::RunExternalApplication(const QString& command)
 {
     log(QStringLiteral("RunExternalApplication: ") + command, 1);
-    if (services.platform)
-        services.platform->shellOpenLater(command.toStdString());
+    if (services.desktop)
+        services.desktop->shellOpenLater(command.toStdString());
 }
 
 void TMainForm::OpenWebsite(const QString& command)
@@ -205,8 +205,8 @@ void TMainForm::OpenWebsite(const QString& command)
         else
             MemoLines(self->ui->CommandMemo).addAboveInput(line);
     };
-    if (services.platform)
-        services.platform->openDocumentLater(command.toStdString(), report);
+    if (services.desktop)
+        services.desktop->openDocumentLater(command.toStdString(), report);
     else
         report(false);
     *running = false;

@@ -159,8 +159,10 @@ private slots:
                        "[General]\nAppName=Wrong\n");
         const QString before = QDir::currentPath();
         QDir::setCurrent(elsewhere.path());
-        TSetupForm form;
-        form.setPlatform(std::make_unique<kit::RecordingPlatform>());
+        kit::FakeOs os;
+        kit::Seams seams;
+        TSetupForm::Services services = kit::services(QString(), os, seams);
+        TSetupForm form(std::move(services));
         form.show();
         QDir::setCurrent(before);
         QCOMPARE(form.THE_PATH, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
