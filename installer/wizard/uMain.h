@@ -19,6 +19,7 @@ class QLabel;
 class QTimer;
 class TIniFile;
 class TSetupRun;
+struct SetupChoices;
 
 namespace Ui {
 class TSetupForm;
@@ -84,6 +85,9 @@ public:
     void UnzipUpdateToSetupDirectory();
     void TimerTimer();
 
+    // What a run started now is given: the controls and Setup.info.
+    SetupChoices Choices() const;
+
     // Install record and desktop shortcut
     void RegistryCheck();
     void GetSetupPathFromRegistry();
@@ -129,9 +133,6 @@ private:
     QRect m_statusBox;    // the status line's place in the form
     bool m_shown = false;
     bool m_runFailed = false;
-
-    friend class TestSetupForm;
-    friend class TestSetupRuns;
 };
 
 // The program's one window.

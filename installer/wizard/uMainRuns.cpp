@@ -50,7 +50,7 @@ void TSetupForm::SetProgress(int position)
 
 // The runs themselves live in TSetupRun, which the command line drives too; the window shows
 // their steps in its status line and bar.
-TSetupRun TSetupForm::MakeRun()
+SetupChoices TSetupForm::Choices() const
 {
     SetupChoices c;
     c.installFolder = ui->SetupPath->text();
@@ -67,6 +67,11 @@ TSetupRun TSetupForm::MakeRun()
     c.iconName = SetupText("Shortcut", "Icon", QString());
     c.force = m_force;
     c.keep = keepPatterns(SetupText("Files", "Keep", QString()));
+    return c;
+}
+
+TSetupRun TSetupForm::MakeRun()
+{
     RunReport report;
     report.status = [this](const QString& text) { SetStatus(text); };
     report.progress = [this](int position) { SetProgress(position); };
@@ -75,7 +80,7 @@ TSetupRun TSetupForm::MakeRun()
         setuplog::write("note", text);
         m_notes << text;
     };
-    return TSetupRun(Targets(), std::move(c), std::move(report));
+    return TSetupRun(Targets(), Choices(), std::move(report));
 }
 
 void TSetupForm::RunSetup()

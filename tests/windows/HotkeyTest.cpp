@@ -1,7 +1,7 @@
 // The global hotkey: registered, refused while another holder has it, freed again, and the
 // callback run from the thread's message loop.
 #include "GlobalHotkey.h"
-#include "Platform.h"
+#include "Process.h"
 #include "windows/Win32Hotkey.h"
 
 #include <gtest/gtest.h>
