@@ -21,11 +21,11 @@ QString absoluteFolder(const QString& folder)
     return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(folder)));
 }
 
-bool recordedFolder(const InstallTargets& os, const SetupInfo& info, QString& folder)
+bool recordedFolder(platform::InstallRecord& record, const SetupInfo& info, QString& folder)
 {
     std::string value;
-    if (!os.record.readRecord(TSetupRun::recordKey(info.companyName, info.appName).toStdString(),
-                              TSetupRun::recordValueName(info.appName).toStdString(), value) ||
+    if (!record.readRecord(TSetupRun::recordKey(info.companyName, info.appName).toStdString(),
+                           TSetupRun::recordValueName(info.appName).toStdString(), value) ||
         value.empty())
         return false;
     folder = QString::fromStdString(value);
@@ -69,7 +69,7 @@ int install(const SetupCommand& command, const InstallTargets& os, const SetupIn
         c.installFolder = absoluteFolder(command.folder);
     else if (!update)
         c.installFolder = info.setupPath;
-    else if (!recordedFolder(os, info, c.installFolder)) {
+    else if (!recordedFolder(os.record, info, c.installFolder)) {
         console.err(QStringLiteral("Didnt find a directory for update."));
         return ExitRunError;
     }
@@ -113,7 +113,7 @@ int uninstall(const SetupCommand& command, const InstallTargets& os, const Setup
         c.installFolder = absoluteFolder(command.folder);
     else if (manifest::exists(own))
         c.installFolder = own;
-    else if (!recordedFolder(os, info, c.installFolder)) {
+    else if (!recordedFolder(os.record, info, c.installFolder)) {
         console.err(QStringLiteral("Found no install of %1 to remove.").arg(info.appName));
         return ExitRunError;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The wizard window shown beside a Setup.info of the test's choice, with the recording OS layer
+// The wizard window shown beside a Setup.info of the test's choice, with recording OS fakes
 // and the seams; the form and navigation tests share it.
 #include "SetupTestKit.h"
 
