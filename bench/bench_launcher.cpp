@@ -3,7 +3,7 @@
 // from Enter to the reply in the console.
 
 #include "Application.h"
-#include "Platform.h"
+#include "Desktop.h"
 #include "TextFile.h"
 #include "window/MainUnit.h"
 
@@ -25,7 +25,7 @@
 
 namespace {
 
-class QuietPlatform : public platform::Platform
+class QuietDesktop : public platform::Desktop
 {
 public:
     bool userName(std::string& name) override
@@ -35,14 +35,10 @@ public:
     }
     void shellOpen(const std::string&) override {}
     bool openDocument(const std::string& text) override { return !text.empty(); }
-    bool readRecord(const std::string&, const std::string&, std::string&) override { return false; }
-    bool writeRecord(const std::string&, const std::string&, const std::string&) override
+    void shellOpenLater(const std::string&) override {}
+    void openDocumentLater(const std::string& text, std::function<void(bool)> done) override
     {
-        return false;
-    }
-    std::string desktopFolder() override { return {}; }
-    void createDesktopShortcut(const std::string&, const std::string&, const std::string&) override
-    {
+        done(!text.empty());
     }
 };
 
@@ -93,7 +89,7 @@ struct Folder
     {
         TMainForm::Services s;
         s.appPath = dir.path() + QLatin1Char('/');
-        s.platform = std::make_unique<QuietPlatform>();
+        s.desktop = std::make_unique<QuietDesktop>();
         s.now = [] { return QDateTime::currentDateTime(); };
         s.terminate = [] {};
         return std::make_unique<TMainForm>(std::move(s));

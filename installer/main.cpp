@@ -1,11 +1,13 @@
 #include "Application.h"
+#include "Console.h"
+#include "Process.h"
 #include "cli/CheckRun.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandLineRun.h"
-#include "setupinfo/InstallerFiles.h"
-#include "Platform.h"
-#include "run/SetupLog.h"
 #include "cli/SlashSwitches.h"
+#include "run/SetupLog.h"
+#include "run/SystemTargets.h"
+#include "setupinfo/InstallerFiles.h"
 #include "wizard/uMain.h"
 
 #include <QCoreApplication>
@@ -18,10 +20,10 @@ namespace {
 
 // Where the stream is a console, the system writes the text itself (every letter of a folder
 // name shows); files and pipes get the bytes.
-void print(platform::Platform& os, std::FILE* stream, const QString& text)
+void print(platform::Console& streams, std::FILE* stream, const QString& text)
 {
     std::fflush(stream);
-    if (os.writeConsole(stream == stderr, text.toStdString()))
+    if (streams.writeConsole(stream == stderr, text.toStdString()))
         return;
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fflush(stream);
@@ -54,29 +56,30 @@ QString programName()
 
 // Without a window: lines on standard output, errors on standard error, and where a person
 // watches the output, the percentage on a line of its own that each step overwrites.
-int runSilent(int argc, char* argv[], const SetupCommand& command, platform::Platform& os)
+int runSilent(int argc, char* argv[], const SetupCommand& command, platform::Console& streams,
+              const InstallTargets& os)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("setup"));
-    const bool terminal = os.outputIsTerminal();
+    const bool terminal = streams.outputIsTerminal();
     bool percentShown = false;
     const auto clearPercent = [&] {
         if (percentShown)
-            print(os, stdout, QStringLiteral("\r     \r"));
+            print(streams, stdout, QStringLiteral("\r     \r"));
         percentShown = false;
     };
     Console console;
     console.out = [&](const QString& line) {
         clearPercent();
-        print(os, stdout, line + QLatin1Char('\n'));
+        print(streams, stdout, line + QLatin1Char('\n'));
     };
     console.err = [&](const QString& line) {
         clearPercent();
-        print(os, stderr, line + QLatin1Char('\n'));
+        print(streams, stderr, line + QLatin1Char('\n'));
     };
     if (terminal) {
         console.progress = [&](int percent) {
-            print(os, stdout, QStringLiteral("\r%1%").arg(percent, 3));
+            print(streams, stdout, QStringLiteral("\r%1%").arg(percent, 3));
             percentShown = true;
         };
     }
@@ -87,7 +90,7 @@ int runSilent(int argc, char* argv[], const SetupCommand& command, platform::Pla
 
 // The uninstall with a window: a question first, then what was done.
 int runUninstallWithWindow(int argc, char* argv[], const SetupCommand& command,
-                           platform::Platform& os)
+                           const InstallTargets& os)
 {
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("setup"));
@@ -110,22 +113,26 @@ int runUninstallWithWindow(int argc, char* argv[], const SetupCommand& command,
 }
 
 // setup --check: lines on the console, no window.
-int runCheck(int argc, char* argv[], const SetupCommand& command, platform::Platform& os)
+int runCheck(int argc, char* argv[], const SetupCommand& command, platform::Console& streams)
 {
     QCoreApplication app(argc, argv);
     Console console;
-    console.out = [&os](const QString& line) { print(os, stdout, line + QLatin1Char('\n')); };
-    console.err = [&os](const QString& line) { print(os, stderr, line + QLatin1Char('\n')); };
+    console.out = [&streams](const QString& line) {
+        print(streams, stdout, line + QLatin1Char('\n'));
+    };
+    console.err = [&streams](const QString& line) {
+        print(streams, stderr, line + QLatin1Char('\n'));
+    };
     return runArchiveCheck(command.archive, installerFolder(), console);
 }
 
 // The window system aborts a program it cannot reach: without a display the windowed modes end
 // at once and name the way that needs none.
-bool displayOrExplain(platform::Platform& os, const QString& name, bool uninstall)
+bool displayOrExplain(platform::Console& streams, const QString& name, bool uninstall)
 {
-    if (os.hasDisplay())
+    if (streams.hasDisplay())
         return true;
-    print(os, stderr,
+    print(streams, stderr,
           QStringLiteral("No display to show the window on. Use \"%1 %2\" to run "
                          "without one (see \"%1 --help\").\n")
               .arg(name, uninstall ? QStringLiteral("--uninstall --silent")
@@ -143,17 +150,17 @@ int main(int argc, char* argv[])
         arguments << QString::fromStdString(argument);
     const SetupCommand command = parseSetupArguments(slashswitches::forThisSystem(arguments));
     const QString name = QFileInfo(arguments.value(0, QStringLiteral("setup"))).fileName();
-    auto os = platform::createPlatform();
+    const auto streams = platform::createConsole();
     // Lines of a window program started from a console go there, the usage text too.
     if (command.mode != SetupCommand::Wizard &&
         !(command.mode == SetupCommand::Uninstall && !command.silent))
-        os->useParentConsole();
+        streams->useParentConsole();
     switch (command.mode) {
     case SetupCommand::Help:
-        print(*os, stdout, setupUsage(name) + slashswitches::usageForThisSystem());
+        print(*streams, stdout, setupUsage(name) + slashswitches::usageForThisSystem());
         return ExitOk;
     case SetupCommand::BadArguments:
-        print(*os, stderr,
+        print(*streams, stderr,
               command.error + QStringLiteral("\n\n") + setupUsage(name) +
                   slashswitches::usageForThisSystem());
         return ExitBadArguments;
@@ -163,14 +170,14 @@ int main(int argc, char* argv[])
     // The windowed modes need a display before anything else is done.
     const bool windowed = command.mode == SetupCommand::Wizard ||
                           (command.mode == SetupCommand::Uninstall && !command.silent);
-    if (windowed && !displayOrExplain(*os, name, command.mode == SetupCommand::Uninstall))
+    if (windowed && !displayOrExplain(*streams, name, command.mode == SetupCommand::Uninstall))
         return ExitBadArguments;
 
     // A single-file installer carries its files; they stay in a private folder until the end.
     InstallerFiles files;
     if (!files.prepare(QString::fromStdString(platform::executablePath()))) {
         if (command.silent) {
-            print(*os, stderr, files.error() + QLatin1Char('\n'));
+            print(*streams, stderr, files.error() + QLatin1Char('\n'));
         } else {
             TApplication app(argc, argv);
             QMessageBox::critical(nullptr, QStringLiteral("setup"), files.error());
@@ -178,21 +185,23 @@ int main(int argc, char* argv[])
         return ExitRunError;
     }
     g_installerFolder = files.folder();
+    SystemTargets system;
 
     switch (command.mode) {
     case SetupCommand::Install:
     case SetupCommand::Update:
-        return runSilent(argc, argv, command, *os);
+        return runSilent(argc, argv, command, *streams, system.targets());
     case SetupCommand::Uninstall:
-        return command.silent ? runSilent(argc, argv, command, *os)
-                              : runUninstallWithWindow(argc, argv, command, *os);
+        return command.silent ? runSilent(argc, argv, command, *streams, system.targets())
+                              : runUninstallWithWindow(argc, argv, command, system.targets());
     case SetupCommand::Check:
-        return runCheck(argc, argv, command, *os);
+        return runCheck(argc, argv, command, *streams);
     default: // the wizard; help and bad arguments were answered above
         break;
     }
     if (!command.log.isEmpty() && !setuplog::open(command.log)) {
-        print(*os, stderr, QStringLiteral("Cannot write the log file \"%1\".\n").arg(command.log));
+        print(*streams, stderr,
+              QStringLiteral("Cannot write the log file \"%1\".\n").arg(command.log));
         return ExitRunError;
     }
 
@@ -200,10 +209,11 @@ int main(int argc, char* argv[])
     // The application's title (message boxes, error report) is the program's name; no display
     // name is set, so the window's caption stays exactly "Setup 2.0.9".
     TApplication::setApplicationName(QStringLiteral("setup"));
-    TSetupForm form;
-    SetupForm = &form;
+    TSetupForm::Services services = TSetupForm::defaultServices();
     if (files.fromPayload())
-        form.setInstallerFolder(files.folder());
+        services.installerFolder = files.folder();
+    TSetupForm form(std::move(services));
+    SetupForm = &form;
     form.show();
     const int rc = app.exec();
     SetupForm = nullptr;

@@ -1,6 +1,6 @@
 #include "cli/CommandLineRun.h"
 
-#include "Platform.h"
+#include "InstallRecord.h"
 #include "manifest/Manifest.h"
 #include "run/RunJournal.h"
 #include "run/SetupLog.h"
@@ -21,10 +21,10 @@ QString absoluteFolder(const QString& folder)
     return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(folder)));
 }
 
-bool recordedFolder(platform::Platform& os, const SetupInfo& info, QString& folder)
+bool recordedFolder(platform::InstallRecord& record, const SetupInfo& info, QString& folder)
 {
     std::string value;
-    if (!os.readRecord(
+    if (!record.readRecord(
             TSetupRun::recordKey(info.product.companyName, info.product.appName).toStdString(),
             TSetupRun::recordValueName(info.product.appName).toStdString(), value) ||
         value.empty())
@@ -35,7 +35,7 @@ bool recordedFolder(platform::Platform& os, const SetupInfo& info, QString& fold
 
 // Takes the folder for this run and finishes or undoes a run that was killed there. False (after
 // telling why) when another run works on it.
-bool takeFolder(std::unique_ptr<RunLock>& lock, platform::Platform& os, const QString& folder,
+bool takeFolder(std::unique_ptr<RunLock>& lock, const InstallTargets& os, const QString& folder,
                 const Console& console)
 {
     lock = std::make_unique<RunLock>(folder);
@@ -49,7 +49,7 @@ bool takeFolder(std::unique_ptr<RunLock>& lock, platform::Platform& os, const QS
     return true;
 }
 
-int install(const SetupCommand& command, platform::Platform& os, const SetupInfo& info,
+int install(const SetupCommand& command, const InstallTargets& os, const SetupInfo& info,
             const QString& installerFolder, const QString& programName, const Console& console)
 {
     SetupChoices c;
@@ -65,7 +65,7 @@ int install(const SetupCommand& command, platform::Platform& os, const SetupInfo
         c.installFolder = absoluteFolder(command.folder);
     else if (!update)
         c.installFolder = info.setupPath;
-    else if (!recordedFolder(os, info, c.installFolder)) {
+    else if (!recordedFolder(os.record, info, c.installFolder)) {
         console.err(QStringLiteral("Didnt find a directory for update."));
         return ExitRunError;
     }
@@ -94,7 +94,7 @@ int install(const SetupCommand& command, platform::Platform& os, const SetupInfo
     return ExitOk;
 }
 
-int uninstall(const SetupCommand& command, platform::Platform& os, const SetupInfo& info,
+int uninstall(const SetupCommand& command, const InstallTargets& os, const SetupInfo& info,
               const QString& installerFolder, const QString& programName, const Console& console)
 {
     UninstallChoices c;
@@ -107,7 +107,7 @@ int uninstall(const SetupCommand& command, platform::Platform& os, const SetupIn
         c.installFolder = absoluteFolder(command.folder);
     else if (manifest::exists(own))
         c.installFolder = own;
-    else if (!recordedFolder(os, info, c.installFolder)) {
+    else if (!recordedFolder(os.record, info, c.installFolder)) {
         console.err(QStringLiteral("Found no install of %1 to remove.").arg(info.product.appName));
         return ExitRunError;
     }
@@ -146,7 +146,7 @@ int uninstall(const SetupCommand& command, platform::Platform& os, const SetupIn
 
 } // namespace
 
-int runSetupCommand(const SetupCommand& command, platform::Platform& os,
+int runSetupCommand(const SetupCommand& command, const InstallTargets& os,
                     const QString& installerFolder, const QString& programName,
                     const Console& plain)
 {

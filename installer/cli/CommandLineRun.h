@@ -1,13 +1,10 @@
 #pragma once
 
 #include "cli/CommandLine.h"
+#include "run/InstallTargets.h"
 
 #include <QString>
 #include <functional>
-
-namespace platform {
-class Platform;
-}
 
 // Where the command-line modes report: lines for the user, errors, the bar's position (shown only
 // where a person watches), and a question before the uninstall removes anything.
@@ -25,6 +22,6 @@ struct Console
 // Runs an install, update or uninstall of the command line with the installer's folder (ending
 // in a separator) and its file name there, reading Setup.info from that folder as the wizard
 // does. Returns the exit code (SetupExit).
-int runSetupCommand(const SetupCommand& command, platform::Platform& os,
+int runSetupCommand(const SetupCommand& command, const InstallTargets& os,
                     const QString& installerFolder, const QString& programName,
                     const Console& console);

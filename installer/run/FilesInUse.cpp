@@ -1,6 +1,6 @@
 #include "run/FilesInUse.h"
 
-#include "Platform.h"
+#include "BusyFiles.h"
 
 #include <QDir>
 #include <algorithm>
@@ -9,7 +9,7 @@
 
 namespace filesinuse {
 
-QString refusal(platform::Platform& os, const QString& folder, const PathList& paths)
+QString refusal(platform::BusyFiles& busyFiles, const QString& folder, const PathList& paths)
 {
     // Asked in batches: the full paths of 200,000 files at once would take tens of MiB.
     constexpr std::size_t kBatch = 4096;
@@ -20,7 +20,7 @@ QString refusal(platform::Platform& os, const QString& folder, const PathList& p
         files.clear();
         for (std::size_t i = from; i < std::min(paths.size(), from + kBatch); ++i)
             files.push_back(QDir::toNativeSeparators(dir.filePath(paths.text(i))).toStdString());
-        std::vector<platform::FileInUse> held = os.filesInUse(files);
+        std::vector<platform::FileInUse> held = busyFiles.filesInUse(files);
         inUse.insert(inUse.end(), held.begin(), held.end());
     }
     if (inUse.empty())

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 namespace platform {
-class Platform;
+class BusyFiles;
 }
 
 // A run refused before its first change because another program holds files it would replace.
@@ -22,6 +22,6 @@ namespace filesinuse {
 // The files below the folder (paths relative to it, '/'-separated) that another program holds,
 // one line each: "<file> is used by <program>." where the system names the holder, else
 // "<file> is used by another program."; then what to do. Empty when none is held.
-QString refusal(platform::Platform& os, const QString& folder, const PathList& paths);
+QString refusal(platform::BusyFiles& busyFiles, const QString& folder, const PathList& paths);
 
 } // namespace filesinuse

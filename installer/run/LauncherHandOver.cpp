@@ -1,7 +1,8 @@
 #include "run/LauncherHandOver.h"
 
 #include "InstanceChannel.h"
-#include "Platform.h"
+#include "PrivatePlace.h"
+#include "Process.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,6 +1,8 @@
 #include "run/SetupRun.h"
 
-#include "Platform.h"
+#include "InstallRecord.h"
+#include "ProgramList.h"
+#include "Shortcuts.h"
 #include "manifest/Manifest.h"
 #include "run/FilesInUse.h"
 #include "run/LauncherHandOver.h"
@@ -89,7 +91,7 @@ int missingParents(const QString& folder)
 
 } // namespace
 
-TSetupRun::TSetupRun(platform::Platform& os, SetupChoices choices, RunReport report)
+TSetupRun::TSetupRun(const InstallTargets& os, SetupChoices choices, RunReport report)
     : m_os(os), m_choices(std::move(choices)), m_report(std::move(report))
 {
 }
@@ -182,7 +184,7 @@ void TSetupRun::run(bool update)
     launcher.closeRunning();
     // A file another program holds would fail the run half way: it is named now, before the
     // first change, and the launcher comes back as it was.
-    const QString inUse = filesinuse::refusal(m_os, m_choices.installFolder, m_replaced);
+    const QString inUse = filesinuse::refusal(m_os.busyFiles, m_choices.installFolder, m_replaced);
     if (!inUse.isEmpty()) {
         launcher.startAgain();
         throw FilesInUseError(inUse.toStdString());
@@ -216,7 +218,7 @@ void TSetupRun::RegistryCheck()
 {
     status(QStringLiteral("Registry update"));
     std::string recorded;
-    m_os.readRecord(
+    m_os.record.readRecord(
         recordKey(m_choices.product.companyName, m_choices.product.appName).toStdString(),
         recordValueName(m_choices.product.appName).toStdString(), recorded);
     progress(50);
@@ -261,7 +263,7 @@ void TSetupRun::CreateSetupDirectory()
 
 // The record, the shortcut, the menu entry and the system's entry, once the files are in place.
 // Run again in full when a killed run is finished.
-void TSetupRun::writeEntries(platform::Platform& os, const RunState& s, qint64 installedBytes,
+void TSetupRun::writeEntries(const InstallTargets& os, const RunState& s, qint64 installedBytes,
                              const std::function<void(const char*)>& step)
 {
     const auto at = [&step](const char* name) {
@@ -274,18 +276,18 @@ void TSetupRun::writeEntries(platform::Platform& os, const RunState& s, qint64 i
         const std::string valueName = recordValueName(s.product.appName).toStdString();
         const std::string folder = s.folder.toStdString();
         std::string recorded;
-        const bool opened = os.readRecord(key, valueName, recorded);
+        const bool opened = os.record.readRecord(key, valueName, recorded);
         // Written only when it differs, letter case included; a key that can be neither opened
         // nor created leaves the run without a record, unreported.
         if (!opened || recorded != folder)
-            os.writeRecord(key, valueName, folder);
+            os.record.writeRecord(key, valueName, folder);
     }
 
     // Only a copied installer can be offered: the distribution's may be gone by then.
     const QString program = copiedInstaller(s.folder, s.programName);
     at("shortcut");
     if (s.shortcut)
-        os.createDesktopShortcutWithUninstall(
+        os.shortcuts.createDesktopShortcutWithUninstall(
             (s.folder + s.product.linkName).toStdString(), s.product.appName.toStdString(),
             s.product.appName.toStdString(), program.toStdString());
 
@@ -293,7 +295,7 @@ void TSetupRun::writeEntries(platform::Platform& os, const RunState& s, qint64 i
     // icon that Setup.info names below the install folder.
     at("menu");
     if (s.menu)
-        os.createMenuEntry(menuEntry(s.folder, s.product, program));
+        os.shortcuts.createMenuEntry(menuEntry(s.folder, s.product, program));
 
     // The system's list offers to uninstall only through a copy that is there to run.
     at("entry");
@@ -302,7 +304,7 @@ void TSetupRun::writeEntries(platform::Platform& os, const RunState& s, qint64 i
     const QFileInfo installed(s.folder + s.product.linkName);
     const QString icon =
         installed.isFile() ? QDir::toNativeSeparators(installed.absoluteFilePath()) : program;
-    os.writeProgramEntry(
+    os.programs.writeProgramEntry(
         appsEntry(s.product, s.folder, program, icon, installedBytes, QDate::currentDate()));
 }
 
@@ -334,7 +336,7 @@ void TSetupRun::CreateShortcutWhenWanted()
 {
     if (!m_choices.shortcut)
         return;
-    m_os.createDesktopShortcutWithUninstall(
+    m_os.shortcuts.createDesktopShortcutWithUninstall(
         (m_choices.installFolder + m_choices.product.linkName).toStdString(),
         m_choices.product.appName.toStdString(), m_choices.product.appName.toStdString(),
         copiedInstaller(m_choices.installFolder, m_choices.programName).toStdString());
@@ -344,7 +346,7 @@ void TSetupRun::CreateMenuEntryWhenWanted()
 {
     if (!m_choices.menu)
         return;
-    m_os.createMenuEntry(
+    m_os.shortcuts.createMenuEntry(
         menuEntry(m_choices.installFolder, m_choices.product,
                   copiedInstaller(m_choices.installFolder, m_choices.programName)));
 }

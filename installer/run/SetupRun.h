@@ -13,8 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include "run/InstallTargets.h"
+
 namespace platform {
-class Platform;
 struct MenuEntry;
 } // namespace platform
 
@@ -60,7 +61,7 @@ struct RunReport
 class TSetupRun
 {
 public:
-    TSetupRun(platform::Platform& os, SetupChoices choices, RunReport report);
+    TSetupRun(const InstallTargets& os, SetupChoices choices, RunReport report);
     TSetupRun(TSetupRun&&) noexcept;
     ~TSetupRun();
 
@@ -79,7 +80,7 @@ public:
 
     // Finishes or undoes a run on the folder that was killed; returns what was done ("" when
     // there was nothing to do).
-    static QString recover(platform::Platform& os, const QString& folder,
+    static QString recover(const InstallTargets& os, const QString& folder,
                            const std::function<void(const char*)>& step = {});
 
     // The install record's key and value name.
@@ -102,7 +103,7 @@ private:
     static qint64 listFiles(const RunState& state, PathList unpacked,
                             const manifest::KnownAt& known,
                             const std::function<void(const char*)>& step);
-    static void writeEntries(platform::Platform& os, const RunState& state, qint64 installedBytes,
+    static void writeEntries(const InstallTargets& os, const RunState& state, qint64 installedBytes,
                              const std::function<void(const char*)>& step);
     static platform::MenuEntry menuEntry(const QString& folder, const Product& product,
                                          const QString& program);
@@ -110,7 +111,7 @@ private:
     static QString copiedInstaller(const QString& folder, const QString& programName);
     static void undo(const RunState& state);
 
-    platform::Platform& m_os;
+    InstallTargets m_os;
     SetupChoices m_choices;
     RunReport m_report;
     bool m_folderExisted = true;

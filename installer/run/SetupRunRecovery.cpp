@@ -1,12 +1,11 @@
 // Undoing a failed run, and finishing or undoing one that was killed.
 #include "run/SetupRun.h"
 
+#include "SetAsideFiles.h"
 #include "manifest/Manifest.h"
 #include "run/OwnFileWriter.h"
-#include "Platform.h"
 #include "run/RunJournal.h"
 #include "uninstall/SafeFolder.h"
-#include "SetAsideFiles.h"
 #include "unzip/Journal.h"
 #include "unzip/OutputSink.h"
 #include "unzip/archive/ZipReader.h"
@@ -85,7 +84,7 @@ bool archiveInPlace(const RunState& s, PathList& files)
 
 } // namespace
 
-QString TSetupRun::recover(platform::Platform& os, const QString& folder,
+QString TSetupRun::recover(const InstallTargets& os, const QString& folder,
                            const std::function<void(const char*)>& step)
 {
     QString done;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform.h"
+#include "ProgramList.h"
 #include "manifest/Manifest.h"
 #include "setupinfo/Product.h"
 

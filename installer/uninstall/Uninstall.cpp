@@ -1,7 +1,10 @@
 #include "uninstall/Uninstall.h"
 
-#include "Platform.h"
+#include "BusyFiles.h"
+#include "InstallRecord.h"
+#include "ProgramList.h"
 #include "SetAsideFiles.h"
+#include "Shortcuts.h"
 #include "manifest/Manifest.h"
 #include "run/SetupRun.h"
 #include "uninstall/SafeFolder.h"
@@ -44,7 +47,7 @@ bool isLeftover(const QString& name)
 
 } // namespace
 
-UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
+UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& c,
                           const std::function<void(const QString&)>& status)
 {
     const auto say = [&status](const QString& text) {
@@ -71,7 +74,7 @@ UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
     std::string recorded;
     bool ownRecord = false;
     try {
-        ownRecord = os.readRecord(recordKey, valueName, recorded) &&
+        ownRecord = os.record.readRecord(recordKey, valueName, recorded) &&
                     (key(QString::fromStdString(recorded)) == key(c.installFolder) ||
                      QFileInfo(QString::fromStdString(recorded)).canonicalFilePath() ==
                          QFileInfo(c.installFolder).canonicalFilePath());
@@ -97,7 +100,7 @@ UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
             manifest::Digest now{};
             if (!manifest::fileHash(native, now) || now != entry.sha256)
                 result.kept << entry.path;
-            else if (os.removeAtRestart(native.toStdString()))
+            else if (os.busyFiles.removeAtRestart(native.toStdString()))
                 result.atRestart << entry.path;
             else
                 result.running << entry.path;
@@ -119,7 +122,7 @@ UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
             continue;
         file.reset();
         // A running program cannot be removed on some systems (the uninstaller itself).
-        if (os.removeAtRestart(native.toStdString()))
+        if (os.busyFiles.removeAtRestart(native.toStdString()))
             result.atRestart << entry.path;
         else if (running())
             result.running << entry.path;
@@ -154,7 +157,7 @@ UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
     const QStringList running = setaside::removeIn(c.installFolder);
     for (const QString& name : running) {
         const QString native = QDir::toNativeSeparators(QDir(c.installFolder).filePath(name));
-        if (os.removeAtRestart(native.toStdString()))
+        if (os.busyFiles.removeAtRestart(native.toStdString()))
             result.atRestart << name;
         else
             result.failed << name;
@@ -199,7 +202,8 @@ UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
     if (ownRecord)
         targets << QString::fromStdString(recorded) + c.product.linkName;
     for (const QString& target : targets) {
-        if (os.removeDesktopShortcut(c.product.appName.toStdString(), target.toStdString()))
+        if (os.shortcuts.removeDesktopShortcut(c.product.appName.toStdString(),
+                                               target.toStdString()))
             break;
     }
     // The menu entry likewise, when it still starts this install's program.
@@ -208,14 +212,14 @@ UninstallResult uninstall(platform::Platform& os, const UninstallChoices& c,
         entry.targetPath = target.toStdString();
         entry.name = c.product.appName.toStdString();
         entry.folderName = c.product.companyName.toStdString();
-        if (os.removeMenuEntry(entry))
+        if (os.shortcuts.removeMenuEntry(entry))
             break;
     }
 
     say(QStringLiteral("Removing the install record."));
     if (ownRecord) {
-        os.deleteRecord(recordKey, valueName);
-        os.removeProgramEntry(
+        os.record.deleteRecord(recordKey, valueName);
+        os.programs.removeProgramEntry(
             (c.product.companyName + QLatin1Char(' ') + c.product.appName).toStdString());
     }
     return result;

@@ -1,14 +1,11 @@
 #pragma once
 
+#include "run/InstallTargets.h"
 #include "setupinfo/Product.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-namespace platform {
-class Platform;
-}
 
 // What the uninstall works with: the install folder and the product of Setup.info.
 struct UninstallChoices
@@ -40,5 +37,5 @@ struct UninstallResult
 // the list, the shortcut, the record and the system's entry stay, so that a later uninstall can
 // finish. status receives one line per step. Throws std::runtime_error when the manifest is
 // missing or damaged; nothing is removed then.
-UninstallResult uninstall(platform::Platform& os, const UninstallChoices& choices,
+UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& choices,
                           const std::function<void(const QString&)>& status);

@@ -2,8 +2,12 @@
 #include "ui_uMain.h"
 
 #include "Application.h"
+#include "BusyFiles.h"
+#include "Desktop.h"
 #include "IniFile.h"
-#include "Platform.h"
+#include "InstallRecord.h"
+#include "ProgramList.h"
+#include "Shortcuts.h"
 #include "run/RunJournal.h"
 #include "run/SetupLog.h"
 #include "setupinfo/HomeFolder.h"
@@ -56,9 +60,22 @@ void shrinkToFit(QLabel* label, int room)
 
 } // namespace
 
-TSetupForm::TSetupForm(QWidget* parent)
+TSetupForm::Services TSetupForm::defaultServices()
+{
+    Services s;
+    s.desktop = platform::createDesktop();
+    s.record = platform::createInstallRecord();
+    s.shortcuts = platform::createShortcuts();
+    s.programs = platform::createProgramList();
+    s.busyFiles = platform::createBusyFiles();
+    return s; // no boxes: the window's own
+}
+
+TSetupForm::TSetupForm(QWidget* parent) : TSetupForm(defaultServices(), parent) {}
+
+TSetupForm::TSetupForm(Services services, QWidget* parent)
     : QWidget(parent), ui(new Ui::TSetupForm), Timer(new QTimer(this)),
-      m_os(platform::createPlatform())
+      m_services(std::move(services))
 {
     initSetupResources();
     ui->setupUi(this);
@@ -92,33 +109,37 @@ TSetupForm::TSetupForm(QWidget* parent)
     connect(Timer, &QTimer::timeout, this, bind(&TSetupForm::TimerTimer));
     ui->LinkToSiteLebel->installEventFilter(this);
 
-    m_messageBox = [this](const QString& text) {
-        QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
-                        QMessageBox::Ok, this);
-        box.exec();
-    };
-    m_questionBox = [this](const QString& text) {
-        return QMessageBox::question(this, QCoreApplication::applicationName(), text,
-                                     QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) == QMessageBox::Yes;
-    };
-    m_retryBox = [this](const QString& text) {
-        return QMessageBox::warning(this, QCoreApplication::applicationName(), text,
-                                    QMessageBox::Retry | QMessageBox::Cancel,
-                                    QMessageBox::Retry) == QMessageBox::Retry;
-    };
-    m_folderPicker = [this](const QString& startFolder, QString& chosen) {
-        QFileDialog dialog(this);
-        dialog.setObjectName(QStringLiteral("SelectDirectoryDialog"));
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        if (QFileInfo(startFolder).isDir())
-            dialog.setDirectory(startFolder);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return false;
-        chosen = dialog.selectedFiles().constFirst();
-        return true;
-    };
+    if (!m_services.messageBox)
+        m_services.messageBox = [this](const QString& text) {
+            QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
+                            QMessageBox::Ok, this);
+            box.exec();
+        };
+    if (!m_services.questionBox)
+        m_services.questionBox = [this](const QString& text) {
+            return QMessageBox::question(this, QCoreApplication::applicationName(), text,
+                                         QMessageBox::Yes | QMessageBox::No,
+                                         QMessageBox::No) == QMessageBox::Yes;
+        };
+    if (!m_services.retryBox)
+        m_services.retryBox = [this](const QString& text) {
+            return QMessageBox::warning(this, QCoreApplication::applicationName(), text,
+                                        QMessageBox::Retry | QMessageBox::Cancel,
+                                        QMessageBox::Retry) == QMessageBox::Retry;
+        };
+    if (!m_services.folderPicker)
+        m_services.folderPicker = [this](const QString& startFolder, QString& chosen) {
+            QFileDialog dialog(this);
+            dialog.setObjectName(QStringLiteral("SelectDirectoryDialog"));
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setOption(QFileDialog::ShowDirsOnly);
+            if (QFileInfo(startFolder).isDir())
+                dialog.setDirectory(startFolder);
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return false;
+            chosen = dialog.selectedFiles().constFirst();
+            return true;
+        };
 
     // Lines of the form's texts are separated by CR LF in the controls, like those of the
     // introduction; the form compiler keeps only the LF.
@@ -138,29 +159,9 @@ TSetupForm::~TSetupForm()
     FormDestroy();
 }
 
-void TSetupForm::setMessageBox(MessageBoxFn fn)
+InstallTargets TSetupForm::Targets() const
 {
-    m_messageBox = std::move(fn);
-}
-void TSetupForm::setQuestionBox(QuestionFn fn)
-{
-    m_questionBox = std::move(fn);
-}
-void TSetupForm::setRetryBox(QuestionFn fn)
-{
-    m_retryBox = std::move(fn);
-}
-void TSetupForm::setFolderPicker(FolderPickerFn fn)
-{
-    m_folderPicker = std::move(fn);
-}
-void TSetupForm::setPlatform(std::unique_ptr<platform::Platform> os)
-{
-    m_os = std::move(os);
-}
-void TSetupForm::setInstallerFolder(const QString& folder)
-{
-    m_installerFolder = folder;
+    return {*m_services.record, *m_services.shortcuts, *m_services.programs, *m_services.busyFiles};
 }
 
 // An error that leaves a handler skips the rest of it and is shown in the top-level error report.
@@ -217,8 +218,8 @@ void TSetupForm::FormShow()
     ui->SetupPageControl->setCurrentWidget(ui->Tab1);
     ui->PrevBtn->hide();
 
-    QString folder =
-        m_installerFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_installerFolder;
+    QString folder = m_services.installerFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                          : m_services.installerFolder;
     THE_PATH = QDir::toNativeSeparators(folder);
     if (!THE_PATH.endsWith(QDir::separator()))
         THE_PATH += QDir::separator();
@@ -288,6 +289,6 @@ void TSetupForm::FitLabels()
 void TSetupForm::ShowMessage(const QString& text)
 {
     setuplog::write("message", text);
-    if (m_messageBox)
-        m_messageBox(text);
+    if (m_services.messageBox)
+        m_services.messageBox(text);
 }

@@ -8,14 +8,18 @@
 #include <functional>
 #include <memory>
 
+#include "BusyFiles.h"
+#include "Desktop.h"
+#include "InstallRecord.h"
+#include "ProgramList.h"
+#include "Shortcuts.h"
+#include "run/InstallTargets.h"
+
 class QLabel;
 class QTimer;
 class TIniFile;
 class TSetupRun;
-
-namespace platform {
-class Platform;
-}
+struct SetupChoices;
 
 namespace Ui {
 class TSetupForm;
@@ -27,24 +31,34 @@ class TSetupForm : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TSetupForm(QWidget* parent = nullptr);
-    ~TSetupForm() override;
-
-    // What the window asks of its surroundings. The program uses the defaults; tests replace them
-    // so that no modal loop ever waits for a person. Set them before the window is first shown.
     using MessageBoxFn = std::function<void(const QString& text)>;
     // Gets the start folder; returns false when the user cancels, else the chosen folder.
     using FolderPickerFn = std::function<bool(const QString& startFolder, QString& chosen)>;
-    void setMessageBox(MessageBoxFn fn);
-    // Asks a Yes/No question; true for Yes.
+    // Asks a question; true for Yes (or Retry).
     using QuestionFn = std::function<bool(const QString& text)>;
-    void setQuestionBox(QuestionFn fn);
-    // Asks Retry/Cancel about files another program holds; true for Retry.
-    void setRetryBox(QuestionFn fn);
-    void setFolderPicker(FolderPickerFn fn);
-    void setPlatform(std::unique_ptr<platform::Platform> os);
-    // The installer's own folder; by default the executable's folder, never the current one.
-    void setInstallerFolder(const QString& folder);
+
+    // What the window asks of its surroundings. The program uses the defaults; tests replace them
+    // so that no modal loop ever waits for a person and nothing reaches the user's system.
+    struct Services
+    {
+        MessageBoxFn messageBox;     // none: a message box with OK
+        QuestionFn questionBox;      // Yes/No; none: a question box
+        QuestionFn retryBox;         // Retry/Cancel about files another program holds; none: a box
+        FolderPickerFn folderPicker; // none: the folder dialog
+        std::unique_ptr<platform::Desktop> desktop; // opens the product's web address
+        std::unique_ptr<platform::InstallRecord> record;
+        std::unique_ptr<platform::Shortcuts> shortcuts;
+        std::unique_ptr<platform::ProgramList> programs;
+        std::unique_ptr<platform::BusyFiles> busyFiles;
+        // The installer's own folder; empty: the executable's folder, never the current one.
+        QString installerFolder;
+    };
+    // The system's OS services and the window's own boxes.
+    static Services defaultServices();
+
+    explicit TSetupForm(QWidget* parent = nullptr);
+    explicit TSetupForm(Services services, QWidget* parent = nullptr);
+    ~TSetupForm() override;
 
     // Start-up
     void FormShow();
@@ -70,6 +84,9 @@ public:
     void UnzipSetuptToSetupDirectory();
     void UnzipUpdateToSetupDirectory();
     void TimerTimer();
+
+    // What a run started now is given: the controls and Setup.info.
+    SetupChoices Choices() const;
 
     // Install record and desktop shortcut
     void RegistryCheck();
@@ -108,20 +125,14 @@ private:
     QString SETUPDATA_LINKTOSITEURL;
     QString SHORTCUTLINKNAME;
 
-    std::unique_ptr<platform::Platform> m_os;
-    MessageBoxFn m_messageBox;
-    QuestionFn m_questionBox;
-    QuestionFn m_retryBox;
+    InstallTargets Targets() const;
+
+    Services m_services;
     bool m_force = false; // the user agreed to install into a folder holding other files
     QStringList m_notes;  // files the run kept or set aside, told when it ends
-    FolderPickerFn m_folderPicker;
-    QString m_installerFolder;
-    QRect m_statusBox; // the status line's place in the form
+    QRect m_statusBox;    // the status line's place in the form
     bool m_shown = false;
     bool m_runFailed = false;
-
-    friend class TestSetupForm;
-    friend class TestSetupRuns;
 };
 
 // The program's one window.

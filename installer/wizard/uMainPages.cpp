@@ -3,8 +3,8 @@
 #include "wizard/uMain.h"
 
 #include "Application.h"
+#include "Desktop.h"
 #include "IniFile.h"
-#include "Platform.h"
 #include "manifest/Manifest.h"
 #include "run/SetupLog.h"
 #include "setupinfo/InstallFolder.h"
@@ -100,7 +100,7 @@ bool TSetupForm::AcceptFolder()
             .arg(count)
             .arg(ui->AppNameLabel->text());
     setuplog::write("question", question);
-    m_force = m_questionBox && m_questionBox(question);
+    m_force = m_services.questionBox && m_services.questionBox(question);
     setuplog::write("answer", m_force ? QStringLiteral("Yes") : QStringLiteral("No"));
     return m_force;
 }
@@ -130,14 +130,14 @@ void TSetupForm::CancelBtnClick()
 void TSetupForm::PathToSetupBtnClick()
 {
     QString chosen;
-    if (m_folderPicker && m_folderPicker(ui->SetupPath->text(), chosen))
+    if (m_services.folderPicker && m_services.folderPicker(ui->SetupPath->text(), chosen))
         ui->SetupPath->setText(QDir::toNativeSeparators(chosen));
 }
 
 void TSetupForm::LinkToSiteLebelClick()
 {
     // The address from Setup.info, not the visible text; the outcome is not reported.
-    m_os->openDocument(SETUPDATA_LINKTOSITEURL.toStdString());
+    m_services.desktop->openDocument(SETUPDATA_LINKTOSITEURL.toStdString());
 }
 
 void TSetupForm::LinkToSiteLebelMouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int,
@@ -150,7 +150,7 @@ void TSetupForm::LinkToSiteLblMouseDown(QObject* Sender, Qt::MouseButton, Qt::Ke
 {
     // Bound to no control; opens the caption of a label that would send it.
     if (auto* label = qobject_cast<QLabel*>(Sender))
-        m_os->openDocument(label->text().toStdString());
+        m_services.desktop->openDocument(label->text().toStdString());
 }
 
 void TSetupForm::SetupPageControlChange() {}

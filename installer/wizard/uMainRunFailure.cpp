@@ -32,7 +32,7 @@ void TSetupForm::RunOfferingRetry(bool update)
         } catch (const FilesInUseError& e) {
             const QString text = QString::fromUtf8(e.what());
             setuplog::write("error", text);
-            if (m_retryBox && m_retryBox(text))
+            if (m_services.retryBox && m_services.retryBox(text))
                 continue;
             ShowRunFailure(text);
             return;

@@ -3,7 +3,8 @@
 #include "wizard/uMain.h"
 
 #include "Application.h"
-#include "Platform.h"
+#include "InstallRecord.h"
+#include "Shortcuts.h"
 #include "run/RunJournal.h"
 #include "run/SetupLog.h"
 #include "run/SetupRun.h"
@@ -49,7 +50,7 @@ void TSetupForm::SetProgress(int position)
 
 // The runs themselves live in TSetupRun, which the command line drives too; the window shows
 // their steps in its status line and bar.
-TSetupRun TSetupForm::MakeRun()
+SetupChoices TSetupForm::Choices() const
 {
     SetupChoices c;
     c.installFolder = ui->SetupPath->text();
@@ -66,6 +67,11 @@ TSetupRun TSetupForm::MakeRun()
     c.product.iconName = SetupText("Shortcut", "Icon", QString());
     c.force = m_force;
     c.keep = keepPatterns(SetupText("Files", "Keep", QString()));
+    return c;
+}
+
+TSetupRun TSetupForm::MakeRun()
+{
     RunReport report;
     report.status = [this](const QString& text) { SetStatus(text); };
     report.progress = [this](int position) { SetProgress(position); };
@@ -74,7 +80,7 @@ TSetupRun TSetupForm::MakeRun()
         setuplog::write("note", text);
         m_notes << text;
     };
-    return TSetupRun(*m_os, std::move(c), std::move(report));
+    return TSetupRun(Targets(), Choices(), std::move(report));
 }
 
 void TSetupForm::RunSetup()
@@ -99,7 +105,7 @@ void TSetupForm::RunChecked(bool update)
     if (!lock.acquired())
         throw std::runtime_error(
             QStringLiteral("Another setup is working on %1.").arg(folder).toStdString());
-    const QString recovered = TSetupRun::recover(*m_os, folder);
+    const QString recovered = TSetupRun::recover(Targets(), folder);
     if (!recovered.isEmpty())
         setuplog::write("step", recovered);
     m_notes.clear();
@@ -169,7 +175,8 @@ void TSetupForm::RegistryCheck()
 void TSetupForm::GetSetupPathFromRegistry()
 {
     std::string recorded;
-    if (m_os->readRecord(RecordKey().toStdString(), RecordValueName().toStdString(), recorded)) {
+    if (m_services.record->readRecord(RecordKey().toStdString(), RecordValueName().toStdString(),
+                                      recorded)) {
         ui->SetupPath->setText(QString::fromStdString(recorded));
         ui->SetupPageControl->setCurrentWidget(ui->Tab3);
     } else {
@@ -180,6 +187,6 @@ void TSetupForm::GetSetupPathFromRegistry()
 void TSetupForm::CreateDesktopShortcut(const QString& TargetPath, const QString& ShortcutName,
                                        const QString& Description)
 {
-    m_os->createDesktopShortcut(TargetPath.toStdString(), ShortcutName.toStdString(),
-                                Description.toStdString());
+    m_services.shortcuts->createDesktopShortcut(
+        TargetPath.toStdString(), ShortcutName.toStdString(), Description.toStdString());
 }

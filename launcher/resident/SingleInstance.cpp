@@ -1,7 +1,8 @@
 #include "resident/SingleInstance.h"
 
 #include "InstanceChannel.h"
-#include "Platform.h"
+#include "PrivatePlace.h"
+#include "Process.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

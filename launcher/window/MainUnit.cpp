@@ -3,9 +3,9 @@
 #include "window/WindowPlace.h"
 
 #include "Application.h"
+#include "Desktop.h"
 #include "GlobalHotkey.h"
 #include "IniFile.h"
-#include "Platform.h"
 #include "TextFile.h"
 #include "console/MemoLines.h"
 #include "files/HistoryFile.h"
@@ -62,7 +62,7 @@ TMainForm::Services TMainForm::defaultServices()
         platform::launcherFolders(QCoreApplication::applicationDirPath().toStdString()));
     s.appPath = files.config;
     s.logPath = files.log;
-    s.platform = platform::createPlatform();
+    s.desktop = platform::createDesktop();
     s.now = [] { return QDateTime::currentDateTime(); };
     // exit(), not quit(): quit() asks every window to close first, and "exit" must not close.
     s.terminate = [] { QCoreApplication::exit(0); };
@@ -184,7 +184,7 @@ void TMainForm::FormShow()
 
     MemoLines console(ui->CommandMemo);
     UserName.clear();
-    if (services.platform && services.platform->userName(UserName))
+    if (services.desktop && services.desktop->userName(UserName))
         console.add(QStringLiteral("Hello ") + QString::fromStdString(UserName));
     else
         console.add(QStringLiteral("Hello"));

@@ -20,7 +20,7 @@ class QStringListModel;
 class QTimer;
 class TIniFile;
 namespace platform {
-class Platform;
+class Desktop;
 }
 namespace Ui {
 class TMainForm;
@@ -38,19 +38,19 @@ public:
     using Ask = std::function<Answer(const QString& text, const std::vector<Answer>& choices)>;
 
     // What the window takes from the machine. Tests pass a temporary folder, a recording
-    // platform, a fixed clock and a terminate hook of their own.
+    // desktop, a fixed clock and a terminate hook of their own.
     struct Services
     {
         QString appPath; // folder of the clips and settings files, ending in '/'
         QString logPath; // folder of the activity log, ending in '/'; empty: appPath
-        std::unique_ptr<platform::Platform> platform;
+        std::unique_ptr<platform::Desktop> desktop; // the user, and opening with the handlers
         std::function<QDateTime()> now;
         std::function<void()> terminate; // ends the event loop ("exit", "bye")
         // The global hotkey and window activation; none: no hotkey.
         std::unique_ptr<platform::GlobalHotkey> hotkey;
         Ask ask; // none: a message box
     };
-    // The launcher's folders (LauncherFolders), the OS layer, the wall clock and
+    // The launcher's folders (LauncherFolders), the desktop, the wall clock and
     // QCoreApplication::exit.
     static Services defaultServices();
 

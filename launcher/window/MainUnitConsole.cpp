@@ -2,8 +2,8 @@
 #include "ui_MainUnit.h"
 #include "window/MainUnit.h"
 
+#include "Desktop.h"
 #include "IniFile.h"
-#include "Platform.h"
 #include "console/BuiltinWords.h"
 #include "console/LineModel.h"
 #include "console/MemoLines.h"
@@ -223,8 +223,8 @@ void TMainForm::LoadIniKeysToMemo()
 void TMainForm::RunExternalApplication(const QString& command)
 {
     log(QStringLiteral("RunExternalApplication: ") + command, 1);
-    if (services.platform)
-        services.platform->shellOpenLater(command.toStdString());
+    if (services.desktop)
+        services.desktop->shellOpenLater(command.toStdString());
 }
 
 void TMainForm::OpenWebsite(const QString& command)
@@ -248,8 +248,8 @@ void TMainForm::OpenWebsite(const QString& command)
             QMetaObject::invokeMethod(
                 self, [self] { self->stepAsideAfterRun(); }, Qt::QueuedConnection);
     };
-    if (services.platform)
-        services.platform->openDocumentLater(command.toStdString(), report);
+    if (services.desktop)
+        services.desktop->openDocumentLater(command.toStdString(), report);
     else
         report(false);
     *running = false;

@@ -4,7 +4,11 @@
 // with answered seams, archives written with libzip, and a log of what the run painted.
 
 #include "Application.h"
-#include "Platform.h"
+#include "FakeBusyFiles.h"
+#include "FakeDesktop.h"
+#include "FakeInstallRecord.h"
+#include "FakeProgramList.h"
+#include "FakeShortcuts.h"
 #include "wizard/uMain.h"
 
 #include <QApplication>
@@ -28,87 +32,15 @@
 
 namespace kit {
 
-struct ShortcutCall
+// The window's OS services as recording fakes. The window owns them; the test keeps these.
+struct FakeOs
 {
-    std::string target, name, description;
-};
-
-// Delegates to another Platform (or answers in memory when there is none) and remembers every
-// call, so a test can tell "nothing was written" from "the same thing was written again".
-class RecordingPlatform : public platform::Platform
-{
-public:
-    explicit RecordingPlatform(std::unique_ptr<platform::Platform> inner = nullptr)
-        : m_inner(std::move(inner))
-    {
-    }
-
-    std::vector<std::string> opened;     // openDocument
-    std::vector<ShortcutCall> shortcuts; // createDesktopShortcut
-    std::vector<std::string> writes;     // writeRecord: the values written
-    int reads = 0;                       // readRecord
-    bool refuseKeys = false;             // writeRecord: the key cannot be created
-    std::string readError;               // readRecord throws this when not empty
-    std::map<std::string, std::map<std::string, std::string>> records; // in memory: key -> values
-    // filesInUse: a file whose name is a key here is held by that program ("" names nobody).
-    std::map<std::string, std::string> held;
-
-    bool userName(std::string& name) override { return m_inner ? m_inner->userName(name) : false; }
-    void shellOpen(const std::string& command) override { opened.push_back(command); }
-    bool openDocument(const std::string& text) override
-    {
-        opened.push_back(text);
-        return !text.empty();
-    }
-    bool readRecord(const std::string& keyPath, const std::string& valueName,
-                    std::string& value) override
-    {
-        ++reads;
-        if (!readError.empty())
-            throw std::runtime_error(readError);
-        if (m_inner)
-            return m_inner->readRecord(keyPath, valueName, value);
-        auto key = records.find(keyPath);
-        if (key == records.end())
-            return false;
-        auto v = key->second.find(valueName);
-        value = v == key->second.end() ? std::string() : v->second;
-        return true;
-    }
-    bool writeRecord(const std::string& keyPath, const std::string& valueName,
-                     const std::string& value) override
-    {
-        if (refuseKeys)
-            return false;
-        writes.push_back(value);
-        if (m_inner)
-            return m_inner->writeRecord(keyPath, valueName, value);
-        records[keyPath][valueName] = value;
-        return true;
-    }
-    std::string desktopFolder() override { return m_inner ? m_inner->desktopFolder() : ""; }
-    void createDesktopShortcut(const std::string& targetPath, const std::string& shortcutName,
-                               const std::string& description) override
-    {
-        shortcuts.push_back({targetPath, shortcutName, description});
-        if (m_inner)
-            m_inner->createDesktopShortcut(targetPath, shortcutName, description);
-    }
-
-    std::vector<platform::FileInUse> filesInUse(const std::vector<std::string>& paths) override
-    {
-        std::vector<platform::FileInUse> inUse;
-        for (const std::string& path : paths) {
-            const auto holder =
-                held.find(QFileInfo(QString::fromStdString(path)).fileName().toStdString());
-            if (holder != held.end())
-                inUse.push_back({path, holder->second});
-        }
-        return inUse;
-    }
-
-private:
-    std::unique_ptr<platform::Platform> m_inner;
+    fake::FakeDesktop* desktop = nullptr;
+    fake::FakeInstallRecord* record = nullptr;
+    fake::FakeShortcuts* shortcuts = nullptr;
+    fake::FakeProgramList* programs = nullptr;
+    fake::FakeBusyFiles* busyFiles = nullptr;
+    std::vector<std::string>& opened() const { return desktop->calls->documents; }
 };
 
 // What the window's seams were asked.
@@ -124,31 +56,49 @@ struct Seams
     std::function<bool()> retry; // the Retry/Cancel box's answer; empty: Cancel
 };
 
-// A window on the given installer folder, with answered seams; not yet shown.
-inline std::unique_ptr<TSetupForm> makeForm(const QString& folder, RecordingPlatform*& os,
-                                            Seams& seams,
-                                            std::unique_ptr<platform::Platform> inner = nullptr)
+// The window's services: the seams answered as the test says, the OS services as fakes that
+// pass every call on to the system's own when onSystem (else answer in memory).
+inline TSetupForm::Services services(const QString& folder, FakeOs& os, Seams& seams,
+                                     bool onSystem = false)
 {
-    auto form = std::make_unique<TSetupForm>();
-    auto recorder = std::make_unique<RecordingPlatform>(std::move(inner));
-    os = recorder.get();
-    form->setPlatform(std::move(recorder));
-    form->setInstallerFolder(folder);
-    form->setMessageBox([&seams](const QString& text) { seams.messages << text; });
-    form->setQuestionBox([&seams](const QString& text) {
+    TSetupForm::Services s;
+    auto desktop = std::make_unique<fake::FakeDesktop>();
+    auto record = std::make_unique<fake::FakeInstallRecord>(
+        onSystem ? platform::createInstallRecord() : nullptr);
+    auto shortcuts =
+        std::make_unique<fake::FakeShortcuts>(onSystem ? platform::createShortcuts() : nullptr);
+    auto programs =
+        std::make_unique<fake::FakeProgramList>(onSystem ? platform::createProgramList() : nullptr);
+    auto busyFiles = std::make_unique<fake::FakeBusyFiles>();
+    os = {desktop.get(), record.get(), shortcuts.get(), programs.get(), busyFiles.get()};
+    s.desktop = std::move(desktop);
+    s.record = std::move(record);
+    s.shortcuts = std::move(shortcuts);
+    s.programs = std::move(programs);
+    s.busyFiles = std::move(busyFiles);
+    s.installerFolder = folder;
+    s.messageBox = [&seams](const QString& text) { seams.messages << text; };
+    s.questionBox = [&seams](const QString& text) {
         seams.questions << text;
         return seams.answer;
-    });
-    form->setRetryBox([&seams](const QString& text) {
+    };
+    s.retryBox = [&seams](const QString& text) {
         seams.retryQuestions << text;
         return seams.retry && seams.retry();
-    });
-    form->setFolderPicker([&seams](const QString& start, QString& chosen) {
+    };
+    s.folderPicker = [&seams](const QString& start, QString& chosen) {
         seams.pickerStarts << start;
         chosen = seams.pickerChoice;
         return seams.pickerAnswers;
-    });
-    return form;
+    };
+    return s;
+}
+
+// A window on the given installer folder, with answered seams; not yet shown.
+inline std::unique_ptr<TSetupForm> makeForm(const QString& folder, FakeOs& os, Seams& seams,
+                                            bool onSystem = false)
+{
+    return std::make_unique<TSetupForm>(services(folder, os, seams, onSystem));
 }
 
 template <class T> T* child(QWidget* form, const char* name)

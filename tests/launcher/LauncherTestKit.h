@@ -1,10 +1,10 @@
 #pragma once
 
-// Shared pieces of the launcher's widget tests: a recording OS layer, a window started in a
+// Shared pieces of the launcher's widget tests: a recording desktop, a window started in a
 // temporary folder with a fixed clock, and readers for the files it writes.
 
 #include "Application.h"
-#include "Platform.h"
+#include "FakeDesktop.h"
 #include "window/MainUnit.h"
 
 #include <QApplication>
@@ -28,47 +28,8 @@
 
 namespace kit {
 
-// What the window asked of the OS layer.
-struct Calls
-{
-    std::vector<std::string> shellOpened;
-    std::vector<std::string> documents;
-    bool acceptDocuments = true;
-    bool knowsUser = true;
-    std::string user = "tester";
-};
-
-class RecordingPlatform : public platform::Platform
-{
-public:
-    explicit RecordingPlatform(std::shared_ptr<Calls> calls) : m_calls(std::move(calls)) {}
-
-    bool userName(std::string& name) override
-    {
-        if (!m_calls->knowsUser)
-            return false;
-        name = m_calls->user;
-        return true;
-    }
-    void shellOpen(const std::string& command) override { m_calls->shellOpened.push_back(command); }
-    bool openDocument(const std::string& text) override
-    {
-        m_calls->documents.push_back(text);
-        return !text.empty() && m_calls->acceptDocuments;
-    }
-    bool readRecord(const std::string&, const std::string&, std::string&) override { return false; }
-    bool writeRecord(const std::string&, const std::string&, const std::string&) override
-    {
-        return false;
-    }
-    std::string desktopFolder() override { return {}; }
-    void createDesktopShortcut(const std::string&, const std::string&, const std::string&) override
-    {
-    }
-
-private:
-    std::shared_ptr<Calls> m_calls;
-};
+// What the window asked of the desktop.
+using Calls = fake::DesktopCalls;
 
 // What the window asked of the global hotkey, and a press of it.
 struct HotkeyCalls
@@ -184,7 +145,7 @@ public:
     {
         TMainForm::Services s;
         s.appPath = dir.path() + QLatin1Char('/');
-        s.platform = std::make_unique<RecordingPlatform>(calls);
+        s.desktop = std::make_unique<fake::FakeDesktop>(calls);
         s.now = [this] { return clock; };
         s.terminate = [this] { ++terminated; };
         if (hotkey)

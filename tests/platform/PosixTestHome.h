@@ -3,7 +3,13 @@
 // Shared by the POSIX platform tests: each test gets its own home and config folder, and a few
 // file helpers.
 
-#include "posix/PosixPlatform.h"
+#include "Desktop.h"
+#include "InstallRecord.h"
+#include "ProgramList.h"
+#include "Shortcuts.h"
+#include "posix/DesktopEntry.h"
+#include "posix/OpenDecision.h"
+#include "posix/RecordStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,6 @@
 
 #include <QImage>
 
-using platform::PosixPlatform;
 using posixtest::readFile;
 using posixtest::writeFile;
 namespace posix = platform::posix;
@@ -88,8 +87,8 @@ private slots:
 
     void entryWithScalableIcon()
     {
-        PosixPlatform os;
-        QVERIFY(os.createMenuEntry(entry("kestrovane.svg")));
+        const auto os = platform::createShortcuts();
+        QVERIFY(os->createMenuEntry(entry("kestrovane.svg")));
         const QByteArray text = readFile(desktopFile());
         QVERIFY2(text.contains("\nExec=\"" + m_app.toUtf8() + "/Kestrovane\"\n"), text);
         QVERIFY2(text.contains("\nName=Kestrovane\n"), text);
@@ -125,25 +124,25 @@ private slots:
         const QString file =
             posix::menuIconFile(m_data, "morvendal-kestrovane", m_app + QLatin1Char('/') + icon);
         QCOMPARE(file, placed.isEmpty() ? QString() : m_data + "/icons/hicolor/" + placed);
-        PosixPlatform os;
-        QVERIFY(os.createMenuEntry(entry(icon)));
+        const auto os = platform::createShortcuts();
+        QVERIFY(os->createMenuEntry(entry(icon)));
         QCOMPARE(readFile(desktopFile()).contains("\nIcon="), !placed.isEmpty());
     }
 
     void removedWhenItStartsThisInstall()
     {
-        PosixPlatform os;
-        QVERIFY(os.createMenuEntry(entry("kestrovane.png")));
+        const auto os = platform::createShortcuts();
+        QVERIFY(os->createMenuEntry(entry("kestrovane.png")));
         const QString icon = m_data + "/icons/hicolor/48x48/apps/morvendal-kestrovane.png";
         QVERIFY(QFileInfo::exists(icon));
         platform::MenuEntry other = entry();
         other.targetPath = "/elsewhere/Kestrovane";
-        QVERIFY(!os.removeMenuEntry(other));
+        QVERIFY(!os->removeMenuEntry(other));
         QVERIFY(QFileInfo::exists(desktopFile()));
-        QVERIFY(os.removeMenuEntry(entry()));
+        QVERIFY(os->removeMenuEntry(entry()));
         QVERIFY(!QFileInfo::exists(desktopFile()));
         QVERIFY(!QFileInfo::exists(icon));
-        QVERIFY(!os.removeMenuEntry(entry()));
+        QVERIFY(!os->removeMenuEntry(entry()));
     }
 
     void aForeignEntryOfThatNameStays()
@@ -152,23 +151,23 @@ private slots:
         const QByteArray mine = "[Desktop Entry]\nType=Application\nName=Kestrovane\n"
                                 "Exec=/usr/bin/kestrovane\n";
         QVERIFY(writeFile(desktopFile(), mine));
-        PosixPlatform os;
-        QVERIFY(!os.removeMenuEntry(entry()));
+        const auto os = platform::createShortcuts();
+        QVERIFY(!os->removeMenuEntry(entry()));
         QCOMPARE(readFile(desktopFile()), mine);
         // A link in its place is never followed.
         QVERIFY(QFile::remove(desktopFile()));
         QVERIFY(QFile::link(m_app + "/kestrovane.svg", desktopFile()));
-        QVERIFY(!os.removeMenuEntry(entry()));
+        QVERIFY(!os->removeMenuEntry(entry()));
         QVERIFY(QFileInfo(desktopFile()).isSymLink());
     }
 
     void noEntryWithoutAName()
     {
-        PosixPlatform os;
+        const auto os = platform::createShortcuts();
         platform::MenuEntry e = entry();
         e.folderName = "";
         e.name = "//";
-        QVERIFY(!os.createMenuEntry(e));
+        QVERIFY(!os->createMenuEntry(e));
         QVERIFY(!QFileInfo::exists(m_data + "/applications"));
     }
 };

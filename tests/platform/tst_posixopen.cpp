@@ -4,7 +4,6 @@
 
 #include <QDesktopServices>
 
-using platform::PosixPlatform;
 namespace posix = platform::posix;
 using namespace posixtest;
 
@@ -39,7 +38,7 @@ private slots:
 void TestPosixOpen::userName()
 {
     std::string name;
-    QVERIFY(PosixPlatform().userName(name));
+    QVERIFY(platform::createDesktop()->userName(name));
     QVERIFY(!name.empty());
     QVERIFY(name.find('\0') == std::string::npos);
 }
@@ -251,17 +250,17 @@ void TestPosixOpen::openDocumentHandsOverTheAddress()
     QDesktopServices::setUrlHandler("file", &sink, "open");
     QDesktopServices::setUrlHandler("kvnone", &refused, "open");
     QDesktopServices::setUrlHandler("http", &refused, "open");
-    PosixPlatform p;
-    QVERIFY(!p.openDocument(""));
-    QVERIFY(p.openDocument("kvtest:some/thing"));
-    p.shellOpen("kvtest:other");
-    p.shellOpen(m_tmp->filePath("report.txt").toStdString());
-    QVERIFY(!p.openDocument("kvnone:some/thing"));
-    QVERIFY(!p.openDocument("nosuchword"));
-    p.shellOpen("kvnone:other");
-    p.shellOpen("fierfox");
+    const auto p = platform::createDesktop();
+    QVERIFY(!p->openDocument(""));
+    QVERIFY(p->openDocument("kvtest:some/thing"));
+    p->shellOpen("kvtest:other");
+    p->shellOpen(m_tmp->filePath("report.txt").toStdString());
+    QVERIFY(!p->openDocument("kvnone:some/thing"));
+    QVERIFY(!p->openDocument("nosuchword"));
+    p->shellOpen("kvnone:other");
+    p->shellOpen("fierfox");
     // A program that cannot be started is not handed to anything else.
-    p.shellOpen(m_tmp->filePath("elf").toStdString());
+    p->shellOpen(m_tmp->filePath("elf").toStdString());
     QDesktopServices::unsetUrlHandler("kvtest");
     QDesktopServices::unsetUrlHandler("file");
     QDesktopServices::unsetUrlHandler("kvnone");
@@ -280,11 +279,11 @@ void TestPosixOpen::shellOpenStartsWithoutArguments()
     QVERIFY(writeFile(script, "#!/bin/sh\necho \"$#\" > '" + QFile::encodeName(out) + "'\n"));
     QVERIFY(::chmod(QFile::encodeName(script).constData(), 0755) == 0);
 
-    PosixPlatform().shellOpen(script.toStdString());
+    platform::createDesktop()->shellOpen(script.toStdString());
     QTRY_COMPARE(readFile(out), QByteArray("0\n"));
     QVERIFY(!QFileInfo::exists(m_tmp->filePath("injected")));
     QVERIFY(!QFileInfo::exists("injected"));
-    PosixPlatform().shellOpen(""); // nothing to start, nothing happens
+    platform::createDesktop()->shellOpen(""); // nothing to start, nothing happens
 }
 
 namespace {
@@ -314,10 +313,10 @@ void TestPosixOpen::hangingLookupHoldsNothing()
     QVERIFY(::chmod(QFile::encodeName(stub).constData(), 0755) == 0);
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(folder) + ":" + oldPath);
-    PosixPlatform p;
+    const auto p = platform::createDesktop();
     int answers = 0;
     bool opened = true;
-    p.openDocumentLater("kvhang:thing", [&](bool ok) {
+    p->openDocumentLater("kvhang:thing", [&](bool ok) {
         ++answers;
         opened = ok;
     });

@@ -2,7 +2,6 @@
 
 #include "PosixTestHome.h"
 
-using platform::PosixPlatform;
 namespace posix = platform::posix;
 using namespace posixtest;
 
@@ -76,48 +75,48 @@ void TestPosixRecords::recordRoundTrip()
     QFETCH(QString, name);
     QFETCH(QString, value);
 
-    PosixPlatform p;
-    QVERIFY(p.writeRecord(key.toStdString(), name.toStdString(), value.toStdString()));
+    const auto p = platform::createInstallRecord();
+    QVERIFY(p->writeRecord(key.toStdString(), name.toStdString(), value.toStdString()));
     std::string read = "stale";
-    PosixPlatform fresh;
-    QVERIFY(fresh.readRecord(key.toStdString(), name.toStdString(), read));
+    const auto fresh = platform::createInstallRecord();
+    QVERIFY(fresh->readRecord(key.toStdString(), name.toStdString(), read));
     QCOMPARE(QString::fromStdString(read), value);
     // No other key or value appeared.
-    QVERIFY(!fresh.readRecord(key.toStdString() + "\\Sub", name.toStdString(), read));
+    QVERIFY(!fresh->readRecord(key.toStdString() + "\\Sub", name.toStdString(), read));
 }
 
 void TestPosixRecords::absentKeyAndValue()
 {
-    PosixPlatform p;
+    const auto p = platform::createInstallRecord();
     std::string value = "unchanged";
-    QVERIFY(!p.readRecord(keyPath, valueName, value)); // no store file at all
-    QVERIFY(!QFileInfo::exists(store()));              // reading creates nothing
+    QVERIFY(!p->readRecord(keyPath, valueName, value)); // no store file at all
+    QVERIFY(!QFileInfo::exists(store()));               // reading creates nothing
 
-    QVERIFY(p.writeRecord(keyPath, "Other", "/x"));
-    QVERIFY(p.readRecord(keyPath, valueName, value)); // key present, value absent
+    QVERIFY(p->writeRecord(keyPath, "Other", "/x"));
+    QVERIFY(p->readRecord(keyPath, valueName, value)); // key present, value absent
     QCOMPARE(value, std::string());
-    QVERIFY(!p.readRecord("\\SOFTWARE\\Morvendal\\Another", valueName, value));
-    QVERIFY(!p.readRecord("\\SOFTWARE\\Morvendal", valueName, value)); // a parent is no key
+    QVERIFY(!p->readRecord("\\SOFTWARE\\Morvendal\\Another", valueName, value));
+    QVERIFY(!p->readRecord("\\SOFTWARE\\Morvendal", valueName, value)); // a parent is no key
 }
 
 void TestPosixRecords::emptySectionIsAKey()
 {
     QVERIFY(QDir().mkpath(m_config + "/kestrovane-setup"));
     QVERIFY(writeFile(store(), "[SOFTWARE\\Morvendal\\No Name]\n"));
-    PosixPlatform p;
+    const auto p = platform::createInstallRecord();
     std::string value = "stale";
-    QVERIFY(p.readRecord(keyPath, valueName, value));
+    QVERIFY(p->readRecord(keyPath, valueName, value));
     QCOMPARE(value, std::string());
 }
 
 // Registry keys and value names ignore the case of their letters.
 void TestPosixRecords::keyPathIgnoresLetterCase()
 {
-    PosixPlatform p;
-    QVERIFY(p.writeRecord(keyPath, valueName, "/first"));
-    QVERIFY(p.writeRecord("\\software\\MORVENDAL\\no name", "NO NAMEsetuppath", "/second"));
+    const auto p = platform::createInstallRecord();
+    QVERIFY(p->writeRecord(keyPath, valueName, "/first"));
+    QVERIFY(p->writeRecord("\\software\\MORVENDAL\\no name", "NO NAMEsetuppath", "/second"));
     std::string value;
-    QVERIFY(p.readRecord(keyPath, valueName, value));
+    QVERIFY(p->readRecord(keyPath, valueName, value));
     QCOMPARE(value, std::string("/second"));
     QCOMPARE(readFile(store()).count("[SOFTWARE"), 1);
 }
@@ -148,27 +147,27 @@ void TestPosixRecords::otherTypeIsRefused()
     QVERIFY(QDir().mkpath(m_config + "/kestrovane-setup"));
     QVERIFY(writeFile(store(),
                       "[SOFTWARE\\Morvendal\\No Name]\r\nNo NameSetupPath=" + stored + "\r\n"));
-    PosixPlatform p;
+    const auto p = platform::createInstallRecord();
     std::string value;
     if (isString) {
-        QVERIFY(p.readRecord(keyPath, valueName, value));
+        QVERIFY(p->readRecord(keyPath, valueName, value));
         QCOMPARE(QString::fromStdString(value), expected);
     } else {
-        QCOMPARE(thrownMessage([&] { p.readRecord(keyPath, valueName, value); }),
+        QCOMPARE(thrownMessage([&] { p->readRecord(keyPath, valueName, value); }),
                  QString("Invalid registry data type: \"No NameSetupPath\""));
     }
 }
 
 void TestPosixRecords::otherRecordsAndCommentsKept()
 {
-    PosixPlatform p;
-    QVERIFY(p.writeRecord(keyPath, valueName, "/one"));
-    QVERIFY(p.writeRecord("\\SOFTWARE\\Other\\App", "AppSetupPath", "/two"));
-    QVERIFY(p.writeRecord(keyPath, valueName, "/three"));
+    const auto p = platform::createInstallRecord();
+    QVERIFY(p->writeRecord(keyPath, valueName, "/one"));
+    QVERIFY(p->writeRecord("\\SOFTWARE\\Other\\App", "AppSetupPath", "/two"));
+    QVERIFY(p->writeRecord(keyPath, valueName, "/three"));
     std::string value;
-    QVERIFY(p.readRecord("\\SOFTWARE\\Other\\App", "AppSetupPath", value));
+    QVERIFY(p->readRecord("\\SOFTWARE\\Other\\App", "AppSetupPath", value));
     QCOMPARE(value, std::string("/two"));
-    QVERIFY(p.readRecord(keyPath, valueName, value));
+    QVERIFY(p->readRecord(keyPath, valueName, value));
     QCOMPARE(value, std::string("/three"));
     // The file says what it is, and reads as the README describes it.
     const QByteArray text = readFile(store());
@@ -180,15 +179,15 @@ void TestPosixRecords::otherRecordsAndCommentsKept()
 void TestPosixRecords::storePlaceAndMode()
 {
     QCOMPARE(posix::recordStoreFile(), store());
-    PosixPlatform p;
-    QVERIFY(p.writeRecord(keyPath, valueName, "/x"));
+    const auto p = platform::createInstallRecord();
+    QVERIFY(p->writeRecord(keyPath, valueName, "/x"));
     QVERIFY(QFileInfo(store()).isFile());
     QCOMPARE(modeOf(store()), mode_t(0600));
     QCOMPARE(modeOf(m_config + "/kestrovane-setup"), mode_t(0700));
 
     // A store opened up by hand is closed again by the next write.
     QVERIFY(::chmod(QFile::encodeName(store()).constData(), 0644) == 0);
-    QVERIFY(p.writeRecord(keyPath, valueName, "/y"));
+    QVERIFY(p->writeRecord(keyPath, valueName, "/y"));
     QCOMPARE(modeOf(store()), mode_t(0600));
 }
 
@@ -203,11 +202,11 @@ void TestPosixRecords::relativeConfigHomeIsIgnored()
 // Writing only when the value differs is the caller's rule: every call rewrites the store.
 void TestPosixRecords::everyWriteWrites()
 {
-    PosixPlatform p;
-    QVERIFY(p.writeRecord(keyPath, valueName, "/same"));
+    const auto p = platform::createInstallRecord();
+    QVERIFY(p->writeRecord(keyPath, valueName, "/same"));
     struct stat before = {};
     QCOMPARE(::stat(QFile::encodeName(store()).constData(), &before), 0);
-    QVERIFY(p.writeRecord(keyPath, valueName, "/same"));
+    QVERIFY(p->writeRecord(keyPath, valueName, "/same"));
     struct stat after = {};
     QCOMPARE(::stat(QFile::encodeName(store()).constData(), &after), 0);
     QVERIFY(before.st_ino != after.st_ino); // replaced by a new file
@@ -227,18 +226,18 @@ void TestPosixRecords::keyCannotBeCreated()
     QDir(path).removeRecursively();
     QVERIFY(writeFile(path, "not a folder"));
 
-    PosixPlatform p;
-    QVERIFY(!p.writeRecord(keyPath, valueName, "/x"));
+    const auto p = platform::createInstallRecord();
+    QVERIFY(!p->writeRecord(keyPath, valueName, "/x"));
     QCOMPARE(readFile(path), QByteArray("not a folder"));
     std::string value;
-    QVERIFY(!p.readRecord(keyPath, valueName, value));
+    QVERIFY(!p->readRecord(keyPath, valueName, value));
 }
 
 void TestPosixRecords::writeRefused()
 {
     QVERIFY(QDir().mkpath(store())); // a folder where the store file should be
-    PosixPlatform p;
-    QCOMPARE(thrownMessage([&] { p.writeRecord(keyPath, valueName, "/x"); }),
+    const auto p = platform::createInstallRecord();
+    QCOMPARE(thrownMessage([&] { p->writeRecord(keyPath, valueName, "/x"); }),
              QString("Failed to set data for value \"No NameSetupPath\""));
     QVERIFY(QFileInfo(store()).isDir());
 }

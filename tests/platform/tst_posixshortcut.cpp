@@ -2,7 +2,6 @@
 
 #include "PosixTestHome.h"
 
-using platform::PosixPlatform;
 namespace posix = platform::posix;
 using namespace posixtest;
 
@@ -87,16 +86,16 @@ void TestPosixShortcut::shortcutWrittenAndReplaced()
 {
     const QString desktop = m_home + "/Desktop";
     QVERIFY(QDir().mkpath(desktop));
-    PosixPlatform p;
-    QCOMPARE(QString::fromStdString(p.desktopFolder()), desktop);
+    const auto p = platform::createShortcuts();
+    QCOMPARE(QString::fromStdString(p->desktopFolder()), desktop);
 
-    p.createDesktopShortcut("/home/u/My App//MyApp", "No Name", "No Name");
+    p->createDesktopShortcut("/home/u/My App//MyApp", "No Name", "No Name");
     const QString file = desktop + "/No Name.desktop";
     QCOMPARE(readFile(file), posix::desktopEntry("/home/u/My App//MyApp", "No Name", "No Name"));
     QVERIFY(readFile(file).contains("Exec=\"/home/u/My App//MyApp\"\nPath=/home/u/My App//\n"));
     QCOMPARE(modeOf(file), mode_t(0755));
 
-    p.createDesktopShortcut("/opt/other/MyApp", "No Name", "Other");
+    p->createDesktopShortcut("/opt/other/MyApp", "No Name", "Other");
     QVERIFY(readFile(file).contains("Exec=\"/opt/other/MyApp\"\n"));
     QVERIFY(readFile(file).contains("Comment=Other\n"));
     QCOMPARE(modeOf(file), mode_t(0755));
@@ -109,9 +108,9 @@ void TestPosixShortcut::shortcutNameWithSeparator()
 {
     const QString desktop = m_home + "/Desktop";
     QVERIFY(QDir().mkpath(desktop + "/sub"));
-    PosixPlatform p;
-    p.createDesktopShortcut("/opt/app/MyApp", "../escaped", "x");
-    p.createDesktopShortcut("/opt/app/MyApp", "sub/inner", "x");
+    const auto p = platform::createShortcuts();
+    p->createDesktopShortcut("/opt/app/MyApp", "../escaped", "x");
+    p->createDesktopShortcut("/opt/app/MyApp", "sub/inner", "x");
     QVERIFY(!QFileInfo::exists(m_home + "/escaped.desktop"));
     QVERIFY(QDir(desktop + "/sub").isEmpty());
     QCOMPARE(QDir(desktop).entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -121,16 +120,16 @@ void TestPosixShortcut::shortcutNameWithSeparator()
 
 void TestPosixShortcut::shortcutFailuresAreQuiet()
 {
-    PosixPlatform p;
+    const auto p = platform::createShortcuts();
     // No desktop folder: nothing written, nothing created, nothing thrown.
-    p.createDesktopShortcut("/opt/app/MyApp", "No Name", "No Name");
+    p->createDesktopShortcut("/opt/app/MyApp", "No Name", "No Name");
     QVERIFY(!QFileInfo::exists(m_home + "/Desktop"));
     // A folder where the shortcut file should be stays as it is.
     QVERIFY(QDir().mkpath(m_home + "/Desktop/No Name.desktop"));
-    p.createDesktopShortcut("/opt/app/MyApp", "No Name", "No Name");
+    p->createDesktopShortcut("/opt/app/MyApp", "No Name", "No Name");
     QVERIFY(QFileInfo(m_home + "/Desktop/No Name.desktop").isDir());
     // A control character the format cannot carry.
-    p.createDesktopShortcut("/opt/app\x01/MyApp", "Other", "Other");
+    p->createDesktopShortcut("/opt/app\x01/MyApp", "Other", "Other");
     QVERIFY(!QFileInfo::exists(m_home + "/Desktop/Other.desktop"));
 }
 
@@ -138,19 +137,21 @@ void TestPosixShortcut::desktopFolderFromUserDirs()
 {
     QVERIFY(writeFile(m_config + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"));
     qputenv("XDG_DESKTOP_DIR", QFile::encodeName(m_tmp->filePath("ignored")));
-    PosixPlatform p;
-    QCOMPARE(QString::fromStdString(p.desktopFolder()), m_home + "/Schreibtisch");
+    const auto p = platform::createShortcuts();
+    QCOMPARE(QString::fromStdString(p->desktopFolder()), m_home + "/Schreibtisch");
     QVERIFY(QDir().mkpath(m_home + "/Schreibtisch"));
-    p.createDesktopShortcut("/opt/app/MyApp", QString::fromUtf8("Ärger").toStdString(), "d");
+    p->createDesktopShortcut("/opt/app/MyApp", QString::fromUtf8("Ärger").toStdString(), "d");
     QVERIFY(QFileInfo::exists(m_home + QString::fromUtf8("/Schreibtisch/Ärger.desktop")));
 }
 
 void TestPosixShortcut::desktopFolderFromEnvironment()
 {
     qputenv("XDG_DESKTOP_DIR", QFile::encodeName(m_tmp->filePath("desk")));
-    QCOMPARE(QString::fromStdString(PosixPlatform().desktopFolder()), m_tmp->filePath("desk"));
+    QCOMPARE(QString::fromStdString(platform::createShortcuts()->desktopFolder()),
+             m_tmp->filePath("desk"));
     qputenv("XDG_DESKTOP_DIR", "relative");
-    QCOMPARE(QString::fromStdString(PosixPlatform().desktopFolder()), m_home + "/Desktop");
+    QCOMPARE(QString::fromStdString(platform::createShortcuts()->desktopFolder()),
+             m_home + "/Desktop");
 }
 
 QTEST_MAIN(TestPosixShortcut)

@@ -3,7 +3,6 @@
 // list of installed programs to write.
 #include "PosixTestHome.h"
 
-using platform::PosixPlatform;
 using posixtest::readFile;
 using posixtest::writeFile;
 namespace posix = platform::posix;
@@ -58,8 +57,8 @@ private slots:
 
     void shortcutWithUninstallWritten()
     {
-        PosixPlatform p;
-        p.createDesktopShortcutWithUninstall("/opt/x/app", "App", "App", "/opt/x/setup");
+        const auto p = platform::createShortcuts();
+        p->createDesktopShortcutWithUninstall("/opt/x/app", "App", "App", "/opt/x/setup");
         QCOMPARE(readFile(m_desktop + "/App.desktop"),
                  posix::desktopEntry("/opt/x/app", "App", "App", "/opt/x/setup"));
     }
@@ -68,22 +67,22 @@ private slots:
     // pointed elsewhere, a link, or a folder of that name stays.
     void shortcutRemovedOnlyWhenOurs()
     {
-        PosixPlatform p;
+        const auto p = platform::createShortcuts();
         const QString file = m_desktop + "/App.desktop";
-        p.createDesktopShortcut("/opt/x/app", "App", "App");
-        QVERIFY(!p.removeDesktopShortcut("App", "/opt/y/app"));
-        QVERIFY(!p.removeDesktopShortcut("Other", "/opt/x/app"));
-        QVERIFY(!p.removeDesktopShortcut("../Desktop/App", "/opt/x/app"));
+        p->createDesktopShortcut("/opt/x/app", "App", "App");
+        QVERIFY(!p->removeDesktopShortcut("App", "/opt/y/app"));
+        QVERIFY(!p->removeDesktopShortcut("Other", "/opt/x/app"));
+        QVERIFY(!p->removeDesktopShortcut("../Desktop/App", "/opt/x/app"));
         QVERIFY(QFileInfo::exists(file));
-        QVERIFY(p.removeDesktopShortcut("App", "/opt/x/app"));
+        QVERIFY(p->removeDesktopShortcut("App", "/opt/x/app"));
         QVERIFY(!QFileInfo::exists(file));
-        QVERIFY(!p.removeDesktopShortcut("App", "/opt/x/app"));
+        QVERIFY(!p->removeDesktopShortcut("App", "/opt/x/app"));
 
         // A link of that name is not followed to what it names.
         const QString elsewhere = m_tmp->filePath("elsewhere.desktop");
         QVERIFY(writeFile(elsewhere, posix::desktopEntry("/opt/x/app", "App", "App")));
         QVERIFY(QFile::link(elsewhere, file));
-        QVERIFY(!p.removeDesktopShortcut("App", "/opt/x/app"));
+        QVERIFY(!p->removeDesktopShortcut("App", "/opt/x/app"));
         QVERIFY(QFileInfo::exists(elsewhere));
     }
 
@@ -127,15 +126,15 @@ private slots:
 
     void deleteRecordThroughTheStore()
     {
-        PosixPlatform p;
-        QVERIFY(p.deleteRecord("\\SOFTWARE\\A\\B", "BSetupPath")); // no store: nothing to do
+        const auto p = platform::createInstallRecord();
+        QVERIFY(p->deleteRecord("\\SOFTWARE\\A\\B", "BSetupPath")); // no store: nothing to do
         QVERIFY(!QFileInfo::exists(store()));
-        QVERIFY(p.writeRecord("\\SOFTWARE\\A\\B", "BSetupPath", "/x"));
-        QVERIFY(p.writeRecord("\\SOFTWARE\\A\\C", "CSetupPath", "/y"));
-        QVERIFY(p.deleteRecord("\\SOFTWARE\\A\\B", "BSetupPath"));
+        QVERIFY(p->writeRecord("\\SOFTWARE\\A\\B", "BSetupPath", "/x"));
+        QVERIFY(p->writeRecord("\\SOFTWARE\\A\\C", "CSetupPath", "/y"));
+        QVERIFY(p->deleteRecord("\\SOFTWARE\\A\\B", "BSetupPath"));
         std::string value;
-        QVERIFY(!p.readRecord("\\SOFTWARE\\A\\B", "BSetupPath", value));
-        QVERIFY(p.readRecord("\\SOFTWARE\\A\\C", "CSetupPath", value));
+        QVERIFY(!p->readRecord("\\SOFTWARE\\A\\B", "BSetupPath", value));
+        QVERIFY(p->readRecord("\\SOFTWARE\\A\\C", "CSetupPath", value));
         QCOMPARE(value, std::string("/y"));
         // Still readable by the user alone.
         QCOMPARE(QFile::permissions(store()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
@@ -144,11 +143,11 @@ private slots:
 
     void noListOfPrograms()
     {
-        PosixPlatform p;
+        const auto p = platform::createProgramList();
         platform::ProgramEntry entry;
         entry.key = "Lunebrook Notes";
-        QVERIFY(!p.writeProgramEntry(entry));
-        QVERIFY(!p.removeProgramEntry(entry.key));
+        QVERIFY(!p->writeProgramEntry(entry));
+        QVERIFY(!p->removeProgramEntry(entry.key));
         QCOMPARE(QDir(m_home).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
                  QStringList{"Desktop"});
     }

@@ -3,7 +3,7 @@
 // full sharing, a missing file and a released one are not.
 #include "WinTestSupport.h"
 
-#include "Platform.h"
+#include "BusyFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST(FilesInUse, OnlyFilesHeldAgainstReplacingAreReported)
     const std::string heldPath = toUtf8(held);
     const std::vector<std::string> asked{heldPath, toUtf8(shared),
                                          toUtf8((dir.path() / L"missing.txt").wstring())};
-    auto os = platform::createPlatform();
+    auto os = platform::createBusyFiles();
     EXPECT_TRUE(os->filesInUse(asked).empty());
 
     Handle holder(held, FILE_SHARE_READ);

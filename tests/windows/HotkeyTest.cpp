@@ -1,8 +1,8 @@
 // The global hotkey: registered, refused while another holder has it, freed again, and the
 // callback run from the thread's message loop.
 #include "GlobalHotkey.h"
-#include "Platform.h"
-#include "windows/WindowsHotkey.h"
+#include "Process.h"
+#include "windows/Win32Hotkey.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ void pumpMessages()
 
 TEST(Hotkey, registersAndRefusesASecondHolderUntilFreed)
 {
-    platform::WindowsHotkey first;
-    platform::WindowsHotkey second;
+    platform::Win32Hotkey first;
+    platform::Win32Hotkey second;
     ASSERT_EQ(first.registerHotkey(kCtrlAlt, 'K', [] {}), Status::Registered);
     EXPECT_EQ(second.registerHotkey(kCtrlAlt, 'K', [] {}), Status::Taken);
     // Another key is free.
@@ -42,11 +42,11 @@ TEST(Hotkey, registersAndRefusesASecondHolderUntilFreed)
 TEST(Hotkey, aDestroyedHolderFreesTheCombination)
 {
     {
-        platform::WindowsHotkey holder;
+        platform::Win32Hotkey holder;
         ASSERT_EQ(holder.registerHotkey(kCtrlAlt, platform::hotkeykey::F1 + 4, [] {}),
                   Status::Registered);
     }
-    platform::WindowsHotkey next;
+    platform::Win32Hotkey next;
     EXPECT_EQ(next.registerHotkey(kCtrlAlt, platform::hotkeykey::F1 + 4, [] {}),
               Status::Registered);
 }
@@ -56,7 +56,7 @@ TEST(Hotkey, callsBackFromTheMessageLoop)
     auto hotkey = platform::createGlobalHotkey();
     int presses = 0;
     ASSERT_EQ(hotkey->registerHotkey(kCtrlAlt, 'K', [&presses] { ++presses; }), Status::Registered);
-    HWND window = static_cast<platform::WindowsHotkey*>(hotkey.get())->window();
+    HWND window = static_cast<platform::Win32Hotkey*>(hotkey.get())->window();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(PostMessageW(window, WM_HOTKEY, 1, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'K')));
     EXPECT_EQ(presses, 0); // only through the loop
@@ -72,7 +72,7 @@ TEST(Hotkey, callsBackFromTheMessageLoop)
 
 TEST(Hotkey, aKeyWithoutVirtualKeyIsRefused)
 {
-    platform::WindowsHotkey hotkey;
+    platform::Win32Hotkey hotkey;
     EXPECT_EQ(hotkey.registerHotkey(kCtrlAlt, 0x01000100, [] {}), Status::UnknownKey);
     EXPECT_EQ(hotkey.window(), nullptr);
 }

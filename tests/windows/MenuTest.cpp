@@ -2,7 +2,7 @@
 // with the shortcut and removed only while it still starts this install's program.
 #include "WinTestSupport.h"
 
-#include "Platform.h"
+#include "Shortcuts.h"
 
 #include <objbase.h>
 #include <shlobj.h>
@@ -82,7 +82,7 @@ TEST(StartMenu, entryInTheCompanysFolder)
 {
     MenuFixture f;
     ASSERT_FALSE(programsFolder().empty());
-    auto os = platform::createPlatform();
+    auto os = platform::createShortcuts();
     ASSERT_TRUE(os->createMenuEntry(f.entry));
     ASSERT_TRUE(fs::is_regular_file(f.file)) << toUtf8(f.file.wstring());
     EXPECT_EQ(toUtf8(linkTarget(f.file)), f.entry.targetPath);
@@ -94,7 +94,7 @@ TEST(StartMenu, entryInTheCompanysFolder)
 TEST(StartMenu, removedOnlyWhileItStartsThisInstall)
 {
     MenuFixture f;
-    auto os = platform::createPlatform();
+    auto os = platform::createShortcuts();
     ASSERT_TRUE(os->createMenuEntry(f.entry));
     platform::MenuEntry other = f.entry;
     other.targetPath = toUtf8((f.temp.path() / L"Other.exe").wstring());
@@ -109,7 +109,7 @@ TEST(StartMenu, removedOnlyWhileItStartsThisInstall)
 TEST(StartMenu, theCompanysOtherEntriesKeepTheFolder)
 {
     MenuFixture f;
-    auto os = platform::createPlatform();
+    auto os = platform::createShortcuts();
     ASSERT_TRUE(os->createMenuEntry(f.entry));
     std::ofstream(f.folder / L"Other.lnk") << "x";
     EXPECT_TRUE(os->removeMenuEntry(f.entry));
@@ -119,7 +119,7 @@ TEST(StartMenu, theCompanysOtherEntriesKeepTheFolder)
 TEST(StartMenu, namesThatWouldLeaveTheFolderAreRefused)
 {
     MenuFixture f;
-    auto os = platform::createPlatform();
+    auto os = platform::createShortcuts();
     for (const char* name : {"..\\Evil", "a/b", "", "..", "x:y"}) {
         platform::MenuEntry e = f.entry;
         e.name = name;

@@ -3,7 +3,7 @@
 // round trip.
 #include "WinTestSupport.h"
 
-#include "Platform.h"
+#include "InstallRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ TEST_P(RecordRoundTrip, writesAStringValueUnderTheKeyAndReadsItBack)
     const Names& names = GetParam();
     const CompanyKey company(kvtest::uniqueName(names.company));
     const std::string valueName = names.application + "SetupPath";
-    auto platform = platform::createPlatform();
+    auto platform = platform::createInstallRecord();
 
     ASSERT_TRUE(platform->writeRecord(company.keyPath(names.application), valueName, names.folder));
 
@@ -100,7 +100,7 @@ TEST(Record, readOfAnAbsentKeyFails)
 {
     const std::string name = kvtest::uniqueName("Absent");
     const CompanyKey company(name);
-    auto platform = platform::createPlatform();
+    auto platform = platform::createInstallRecord();
     std::string value;
     EXPECT_FALSE(platform->readRecord(company.keyPath("No Name"), "No NameSetupPath", value));
 
@@ -113,7 +113,7 @@ TEST(Record, absentValueReadsEmpty)
 {
     const CompanyKey company(kvtest::uniqueName("Morvendal"));
     createKey(company.subKey("No Name"));
-    auto platform = platform::createPlatform();
+    auto platform = platform::createInstallRecord();
     std::string value = "stale";
     ASSERT_TRUE(platform->readRecord(company.keyPath("No Name"), "No NameSetupPath", value));
     EXPECT_EQ(value, "");
@@ -143,7 +143,7 @@ TEST_P(RecordOfAnotherType, raisesTheInvalidTypeError)
     setRawValue(company.subKey("App"), toWide(valueName), foreign.type, foreign.data.data(),
                 static_cast<DWORD>(foreign.data.size()));
 
-    auto platform = platform::createPlatform();
+    auto platform = platform::createInstallRecord();
     std::string value;
     try {
         platform->readRecord(company.keyPath("App"), valueName, value);
@@ -167,7 +167,7 @@ TEST(Record, expandableStringReadsAsStoredWithoutExpansion)
     const std::wstring text = L"%ProgramFiles%\\App";
     setRawValue(company.subKey("App"), L"AppSetupPath", REG_EXPAND_SZ, text.c_str(),
                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-    auto platform = platform::createPlatform();
+    auto platform = platform::createInstallRecord();
     std::string value;
     ASSERT_TRUE(platform->readRecord(company.keyPath("App"), "AppSetupPath", value));
     EXPECT_EQ(value, "%ProgramFiles%\\App");
@@ -179,7 +179,7 @@ TEST(Record, stringWithoutTerminatingZeroReadsWhole)
     const std::wstring text = L"C:\\Apps\\Odd";
     setRawValue(company.subKey("App"), L"AppSetupPath", REG_SZ, text.data(),
                 static_cast<DWORD>(text.size() * sizeof(wchar_t)));
-    auto platform = platform::createPlatform();
+    auto platform = platform::createInstallRecord();
     std::string value;
     ASSERT_TRUE(platform->readRecord(company.keyPath("App"), "AppSetupPath", value));
     EXPECT_EQ(value, "C:\\Apps\\Odd");
@@ -189,7 +189,7 @@ TEST(Record, stringWithoutTerminatingZeroReadsWhole)
 TEST(Record, writeReplacesTheValueEvenWhenOnlyTheLetterCaseDiffers)
 {
     const CompanyKey company(kvtest::uniqueName("Morvendal"));
-    auto platform = platform::createPlatform();
+    auto platform = platform::createInstallRecord();
     const std::string key = company.keyPath("No Name");
     std::string value;
     for (const char* folder :
@@ -205,7 +205,7 @@ TEST(Record, keyThatCannotBeCreatedWritesNothing)
     // A key name longer than the registry allows (255 characters).
     const CompanyKey company(kvtest::uniqueName("Morvendal"));
     const std::string application(300, 'a');
-    auto platform = platform::createPlatform();
+    auto platform = platform::createInstallRecord();
     EXPECT_FALSE(platform->writeRecord(company.keyPath(application), "SetupPath", "C:\\x"));
     std::string value;
     EXPECT_FALSE(platform->readRecord(company.keyPath(application), "SetupPath", value));
@@ -216,7 +216,7 @@ TEST(Record, refusedWriteRaisesTheSetDataError)
     // A value name longer than the registry allows (16383 characters).
     const CompanyKey company(kvtest::uniqueName("Morvendal"));
     const std::string valueName(20000, 'v');
-    auto platform = platform::createPlatform();
+    auto platform = platform::createInstallRecord();
     try {
         platform->writeRecord(company.keyPath("App"), valueName, "C:\\x");
         FAIL() << "no error raised";

@@ -2,7 +2,7 @@
 // copied into folders whose names have blanks and letters outside ASCII.
 #include "WinTestSupport.h"
 
-#include "Platform.h"
+#include "Desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ bool appears(const fs::path& mark)
 TEST(UserName, isReadAndNotEmpty)
 {
     std::string name;
-    ASSERT_TRUE(platform::createPlatform()->userName(name));
+    ASSERT_TRUE(platform::createDesktop()->userName(name));
     EXPECT_FALSE(name.empty());
     EXPECT_EQ(name.find('\0'), std::string::npos);
 }
@@ -73,7 +73,7 @@ TEST_P(Shell, startsTheWholeCommandAsOneProgram)
     const fs::path mark = placeMarker(temp.path() / GetParam().folder, GetParam().program);
     const fs::path program = temp.path() / GetParam().folder / GetParam().program;
 
-    platform::createPlatform()->shellOpen(toUtf8(program.wstring()));
+    platform::createDesktop()->shellOpen(toUtf8(program.wstring()));
     EXPECT_TRUE(appears(mark)) << toUtf8(program.wstring());
 }
 
@@ -83,7 +83,7 @@ TEST_P(Shell, defaultHandlerAcceptsAnExistingProgram)
     const fs::path mark = placeMarker(temp.path() / GetParam().folder, GetParam().program);
     const fs::path program = temp.path() / GetParam().folder / GetParam().program;
 
-    EXPECT_TRUE(platform::createPlatform()->openDocument(toUtf8(program.wstring())));
+    EXPECT_TRUE(platform::createDesktop()->openDocument(toUtf8(program.wstring())));
     EXPECT_TRUE(appears(mark));
 }
 
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DefaultHandler, refusesEmptyTextAndMissingFiles)
 {
     const kvtest::TempDir temp;
-    auto platform = platform::createPlatform();
+    auto platform = platform::createDesktop();
     EXPECT_FALSE(platform->openDocument(""));
     EXPECT_FALSE(platform->openDocument(toUtf8((temp.path() / L"missing.exe").wstring())));
     EXPECT_FALSE(platform->openDocument(toUtf8((temp.path() / L"nowhere" / L"x.txt").wstring())));
@@ -107,7 +107,7 @@ TEST(DefaultHandler, refusesEmptyTextAndMissingFiles)
 TEST(Shell, emptyOrMissingCommandIsNotReported)
 {
     const kvtest::TempDir temp;
-    auto platform = platform::createPlatform();
+    auto platform = platform::createDesktop();
     EXPECT_NO_THROW(platform->shellOpen(""));
     EXPECT_NO_THROW(platform->shellOpen(toUtf8((temp.path() / L"missing.exe").wstring())));
 }

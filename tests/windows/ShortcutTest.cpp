@@ -1,7 +1,7 @@
 // The desktop folder and the desktop shortcut, read back through the shell link object itself.
 #include "WinTestSupport.h"
 
-#include "Platform.h"
+#include "Shortcuts.h"
 
 #include <objbase.h>
 #include <shlobj.h>
@@ -76,8 +76,8 @@ class DesktopShortcut
 public:
     explicit DesktopShortcut(const std::string& stem) : m_name(kvtest::uniqueName(stem))
     {
-        m_file =
-            fs::path(toWide(platform::createPlatform()->desktopFolder())) / toWide(m_name + ".lnk");
+        m_file = fs::path(toWide(platform::createShortcuts()->desktopFolder())) /
+                 toWide(m_name + ".lnk");
     }
     ~DesktopShortcut()
     {
@@ -97,7 +97,7 @@ private:
 
 TEST(Desktop, folderIsAnExistingFolder)
 {
-    const std::string folder = platform::createPlatform()->desktopFolder();
+    const std::string folder = platform::createShortcuts()->desktopFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_TRUE(fs::is_directory(toWide(folder))) << folder;
 }
@@ -144,7 +144,7 @@ TEST_P(Shortcut, isCreatedOnTheDesktopWithTargetWorkingFolderAndDescription)
     std::ofstream(fs::path(toWide(target))).put('x');
 
     const DesktopShortcut shortcut(row.label);
-    platform::createPlatform()->createDesktopShortcut(target, shortcut.name(), shortcut.name());
+    platform::createShortcuts()->createDesktopShortcut(target, shortcut.name(), shortcut.name());
 
     const Link link = readLink(shortcut.file());
     ASSERT_TRUE(link.loaded) << toUtf8(shortcut.file().wstring());
@@ -173,7 +173,7 @@ TEST(Shortcut, nameAndDescriptionOutsideAscii)
     const kvtest::TempDir temp;
     const std::string target = toUtf8((temp.path() / L"app.exe").wstring());
     const DesktopShortcut shortcut("עורך Café");
-    platform::createPlatform()->createDesktopShortcut(target, shortcut.name(), "Éditeur עברי");
+    platform::createShortcuts()->createDesktopShortcut(target, shortcut.name(), "Éditeur עברי");
 
     ASSERT_TRUE(fs::exists(shortcut.file()));
     const Link link = readLink(shortcut.file());
@@ -189,7 +189,7 @@ TEST(Shortcut, existingShortcutOrFileIsReplaced)
     const DesktopShortcut shortcut("Replaced");
 
     std::ofstream(shortcut.file(), std::ios::binary) << "not a shortcut";
-    auto platform = platform::createPlatform();
+    auto platform = platform::createShortcuts();
     platform->createDesktopShortcut(first, shortcut.name(), "First");
     EXPECT_TRUE(namesTarget(readLink(shortcut.file()), first));
 
@@ -203,7 +203,7 @@ TEST(Shortcut, existingShortcutOrFileIsReplaced)
 TEST(Shortcut, nameAFileCannotHoldIsNotReported)
 {
     const kvtest::TempDir temp;
-    auto platform = platform::createPlatform();
+    auto platform = platform::createShortcuts();
     EXPECT_NO_THROW(platform->createDesktopShortcut(toUtf8((temp.path() / L"a.exe").wstring()),
                                                     "bad|name?", "x"));
 }
@@ -213,8 +213,8 @@ TEST(Shortcut, leavesComUninitialisedWhenItFoundItSo)
 {
     const kvtest::TempDir temp;
     const DesktopShortcut shortcut("Com");
-    platform::createPlatform()->createDesktopShortcut(toUtf8((temp.path() / L"a.exe").wstring()),
-                                                      shortcut.name(), "x");
+    platform::createShortcuts()->createDesktopShortcut(toUtf8((temp.path() / L"a.exe").wstring()),
+                                                       shortcut.name(), "x");
     const HRESULT after = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     EXPECT_EQ(after, S_OK) << "COM was left initialised";
     if (SUCCEEDED(after)) {
@@ -231,8 +231,8 @@ TEST_P(CallerApartment, survivesTheCall)
     ASSERT_EQ(CoInitializeEx(nullptr, GetParam()), S_OK);
     const kvtest::TempDir temp;
     const DesktopShortcut shortcut("Apartment");
-    platform::createPlatform()->createDesktopShortcut(toUtf8((temp.path() / L"a.exe").wstring()),
-                                                      shortcut.name(), "x");
+    platform::createShortcuts()->createDesktopShortcut(toUtf8((temp.path() / L"a.exe").wstring()),
+                                                       shortcut.name(), "x");
     EXPECT_TRUE(fs::exists(shortcut.file()));
 
     // Still initialised, in the same model: a second initialisation only counts up.

@@ -3,7 +3,10 @@
 // registry's and the shell's own functions.
 #include "WinTestSupport.h"
 
-#include "Platform.h"
+#include "BusyFiles.h"
+#include "InstallRecord.h"
+#include "ProgramList.h"
+#include "Shortcuts.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +92,7 @@ TEST_P(ProgramEntryVersion, writesEveryValueAndRemovesTheWholeEntry)
     const std::string version = GetParam();
     const std::string key = kvtest::uniqueName("Société Éditeur");
     const std::wstring subKey = kPrograms + toWide(key);
-    auto os = platform::createPlatform();
+    auto os = platform::createProgramList();
     ASSERT_TRUE(os->writeProgramEntry(entry(key, version)));
 
     const platform::ProgramEntry e = entry(key, version);
@@ -140,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, ProgramEntryVersion, testing::Values("2.0.9",
 
 TEST(ProgramEntry, aNameThatWouldReachAnotherKeyIsRefused)
 {
-    auto os = platform::createPlatform();
+    auto os = platform::createProgramList();
     const std::string key = kvtest::uniqueName("Acme");
     ASSERT_TRUE(os->writeProgramEntry(entry(key, "1")));
     EXPECT_FALSE(os->writeProgramEntry(entry(key + "\\Sub", "1")));
@@ -154,7 +157,7 @@ TEST(ProgramEntry, aNameThatWouldReachAnotherKeyIsRefused)
 TEST(DeleteRecord, removesTheValueThenTheKeysLeftEmpty)
 {
     const CompanyKey company(kvtest::uniqueName("Lunebrook"));
-    auto os = platform::createPlatform();
+    auto os = platform::createInstallRecord();
     ASSERT_TRUE(os->writeRecord(company.keyPath("Notes"), "NotesSetupPath", "C:\\Notes"));
     ASSERT_TRUE(os->writeRecord(company.keyPath("Other"), "OtherSetupPath", "C:\\Other"));
 
@@ -176,7 +179,7 @@ TEST(DeleteRecord, removesTheValueThenTheKeysLeftEmpty)
 TEST(DeleteRecord, keepsAKeyThatHoldsOtherValues)
 {
     const CompanyKey company(kvtest::uniqueName("Lunebrook"));
-    auto os = platform::createPlatform();
+    auto os = platform::createInstallRecord();
     ASSERT_TRUE(os->writeRecord(company.keyPath("Notes"), "NotesSetupPath", "C:\\Notes"));
     ASSERT_TRUE(os->writeRecord(company.keyPath("Notes"), "Theme", "dark"));
     EXPECT_TRUE(os->deleteRecord(company.keyPath("Notes"), "NotesSetupPath"));
@@ -189,7 +192,7 @@ TEST(DeleteRecord, keepsAKeyThatHoldsOtherValues)
 
 TEST(RemoveDesktopShortcut, removesOnlyTheShortcutThatPointsAtTheTarget)
 {
-    auto os = platform::createPlatform();
+    auto os = platform::createShortcuts();
     const std::string name = kvtest::uniqueName("Tovrik Notes");
     const fs::path link = fs::path(toWide(os->desktopFolder())) / toWide(name + ".lnk");
     os->createDesktopShortcut("C:\\Apps\\Notes\\notes.exe", name, name);
@@ -209,7 +212,7 @@ TEST(RemoveAtRestart, leavesTheFileInPlaceForNow)
     const kvtest::TempDir dir;
     const fs::path file = dir.path() / L"setup.exe";
     std::ofstream(file) << "running";
-    auto os = platform::createPlatform();
+    auto os = platform::createBusyFiles();
     EXPECT_TRUE(os->removeAtRestart(kvtest::toUtf8(file.wstring())));
     EXPECT_TRUE(fs::exists(file));
 }

@@ -58,7 +58,7 @@ class TestSilentRuns : public QObject
     QString folder() const { return m_machine.folder(); }
 
     int run(const QStringList& arguments, const QString& installerFolder = QString(),
-            platform::Platform* fake = nullptr)
+            const InstallTargets* fake = nullptr)
     {
         m_progress.clear();
         Console progress;
@@ -209,8 +209,12 @@ private slots:
             before[path] = kit::readFile(folder() + "/" + path);
         const QByteArray shortcut = kit::readFile(shortcutFile());
 
-        kit::RecordingPlatform fake(platform::createPlatform());
-        fake.held["long.txt"] = program.toStdString();
+        const SystemTargets system;
+        const InstallTargets onSystem = system.targets();
+        fake::FakeInstallRecord record(platform::createInstallRecord());
+        fake::FakeBusyFiles busyFiles;
+        busyFiles.held["long.txt"] = program.toStdString();
+        const InstallTargets fake{record, onSystem.shortcuts, onSystem.programs, busyFiles};
         QCOMPARE(run({"--silent", "--update"}, QString(), &fake), 1);
         QCOMPARE(m_machine.err,
                  QStringList{QDir::toNativeSeparators(folder() + "/data/notes/long.txt") +
@@ -222,7 +226,7 @@ private slots:
         QCOMPARE(after, before);
         QCOMPARE(kit::readFile(shortcutFile()), shortcut);
         QCOMPARE(QString::fromStdString(m_machine.record()), folder());
-        QVERIFY(fake.writes.empty());
+        QVERIFY(record.writes.empty());
     }
 
     void uninstall_data()

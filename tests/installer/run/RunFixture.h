@@ -3,9 +3,10 @@
 // The command-line runs against the real OS layer in temporary home, configuration, data and
 // desktop folders: a distribution folder with setup, Setup.info and archives, a work folder for
 // installs, and what the last run printed.
-#include "cli/CommandLineRun.h"
-#include "Platform.h"
+#include "InstallRecord.h"
 #include "SetupTestKit.h"
+#include "cli/CommandLineRun.h"
+#include "run/SystemTargets.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -87,18 +88,18 @@ public:
         kit::writeZip(dist->filePath("SetupFiles.zip"), payload("first readme"));
     }
 
-    // `os`, when given, stands for the system (a fake of the OS layer).
+    // `os`, when given, stands for the system (fakes of the OS services).
     int run(const QStringList& arguments, const Console& extra = Console(),
-            const QString& installerFolder = QString(), platform::Platform* os = nullptr)
+            const QString& installerFolder = QString(), const InstallTargets* os = nullptr)
     {
         out.clear();
         err.clear();
         Console console = extra;
         console.out = [this](const QString& line) { out << line; };
         console.err = [this](const QString& line) { err << line; };
-        const auto system = platform::createPlatform();
+        const SystemTargets system;
         return runSetupCommand(parseSetupArguments(QStringList{"setup"} + arguments),
-                               os ? *os : *system,
+                               os ? *os : system.targets(),
                                installerFolder.isEmpty() ? distFolder() : installerFolder,
                                QStringLiteral("setup"), console);
     }
@@ -106,7 +107,7 @@ public:
     std::string record()
     {
         std::string value;
-        return platform::createPlatform()->readRecord(kKey, kValue, value) ? value : "<none>";
+        return platform::createInstallRecord()->readRecord(kKey, kValue, value) ? value : "<none>";
     }
 };
 

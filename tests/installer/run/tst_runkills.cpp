@@ -148,8 +148,8 @@ private slots:
         QCOMPARE(differences(before, snapshot(m_machine)), QStringList());
 
         QVERIFY2(killedAt(args, step), "the run never reached the step");
-        auto os = platform::createPlatform();
-        TSetupRun::recover(*os, folder());
+        const SystemTargets system;
+        TSetupRun::recover(system.targets(), folder());
 
         const Snapshot after = snapshot(m_machine);
         const QStringList fromBefore = differences(before, after);

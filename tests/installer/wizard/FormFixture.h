@@ -1,6 +1,6 @@
 #pragma once
 
-// The wizard window shown beside a Setup.info of the test's choice, with the recording OS layer
+// The wizard window shown beside a Setup.info of the test's choice, with recording OS fakes
 // and the seams; the form and navigation tests share it.
 #include "SetupTestKit.h"
 
@@ -33,7 +33,7 @@ class FormFixture
 protected:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TSetupForm> m_form;
-    kit::RecordingPlatform* m_os = nullptr;
+    kit::FakeOs m_os;
     kit::Seams m_seams;
 
     // A shown window beside the given Setup.info (kNoFile: none; kFolder: a folder of that name).

@@ -46,7 +46,7 @@ inline QList<int> unpackSteps(int from)
 
 inline bool recorded(std::string& value)
 {
-    return platform::createPlatform()->readRecord(kKey, kValue, value);
+    return platform::createInstallRecord()->readRecord(kKey, kValue, value);
 }
 
 class WizardRunFixture
@@ -57,7 +57,7 @@ protected:
     std::unique_ptr<QTemporaryDir> m_target;   // where installs go
     std::unique_ptr<TSetupForm> m_form;
     std::unique_ptr<kit::PaintLog> m_paints;
-    kit::RecordingPlatform* m_os = nullptr;
+    kit::FakeOs m_os;
     kit::Seams m_seams;
 
     QString desktop() const { return m_root.filePath(QStringLiteral("Desktop")); }
@@ -68,7 +68,7 @@ protected:
         m_paints.reset();
         m_form.reset();
         m_seams = kit::Seams();
-        m_form = kit::makeForm(m_setupDir->path(), m_os, m_seams, platform::createPlatform());
+        m_form = kit::makeForm(m_setupDir->path(), m_os, m_seams, true);
         if (!setupInfo.isNull())
             kit::writeFile(m_setupDir->filePath(QStringLiteral("Setup.info")), setupInfo);
         m_form->show();

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "IniFile.h"
+#include "run/SetupRun.h"
 
 using kit::child;
 using kit::pageName;
@@ -121,19 +122,22 @@ private slots:
         QFETCH(QString, app);
         TSetupForm* form = open(file);
 
+        // The installer's own version shows in the title.
         QCOMPARE(form->windowTitle(), QStringLiteral("Setup 2.0.9"));
-        QCOMPARE(form->VERSION, QStringLiteral("2.0.9"));
         QCOMPARE(text("AppNameLabel"), app);
         QCOMPARE(text("Tab1TitleLabel"), QStringLiteral("Setup ") + app);
         QCOMPARE(text("Tab1Lbl"), introduction(app));
         QTEST(text("CompanyNameLabel"), "company");
         QTEST(text("LinkToSiteLebel"), "linkText");
-        QTEST(form->SETUPDATA_LINKTOSITEURL, "linkUrl");
         QTEST(setupPath()->text(), "folder");
-        QTEST(form->SHORTCUTLINKNAME, "linkName");
-        QVERIFY(form->SETUPDATA);
-        QCOMPARE(QString::fromStdString(form->SETUPDATA->FileName()),
-                 m_dir->filePath(QStringLiteral("Setup.info")));
+        const SetupChoices choices = form->Choices();
+        QTEST(choices.product.siteUrl, "linkUrl");
+        QTEST(choices.product.linkName, "linkName");
+        // Read from the installer's folder: the run is given that folder.
+        QCOMPARE(choices.installerFolder, m_dir->path() + QLatin1Char('/'));
+        // The link opens the address, not the text shown.
+        form->LinkToSiteLebelClick();
+        QCOMPARE(m_os.opened(), std::vector<std::string>{choices.product.siteUrl.toStdString()});
         QTest::qWait(0);
         QCOMPARE(m_seams.messages, QStringList());
     }
@@ -146,7 +150,7 @@ private slots:
         QCOMPARE(child<QPushButton>(form, "NextBtn")->text(), QStringLiteral("Next >"));
         QVERIFY(child<QPushButton>(form, "NextBtn")->isEnabled());
         QVERIFY(child<QPushButton>(form, "CancelBtn")->isVisible());
-        QCOMPARE(form->THE_PATH, m_dir->path() + QLatin1Char('/'));
+        QCOMPARE(form->Choices().installerFolder, m_dir->path() + QLatin1Char('/'));
     }
 
     // Without a folder given, the installer reads the Setup.info beside its executable, whatever
@@ -159,11 +163,14 @@ private slots:
                        "[General]\nAppName=Wrong\n");
         const QString before = QDir::currentPath();
         QDir::setCurrent(elsewhere.path());
-        TSetupForm form;
-        form.setPlatform(std::make_unique<kit::RecordingPlatform>());
+        kit::FakeOs os;
+        kit::Seams seams;
+        TSetupForm::Services services = kit::services(QString(), os, seams);
+        TSetupForm form(std::move(services));
         form.show();
         QDir::setCurrent(before);
-        QCOMPARE(form.THE_PATH, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+        QCOMPARE(form.Choices().installerFolder,
+                 QCoreApplication::applicationDirPath() + QLatin1Char('/'));
         QCOMPARE(child<QLabel>(&form, "AppNameLabel")->text(), QStringLiteral("No Name"));
     }
 
@@ -182,7 +189,7 @@ private slots:
 
         QCOMPARE(text("AppNameLabel"), QStringLiteral("No Name"));
         QCOMPARE(setupPath()->text(), home());
-        QCOMPARE(m_form->SHORTCUTLINKNAME, QStringLiteral("/MyApp"));
+        QCOMPARE(m_form->Choices().product.linkName, QStringLiteral("/MyApp"));
         QTRY_COMPARE(m_seams.messages.size(), 1);
         QVERIFY2(m_seams.messages[0].contains(file), qPrintable(m_seams.messages[0]));
         QVERIFY2(m_seams.messages[0].contains(QStringLiteral("Input/output error")),
@@ -198,12 +205,15 @@ private slots:
 
     void setupInfoIsNeverWritten()
     {
-        const QByteArray bytes("; comment\n[General]\nAppName = Kept  \n\n\n[Shortcut]\n");
+        const QByteArray bytes(
+            "; comment\n[General]\nAppName = Kept  \nVersion=3\n\n\n[Shortcut]\n");
         open(bytes);
         const QString file = m_dir->filePath(QStringLiteral("Setup.info"));
         const QDateTime stamp = QFileInfo(file).lastModified();
+        QCOMPARE(m_form->Choices().product.version, QStringLiteral("3"));
         m_form->FormDestroy();
-        QVERIFY(!m_form->SETUPDATA);
+        // Let go of: nothing is read from it any more.
+        QCOMPARE(m_form->Choices().product.version, QString());
         m_form.reset();
         QCOMPARE(kit::readFile(file), bytes);
         QCOMPARE(QFileInfo(file).lastModified(), stamp);

@@ -89,18 +89,19 @@ private slots:
         std::string value;
         QVERIFY(recorded(value));
         QCOMPARE(QString::fromStdString(value), path);
-        QCOMPARE(m_os->writes.size(), std::size_t(1));
+        QCOMPARE(m_os.record->writes.size(), std::size_t(1));
 
         const QString link = desktop() + "/Tovrik Notes.desktop";
         if (shortcut) {
-            QCOMPARE(m_os->shortcuts.size(), std::size_t(1));
+            QCOMPARE(m_os.shortcuts->desktopShortcuts.size(), std::size_t(1));
             // The install folder and the link target are joined as they stand.
-            QCOMPARE(QString::fromStdString(m_os->shortcuts[0].target), path + "/bin/tovrik");
-            QCOMPARE(m_os->shortcuts[0].name, std::string("Tovrik Notes"));
-            QCOMPARE(m_os->shortcuts[0].description, std::string("Tovrik Notes"));
+            QCOMPARE(QString::fromStdString(m_os.shortcuts->desktopShortcuts[0].target),
+                     path + "/bin/tovrik");
+            QCOMPARE(m_os.shortcuts->desktopShortcuts[0].name, std::string("Tovrik Notes"));
+            QCOMPARE(m_os.shortcuts->desktopShortcuts[0].description, std::string("Tovrik Notes"));
             QVERIFY(QFileInfo(link).isFile());
         } else {
-            QVERIFY(m_os->shortcuts.empty());
+            QVERIFY(m_os.shortcuts->desktopShortcuts.empty());
             QVERIFY(!QFileInfo::exists(link));
         }
 
@@ -129,7 +130,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(path));
         std::string value;
         QVERIFY(!recorded(value));
-        QVERIFY(m_os->shortcuts.empty());
+        QVERIFY(m_os.shortcuts->desktopShortcuts.empty());
         QTest::qWait(50);
         QCOMPARE(pageName(m_form.get()), QStringLiteral("TabSetup"));
         QVERIFY(!timer()->isActive()); // no finish page later either
@@ -155,7 +156,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(path + "/bin"));
         QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"readme.txt"});
-        QVERIFY(m_os->shortcuts.empty());
+        QVERIFY(m_os.shortcuts->desktopShortcuts.empty());
     }
 
     // A file another program holds stops the run before its first change. Retry, once that
@@ -174,9 +175,9 @@ private slots:
         const QString path = at("inst");
         kit::writeFile(path + "/readme.txt", "old readme");
         open();
-        m_os->held["readme.txt"] = "Notepad";
+        m_os.busyFiles->held["readme.txt"] = "Notepad";
         m_seams.retry = [this, retry] {
-            m_os->held.clear();
+            m_os.busyFiles->held.clear();
             return retry;
         };
         walkToSummary(false, path, true);
@@ -200,7 +201,7 @@ private slots:
         QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"readme.txt"});
         QCOMPARE(kit::readFile(path + "/readme.txt"), QByteArray("old readme"));
-        QVERIFY(m_os->shortcuts.empty());
+        QVERIFY(m_os.shortcuts->desktopShortcuts.empty());
         std::string value;
         QVERIFY(!recorded(value));
     }
@@ -238,7 +239,7 @@ private slots:
         bytes.replace("DAMAGE-ME-0123456789", "DAMAGE-ME-0123456780");
         kit::writeFile(archive, bytes);
         if (update)
-            QVERIFY(platform::createPlatform()->writeRecord(kKey, kValue, path.toStdString()));
+            QVERIFY(platform::createInstallRecord()->writeRecord(kKey, kValue, path.toStdString()));
 
         open();
         walkToSummary(update, update ? QString() : path, true);
@@ -260,14 +261,15 @@ private slots:
         } else {
             QCOMPARE(left, QStringList());
         }
-        QVERIFY(m_os->shortcuts.empty());
+        QVERIFY(m_os.shortcuts->desktopShortcuts.empty());
     }
 
     // The finish page comes by itself 4000 ms after the run, also after an update.
     void finishPageAfterFourSeconds()
     {
         const QString installed = at("inst");
-        QVERIFY(platform::createPlatform()->writeRecord(kKey, kValue, installed.toStdString()));
+        QVERIFY(
+            platform::createInstallRecord()->writeRecord(kKey, kValue, installed.toStdString()));
         kit::writeZip(m_setupDir->filePath(QStringLiteral("UpdateFiles.zip")), payload("u"));
         open();
         walkToSummary(true, QString(), false);
@@ -300,8 +302,8 @@ private slots:
                                                            "\" is missing or cannot be read.")});
         checkFailedPage(false);
         QVERIFY(!QFileInfo::exists(at("inst")));
-        QVERIFY(m_os->writes.empty());
-        QVERIFY(m_os->shortcuts.empty());
+        QVERIFY(m_os.record->writes.empty());
+        QVERIFY(m_os.shortcuts->desktopShortcuts.empty());
     }
 };
 

@@ -38,7 +38,8 @@ private slots:
         QVERIFY(QDir().mkpath(installed));
         kit::writeFile(installed + "/keep.txt", "mine");
         kit::writeFile(installed + "/readme.txt", "old readme");
-        QVERIFY(platform::createPlatform()->writeRecord(kKey, kValue, installed.toStdString()));
+        QVERIFY(
+            platform::createInstallRecord()->writeRecord(kKey, kValue, installed.toStdString()));
         kit::writeZip(m_setupDir->filePath(QStringLiteral("UpdateFiles.zip")),
                       payload("updated readme"));
         const QString path = changeFolder ? at("elsewhere") : installed;
@@ -65,11 +66,11 @@ private slots:
             QCOMPARE(kit::readFile(path + "/keep.txt"), QByteArray("mine"));
             QCOMPARE(kit::readFile(path + "/readme.txt.bak"), QByteArray("old readme"));
         }
-        QVERIFY(m_os->writes.empty());
+        QVERIFY(m_os.record->writes.empty());
         std::string value;
         QVERIFY(recorded(value));
         QCOMPARE(QString::fromStdString(value), installed);
-        QCOMPARE(m_os->shortcuts.size(), std::size_t(shortcut ? 1 : 0));
+        QCOMPARE(m_os.shortcuts->desktopShortcuts.size(), std::size_t(shortcut ? 1 : 0));
         QCOMPARE(QFileInfo::exists(desktop() + "/Tovrik Notes.desktop"), shortcut);
         tick();
     }
@@ -77,7 +78,8 @@ private slots:
     void updateWithoutArchive()
     {
         const QString installed = at("missing");
-        QVERIFY(platform::createPlatform()->writeRecord(kKey, kValue, installed.toStdString()));
+        QVERIFY(
+            platform::createInstallRecord()->writeRecord(kKey, kValue, installed.toStdString()));
         open();
         walkToSummary(true, QString(), true);
         run();
@@ -88,7 +90,7 @@ private slots:
         QCOMPARE(position(), 30);
         checkFailedPage(true);
         QVERIFY(!QFileInfo::exists(installed));
-        QVERIFY(m_os->writes.empty());
+        QVERIFY(m_os.record->writes.empty());
     }
 
     // The record is written only when it differs, letter case included.
@@ -96,12 +98,12 @@ private slots:
     {
         const QString path = at("Inst");
         install(path);
-        QCOMPARE(m_os->writes, std::vector<std::string>{path.toStdString()});
+        QCOMPARE(m_os.record->writes, std::vector<std::string>{path.toStdString()});
         install(path);
-        QVERIFY(m_os->writes.empty());
+        QVERIFY(m_os.record->writes.empty());
         const QString other = at("INST");
         install(other);
-        QCOMPARE(m_os->writes, std::vector<std::string>{other.toStdString()});
+        QCOMPARE(m_os.record->writes, std::vector<std::string>{other.toStdString()});
         std::string value;
         QVERIFY(recorded(value));
         QCOMPARE(QString::fromStdString(value), other);
@@ -111,7 +113,7 @@ private slots:
     void recordKeyCannotBeCreated()
     {
         open();
-        m_os->refuseKeys = true;
+        m_os.record->refuseKeys = true;
         walkToSummary(false, at("inst"), false);
         run();
         QVERIFY(kit::reports().isEmpty());
@@ -125,7 +127,7 @@ private slots:
     {
         open();
         walkToSummary(false, at("inst"), true);
-        m_os->readError = "Invalid registry data type: \"Tovrik NotesSetupPath\"";
+        m_os.record->readError = "Invalid registry data type: \"Tovrik NotesSetupPath\"";
         run();
         QCOMPARE(kit::reports(), QStringList{TApplication::errorReportText(
                                      "Invalid registry data type: \"Tovrik NotesSetupPath\"")});

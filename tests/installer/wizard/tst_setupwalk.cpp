@@ -156,7 +156,7 @@ private slots:
         QFETCH(bool, update);
         QFETCH(bool, shortcut);
         TSetupForm* form = open("[General]\nAppName=Tovrik\nCompanyName=Lunebrook\n");
-        m_os->records["\\SOFTWARE\\Lunebrook\\Tovrik"]["TovrikSetupPath"] = "/srv/recorded";
+        m_os.record->records["\\SOFTWARE\\Lunebrook\\Tovrik"]["TovrikSetupPath"] = "/srv/recorded";
         next();
         child<QRadioButton>(form, update ? "UpdateRB" : "SetupRB")->setChecked(true);
         next();
@@ -171,7 +171,7 @@ private slots:
         QTEST(text("SetuptypeLbl"), "kind");
         QTEST(text("ShortCutLbl"), "shortcutText");
         QCOMPARE(child<QPushButton>(form, "NextBtn")->text(), QStringLiteral("Setup"));
-        QVERIFY(m_os->writes.empty());
+        QVERIFY(m_os.record->writes.empty());
     }
 
     void updateWithoutRecord()
@@ -194,8 +194,8 @@ private slots:
     void updateWithRecord()
     {
         TSetupForm* form = open("[General]\nAppName=Tovrik\nCompanyName=Lunebrook\n");
-        m_os->records["\\SOFTWARE\\Lunebrook\\Tovrik"]["TovrikSetupPath"] = "/srv/Tovrik";
-        m_os->records["\\SOFTWARE\\Morvendal\\No Name"]["No NameSetupPath"] = "/wrong";
+        m_os.record->records["\\SOFTWARE\\Lunebrook\\Tovrik"]["TovrikSetupPath"] = "/srv/Tovrik";
+        m_os.record->records["\\SOFTWARE\\Morvendal\\No Name"]["No NameSetupPath"] = "/wrong";
         next();
         child<QRadioButton>(form, "UpdateRB")->setChecked(true);
         next();
@@ -207,13 +207,13 @@ private slots:
         next();
         QCOMPARE(setupPath()->text(), QStringLiteral("/srv/Tovrik"));
         QCOMPARE(m_seams.messages, QStringList());
-        QVERIFY(m_os->writes.empty());
+        QVERIFY(m_os.record->writes.empty());
     }
 
     void updateKeyWithoutValue()
     {
         TSetupForm* form = open();
-        m_os->records["\\SOFTWARE\\Morvendal\\No Name"]; // the key alone
+        m_os.record->records["\\SOFTWARE\\Morvendal\\No Name"]; // the key alone
         next();
         child<QRadioButton>(form, "UpdateRB")->setChecked(true);
         next();
@@ -228,7 +228,7 @@ private slots:
     void updateRecordOfAnotherType()
     {
         TSetupForm* form = open();
-        m_os->readError = "Invalid registry data type: \"No NameSetupPath\"";
+        m_os.record->readError = "Invalid registry data type: \"No NameSetupPath\"";
         next();
         child<QRadioButton>(form, "UpdateRB")->setChecked(true);
         next();
@@ -286,14 +286,14 @@ private slots:
         auto* link = child<QLabel>(form, "LinkToSiteLebel");
         QVERIFY(link->width() > 0);
         QTest::mouseClick(link, Qt::LeftButton);
-        QCOMPARE(m_os->opened, std::vector<std::string>{"https://example.org/notes"});
+        QCOMPARE(m_os.opened(), std::vector<std::string>{"https://example.org/notes"});
         QTest::mouseClick(link, Qt::RightButton);
-        QCOMPARE(m_os->opened.size(), std::size_t(1));
+        QCOMPARE(m_os.opened().size(), std::size_t(1));
         // The unused mouse-down method opens the caption of the label that sends it.
         form->LinkToSiteLblMouseDown(link, Qt::LeftButton, Qt::NoModifier, 1, 1);
-        QCOMPARE(m_os->opened.back(), std::string("Our site"));
+        QCOMPARE(m_os.opened().back(), std::string("Our site"));
         form->LinkToSiteLblMouseDown(form, Qt::LeftButton, Qt::NoModifier, 1, 1);
-        QCOMPARE(m_os->opened.size(), std::size_t(2));
+        QCOMPARE(m_os.opened().size(), std::size_t(2));
     }
 
     // ---- Keyboard ----

@@ -1,4 +1,4 @@
-#include "Platform.h"
+#include "Process.h"
 #include "WinSupport.h"
 
 #include <shellapi.h>
@@ -24,14 +24,6 @@ std::string executablePath()
     }
 }
 
-PrivatePlace privateRuntimePlace(const std::string&)
-{
-    // The temporary folder is the user's own, and a named pipe carries the user's rights.
-    PrivatePlace place;
-    place.ok = true;
-    return place;
-}
-
 std::vector<std::string> commandLineArguments(int argc, char** argv)
 {
     int count = 0;
@@ -53,6 +45,31 @@ std::vector<std::string> commandLineArguments(int argc, char** argv)
 void allowForegroundHandOver()
 {
     AllowSetForegroundWindow(ASFW_ANY);
+}
+
+bool startOnItsOwn(const std::string& program, const std::string& folder)
+{
+    // No handle is inherited, and the standard handles are set to none: without that, Windows
+    // hands the caller's standard handles (a pipe a deployment tool reads) to the new process,
+    // and the reader waits until that process ends.
+    const std::wstring file = win::toWide(program);
+    std::wstring commandLine = L"\"" + file + L"\"";
+    const std::wstring workFolder = win::toWide(folder);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = nullptr;
+    startup.hStdError = nullptr;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT,
+                        nullptr, workFolder.empty() ? nullptr : workFolder.c_str(), &startup,
+                        &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
 }
 
 } // namespace platform

@@ -1,4 +1,4 @@
-#include "WindowsHotkey.h"
+#include "Win32Hotkey.h"
 
 namespace platform {
 
@@ -81,22 +81,22 @@ UINT virtualKeyForKey(int key)
 
 } // namespace windows
 
-WindowsHotkey::~WindowsHotkey()
+Win32Hotkey::~Win32Hotkey()
 {
     unregisterHotkey();
     if (m_window)
         DestroyWindow(m_window);
 }
 
-GlobalHotkey::Status WindowsHotkey::registerHotkey(unsigned modifiers, int key,
-                                                   std::function<void()> onPress)
+GlobalHotkey::Status Win32Hotkey::registerHotkey(unsigned modifiers, int key,
+                                                 std::function<void()> onPress)
 {
     unregisterHotkey();
     const UINT vk = windows::virtualKeyForKey(key);
     if (vk == 0)
         return Status::UnknownKey;
     if (!m_window) {
-        if (!registerWindowClass(&WindowsHotkey::windowProc))
+        if (!registerWindowClass(&Win32Hotkey::windowProc))
             return Status::Failed;
         m_window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                    GetModuleHandleW(nullptr), nullptr);
@@ -121,7 +121,7 @@ GlobalHotkey::Status WindowsHotkey::registerHotkey(unsigned modifiers, int key,
     return Status::Registered;
 }
 
-void WindowsHotkey::unregisterHotkey()
+void Win32Hotkey::unregisterHotkey()
 {
     if (m_registered)
         UnregisterHotKey(m_window, kHotkeyId);
@@ -129,16 +129,16 @@ void WindowsHotkey::unregisterHotkey()
     m_onPress = nullptr;
 }
 
-void WindowsHotkey::activateWindow(std::uintptr_t window)
+void Win32Hotkey::activateWindow(std::uintptr_t window)
 {
     // Granted after a hotkey press or a second start's AllowSetForegroundWindow.
     SetForegroundWindow(reinterpret_cast<HWND>(window));
 }
 
-LRESULT CALLBACK WindowsHotkey::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK Win32Hotkey::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_HOTKEY && wParam == kHotkeyId) {
-        auto* self = reinterpret_cast<WindowsHotkey*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        auto* self = reinterpret_cast<Win32Hotkey*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         if (self && self->m_onPress) {
             // A copy: the callback may register another combination and replace the original.
             const std::function<void()> onPress = self->m_onPress;
@@ -151,7 +151,7 @@ LRESULT CALLBACK WindowsHotkey::windowProc(HWND window, UINT message, WPARAM wPa
 
 std::unique_ptr<GlobalHotkey> createGlobalHotkey()
 {
-    return std::make_unique<WindowsHotkey>();
+    return std::make_unique<Win32Hotkey>();
 }
 
 } // namespace platform

@@ -1,7 +1,8 @@
-// Files another program holds, before a run replaces them: a replace needs the file opened for
-// deletion, which the holder's sharing refuses; the Restart Manager names the holder.
+// Files another program holds, before a run replaces them (a replace needs the file opened for
+// deletion, which the holder's sharing refuses; the Restart Manager names the holder), and the
+// running uninstaller's own file, removed when the system next starts.
+#include "BusyFiles.h"
 #include "WinSupport.h"
-#include "WindowsPlatform.h"
 
 #include <restartmanager.h>
 
@@ -10,6 +11,13 @@
 
 namespace platform {
 namespace {
+
+class WindowsBusyFiles : public BusyFiles
+{
+public:
+    std::vector<FileInUse> filesInUse(const std::vector<std::string>& paths) override;
+    bool removeAtRestart(const std::string& path) override;
+};
 
 // Held: another process opened it without letting others delete it, which the replace needs.
 // (A running program's image may be renamed and is not held in this sense.)
@@ -67,7 +75,7 @@ std::string holders(const std::wstring& path)
 
 } // namespace
 
-std::vector<FileInUse> WindowsPlatform::filesInUse(const std::vector<std::string>& paths)
+std::vector<FileInUse> WindowsBusyFiles::filesInUse(const std::vector<std::string>& paths)
 {
     std::vector<FileInUse> inUse;
     for (const std::string& path : paths) {
@@ -76,6 +84,18 @@ std::vector<FileInUse> WindowsPlatform::filesInUse(const std::vector<std::string
             inUse.push_back({path, holders(wide)});
     }
     return inUse;
+}
+
+bool WindowsBusyFiles::removeAtRestart(const std::string& path)
+{
+    // Windows keeps these in the machine's part of the registry: only an administrator's
+    // request is accepted, and the caller then leaves the file in place.
+    return MoveFileExW(win::toWide(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+}
+
+std::unique_ptr<BusyFiles> createBusyFiles()
+{
+    return std::make_unique<WindowsBusyFiles>();
 }
 
 } // namespace platform

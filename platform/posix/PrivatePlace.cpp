@@ -1,4 +1,4 @@
-#include "Platform.h"
+#include "PrivatePlace.h"
 
 #include <cerrno>
 #include <cstdio>

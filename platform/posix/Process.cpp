@@ -1,9 +1,28 @@
-#include "Platform.h"
+#include "Process.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 
 namespace platform {
+
+std::string executablePath()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().toStdString();
+}
+
+std::vector<std::string> commandLineArguments(int argc, char** argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(QString::fromLocal8Bit(argv[i]).toStdString());
+    return arguments;
+}
+
+void allowForegroundHandOver()
+{
+    // X11 has no foreground lock.
+}
 
 bool startOnItsOwn(const std::string& program, const std::string& folder)
 {

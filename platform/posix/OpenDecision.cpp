@@ -1,4 +1,4 @@
-#include "PosixOpen.h"
+#include "OpenDecision.h"
 
 #include <QFile>
 #include <QFileInfo>

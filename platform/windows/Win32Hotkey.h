@@ -11,13 +11,13 @@ namespace platform {
 
 // RegisterHotKey on a message-only window of the registering thread. WM_HOTKEY arrives through
 // that thread's message loop (the program's event loop dispatches every message of its thread).
-class WindowsHotkey : public GlobalHotkey
+class Win32Hotkey : public GlobalHotkey
 {
 public:
-    WindowsHotkey() = default;
-    ~WindowsHotkey() override;
-    WindowsHotkey(const WindowsHotkey&) = delete;
-    WindowsHotkey& operator=(const WindowsHotkey&) = delete;
+    Win32Hotkey() = default;
+    ~Win32Hotkey() override;
+    Win32Hotkey(const Win32Hotkey&) = delete;
+    Win32Hotkey& operator=(const Win32Hotkey&) = delete;
 
     Status registerHotkey(unsigned modifiers, int key, std::function<void()> onPress) override;
     void unregisterHotkey() override;

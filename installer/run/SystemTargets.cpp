@@ -1,0 +1,19 @@
+#include "run/SystemTargets.h"
+
+#include "BusyFiles.h"
+#include "InstallRecord.h"
+#include "ProgramList.h"
+#include "Shortcuts.h"
+
+SystemTargets::SystemTargets()
+    : m_record(platform::createInstallRecord()), m_shortcuts(platform::createShortcuts()),
+      m_programs(platform::createProgramList()), m_busyFiles(platform::createBusyFiles())
+{
+}
+
+SystemTargets::~SystemTargets() = default;
+
+InstallTargets SystemTargets::targets() const
+{
+    return {*m_record, *m_shortcuts, *m_programs, *m_busyFiles};
+}

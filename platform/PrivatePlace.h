@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Where the launcher's single-instance lock and socket go when there is no runtime folder
+// ($XDG_RUNTIME_DIR): a place no other user can create or take over first.
+struct PrivatePlace
+{
+    bool ok = false;    // false: there is none; run without the hand-over
+    std::string folder; // empty with ok: the system's own names are private (Windows)
+};
+// Linux: $XDG_CACHE_HOME/Kestrovane (when that is absolute) or <home>/.cache/Kestrovane, made
+// with mode 0700; one that is not a folder of the user's own with that mode is refused and made
+// again.
+PrivatePlace privateRuntimePlace(const std::string& home);
+
+} // namespace platform

@@ -1,0 +1,13 @@
+#include "PrivatePlace.h"
+
+namespace platform {
+
+PrivatePlace privateRuntimePlace(const std::string&)
+{
+    // The temporary folder is the user's own, and a named pipe carries the user's rights.
+    PrivatePlace place;
+    place.ok = true;
+    return place;
+}
+
+} // namespace platform

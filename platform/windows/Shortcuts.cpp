@@ -1,0 +1,202 @@
+// The desktop shortcut and the Start menu entry: shell links on the user's desktop and in the
+// user's "Start Menu\Programs\<company>" folder.
+#include "Shortcuts.h"
+#include "WinSupport.h"
+
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace platform {
+using namespace win;
+
+namespace {
+
+class WindowsShortcuts : public Shortcuts
+{
+public:
+    std::string desktopFolder() override;
+    void createDesktopShortcut(const std::string& targetPath, const std::string& shortcutName,
+                               const std::string& description) override;
+    // A shell link has no actions: the uninstall is offered by the Apps entry instead.
+    void createDesktopShortcutWithUninstall(const std::string& targetPath,
+                                            const std::string& shortcutName,
+                                            const std::string& description,
+                                            const std::string&) override
+    {
+        createDesktopShortcut(targetPath, shortcutName, description);
+    }
+    bool removeDesktopShortcut(const std::string& shortcutName,
+                               const std::string& targetPath) override;
+    bool createMenuEntry(const MenuEntry& entry) override;
+    bool removeMenuEntry(const MenuEntry& entry) override;
+};
+
+std::string systemMessage(HRESULT result)
+{
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = length != 0 && text != nullptr ? toUtf8(text) : std::string();
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '.' || message.back() == ' ' ||
+                                message.back() == '\r' || message.back() == '\n')) {
+        message.pop_back();
+    }
+    char code[32];
+    std::snprintf(code, sizeof code, "error 0x%08lX", static_cast<unsigned long>(result));
+    return message.empty() ? std::string(code) : message + " (" + code + ")";
+}
+
+void checkShellLink(HRESULT result)
+{
+    if (FAILED(result)) {
+        throw std::runtime_error("Cannot create the desktop shortcut: " + systemMessage(result));
+    }
+}
+
+// The desktop shortcut's file, as createDesktopShortcut names it; empty without a desktop.
+std::string shortcutFile(const std::string& desktop, const std::string& shortcutName)
+{
+    if (desktop.empty()) {
+        return {};
+    }
+    std::string file = desktop;
+    if (!isSeparator(file.back())) {
+        file += '\\';
+    }
+    return file + shortcutName + ".lnk";
+}
+
+// A name that stays one folder or file name: no separator, no characters files cannot carry,
+// valid UTF-8.
+bool isPlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("\\/:*?\"<>|") == std::string::npos && !toWide(name).empty();
+}
+
+// "<Programs>\<folderName>", the user's Start menu folder of the company; empty when unknown.
+std::wstring menuFolder(const std::string& folderName)
+{
+    if (!isPlainName(folderName)) {
+        return {};
+    }
+    wchar_t* path = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(FOLDERID_Programs, KF_FLAG_DEFAULT, nullptr, &path);
+    std::wstring folder = SUCCEEDED(result) && path != nullptr ? path : L"";
+    CoTaskMemFree(path);
+    if (folder.empty()) {
+        return {};
+    }
+    if (folder.back() != L'\\') {
+        folder += L'\\';
+    }
+    return folder + toWide(folderName);
+}
+
+} // namespace
+
+std::string WindowsShortcuts::desktopFolder()
+{
+    wchar_t* path = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(FOLDERID_Desktop, KF_FLAG_DEFAULT, nullptr, &path);
+    std::string folder = SUCCEEDED(result) && path != nullptr ? toUtf8(path) : std::string();
+    CoTaskMemFree(path);
+    return folder;
+}
+
+void WindowsShortcuts::createDesktopShortcut(const std::string& targetPath,
+                                             const std::string& shortcutName,
+                                             const std::string& description)
+{
+    // Declared first, so that COM is uninitialised after every interface below is released.
+    const ComScope com;
+
+    const std::string desktop = desktopFolder();
+    std::string linkFile = desktop;
+    if (!linkFile.empty() && !isSeparator(linkFile.back())) {
+        linkFile += '\\';
+    }
+    linkFile += shortcutName + ".lnk";
+
+    ShellLink shellLink;
+    checkShellLink(newShellLink(shellLink));
+    // The outcome of the settings and of the save is not reported, by design of the callers.
+    shellLink.link->SetPath(toWide(targetPath).c_str());
+    shellLink.link->SetWorkingDirectory(toWide(workingFolderOf(targetPath)).c_str());
+    shellLink.link->SetDescription(toWide(description).c_str());
+    // Without a desktop the name alone would land in the root of the current drive.
+    if (!desktop.empty()) {
+        shellLink.file->Save(toWide(linkFile).c_str(), TRUE);
+    }
+}
+
+bool WindowsShortcuts::removeDesktopShortcut(const std::string& shortcutName,
+                                             const std::string& targetPath)
+{
+    const ComScope com;
+    const std::string file = shortcutFile(desktopFolder(), shortcutName);
+    if (file.empty() || shortcutName.find_first_of("\\/") != std::string::npos) {
+        return false;
+    }
+    // Ours when it points at the target; a shortcut of that name for something else stays.
+    if (!linkPointsAt(toWide(file), targetPath)) {
+        return false;
+    }
+    return DeleteFileW(toWide(file).c_str()) != 0;
+}
+
+bool WindowsShortcuts::createMenuEntry(const MenuEntry& entry)
+{
+    const ComScope com;
+    const std::wstring folder = menuFolder(entry.folderName);
+    if (folder.empty() || !isPlainName(entry.name)) {
+        return false;
+    }
+    const int made = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS) {
+        return false;
+    }
+    ShellLink shellLink;
+    if (FAILED(newShellLink(shellLink))) {
+        return false;
+    }
+    const ComRef<IShellLinkW>& link = shellLink.link;
+    return SUCCEEDED(link->SetPath(toWide(entry.targetPath).c_str())) &&
+           SUCCEEDED(
+               link->SetWorkingDirectory(toWide(workingFolderOf(entry.targetPath)).c_str())) &&
+           SUCCEEDED(link->SetDescription(toWide(entry.description).c_str())) &&
+           SUCCEEDED(
+               shellLink.file->Save((folder + L'\\' + toWide(entry.name) + L".lnk").c_str(), TRUE));
+}
+
+bool WindowsShortcuts::removeMenuEntry(const MenuEntry& entry)
+{
+    const ComScope com;
+    const std::wstring folder = menuFolder(entry.folderName);
+    if (folder.empty() || !isPlainName(entry.name)) {
+        return false;
+    }
+    const std::wstring linkFile = folder + L'\\' + toWide(entry.name) + L".lnk";
+    // Ours when it points at the target; an entry of that name for something else stays.
+    if (!linkPointsAt(linkFile, entry.targetPath)) {
+        return false;
+    }
+    if (!DeleteFileW(linkFile.c_str())) {
+        return false;
+    }
+    RemoveDirectoryW(folder.c_str()); // only an empty folder goes
+    return true;
+}
+
+std::unique_ptr<Shortcuts> createShortcuts()
+{
+    return std::make_unique<WindowsShortcuts>();
+}
+
+} // namespace platform
