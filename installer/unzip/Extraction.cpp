@@ -2,10 +2,10 @@
 #include "unzip/Extraction.h"
 
 #include "unzip/Journal.h"
-#include "unzip/archive/NamePolicy.h"
 #include "unzip/OutputSink.h"
 #include "unzip/Plan.h"
 #include "unzip/Sha256.h"
+#include "unzip/archive/NamePolicy.h"
 #include "unzip/archive/ZipReader.h"
 
 #include <algorithm>

@@ -8,8 +8,8 @@
 // Names hold no control characters (the policy refuses them), so a line is always one entry.
 #include "unzip/Journal.h"
 
-#include "unzip/archive/NamePolicy.h"
 #include "unzip/OutputSink.h"
+#include "unzip/archive/NamePolicy.h"
 
 #include <algorithm>
 #include <string_view>

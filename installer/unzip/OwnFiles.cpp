@@ -1,9 +1,9 @@
 // Setup's own files, written through the output side; see OwnFiles.h.
 #include "unzip/OwnFiles.h"
 
-#include "unzip/archive/NamePolicy.h"
 #include "unzip/OutputSink.h"
 #include "unzip/Sha256.h"
+#include "unzip/archive/NamePolicy.h"
 
 #include <filesystem>
 #include <fstream>

@@ -2,8 +2,8 @@
 // folder's content right after it: duplicates are neighbours, and one walk finds every folder.
 #include "unzip/Plan.h"
 
-#include "unzip/archive/NamePolicy.h"
 #include "unzip/OutputSink.h"
+#include "unzip/archive/NamePolicy.h"
 
 #include <algorithm>
 #include <numeric>

@@ -36,7 +36,7 @@ public:
 
 private:
     struct State;
-    std::unique_ptr<State> d;
+    std::unique_ptr<State> m_state;
 };
 
 } // namespace unpack

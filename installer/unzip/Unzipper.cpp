@@ -5,9 +5,9 @@
 
 #include "unzip/Extraction.h"
 #include "unzip/Journal.h"
-#include "unzip/archive/NamePolicy.h"
 #include "unzip/OutputSink.h"
 #include "unzip/Plan.h"
+#include "unzip/archive/NamePolicy.h"
 #include "unzip/archive/ZipReader.h"
 
 #include <algorithm>
@@ -82,96 +82,96 @@ struct TUnZipper::Impl
     std::vector<bool> presentKnown;
 };
 
-TUnZipper::TUnZipper() : d(new Impl) {}
+TUnZipper::TUnZipper() : m_impl(new Impl) {}
 
 TUnZipper::~TUnZipper() = default;
 
 void TUnZipper::setFileName(const std::string& archivePath)
 {
-    d->archive = archivePath;
-    d->examined = false;
+    m_impl->archive = archivePath;
+    m_impl->examined = false;
 }
 
 void TUnZipper::setOutputPath(const std::string& folder)
 {
     // An empty folder stays empty (the current folder): a separator alone would be the root.
-    d->output = folder;
+    m_impl->output = folder;
     if (!folder.empty() && folder.back() != '/')
-        d->output += '/';
+        m_impl->output += '/';
 }
 
 void TUnZipper::setProgress(std::function<void(std::size_t, std::size_t)> progress)
 {
-    d->progress = std::move(progress);
+    m_impl->progress = std::move(progress);
 }
 
 void TUnZipper::setStreamThreshold(std::uint64_t bytes)
 {
-    d->streamThreshold = bytes;
+    m_impl->streamThreshold = bytes;
 }
 
 void TUnZipper::setOutputSink(std::unique_ptr<unpack::OutputSink> sink)
 {
-    d->sink = std::move(sink);
+    m_impl->sink = std::move(sink);
 }
 
 void TUnZipper::setHashing(bool on)
 {
-    d->hashing = on;
+    m_impl->hashing = on;
 }
 
 void TUnZipper::setPresentContent(std::vector<std::array<std::uint8_t, 32>> digests,
                                   std::vector<bool> known)
 {
-    d->present = std::move(digests);
-    d->presentKnown = std::move(known);
+    m_impl->present = std::move(digests);
+    m_impl->presentKnown = std::move(known);
 }
 
 void TUnZipper::setStepHook(std::function<void(const char*)> step)
 {
-    d->step = std::move(step);
+    m_impl->step = std::move(step);
 }
 
 void TUnZipper::Examine()
 {
-    d->examined = false;
-    if (!d->directory.read(d->archive))
-        unpack::failOpen(d->archive);
-    d->entries = d->directory.entries().size();
-    d->examined = true;
+    m_impl->examined = false;
+    if (!m_impl->directory.read(m_impl->archive))
+        unpack::failOpen(m_impl->archive);
+    m_impl->entries = m_impl->directory.entries().size();
+    m_impl->examined = true;
 }
 
 void TUnZipper::UnZipAllFiles()
 {
     using namespace unpack;
-    d->unpacked.clear();
-    d->unpackedEnds.clear();
-    d->digests.clear();
-    d->sizes.clear();
-    if (!d->examined)
+    m_impl->unpacked.clear();
+    m_impl->unpackedEnds.clear();
+    m_impl->digests.clear();
+    m_impl->sizes.clear();
+    if (!m_impl->examined)
         Examine();
-    std::unique_ptr<OutputSink> sink = d->sink ? std::move(d->sink) : makeOutputSink();
-    if (!sink->openRoot(d->output))
-        failCreate(d->output);
-    Journal::recover(*sink, d->output);
+    std::unique_ptr<OutputSink> sink = m_impl->sink ? std::move(m_impl->sink) : makeOutputSink();
+    if (!sink->openRoot(m_impl->output))
+        failCreate(m_impl->output);
+    Journal::recover(*sink, m_impl->output);
 
     Plan plan;
-    plan.build(d->directory, *sink, d->output);
+    plan.build(m_impl->directory, *sink, m_impl->output);
     const auto& items = plan.items();
     const auto& folders = plan.folders();
-    const auto& step = d->step;
+    const auto& step = m_impl->step;
 
     // Per plan item (the archive's order): with hashing, the files' digests; files already in
     // place as the entry would make them are kept (left as they are, not in the journal).
     std::vector<Digest> digests;
     std::vector<std::uint8_t> kept;
-    if (d->present.size() == items.size() && d->presentKnown.size() == items.size()) {
-        digests = std::move(d->present);
-        kept = keptFiles(d->directory, plan, *sink, d->presentKnown, digests, d->output,
-                         d->streamThreshold);
+    if (m_impl->present.size() == items.size() && m_impl->presentKnown.size() == items.size()) {
+        digests = std::move(m_impl->present);
+        kept = keptFiles(m_impl->directory, plan, *sink, m_impl->presentKnown, digests,
+                         m_impl->output, m_impl->streamThreshold);
     }
-    d->present = {};
-    d->presentKnown = {};
+    m_impl->present = {};
+    m_impl->presentKnown = {};
     const auto written = [&kept](std::size_t k) { return kept.empty() || !kept[k]; };
     {
         // The journal's text goes once the run is through: the paths are listed below.
@@ -198,22 +198,22 @@ void TUnZipper::UnZipAllFiles()
             if (!items[k].isFolder && written(k))
                 journal.addFile(plan.path(items[k]), items[k].existed);
         }
-        journal.begin(d->output);
+        journal.begin(m_impl->output);
         if (step)
             step("journal");
 
         std::size_t done = 0;
         const auto advance = [&] {
             ++done;
-            if (d->progress)
-                d->progress(done, items.size());
+            if (m_impl->progress)
+                m_impl->progress(done, items.size());
         };
         try {
             for (const PlanFolder& f : folders) {
                 if (f.state != PlanFolder::Missing)
                     continue;
                 if (!sink->makeFolder(plan.path(f)))
-                    failCreate(d->output + plan.path(f));
+                    failCreate(m_impl->output + plan.path(f));
                 if (step)
                     step("folder");
             }
@@ -221,13 +221,14 @@ void TUnZipper::UnZipAllFiles()
                 if (items[k].isFolder || !written(k))
                     advance();
             }
-            Extraction extraction(d->directory, plan, *sink, d->output, d->streamThreshold);
-            if (d->hashing) {
+            Extraction extraction(m_impl->directory, plan, *sink, m_impl->output,
+                                  m_impl->streamThreshold);
+            if (m_impl->hashing) {
                 digests.resize(items.size());
                 extraction.setDigests(&digests);
             }
             extraction.run(journal, kept, advance, step);
-            journal.commit(d->output, step);
+            journal.commit(m_impl->output, step);
         } catch (...) {
             journal.undo();
             throw;
@@ -251,31 +252,31 @@ void TUnZipper::UnZipAllFiles()
                      [&](const PlanItem* a, const PlanItem* b) { return depth(a) > depth(b); });
     for (const PlanItem* item : named)
         sink->setFolderAttributes(plan.path(*item), item->mode,
-                                  d->directory.entries()[item->entry].mtime);
+                                  m_impl->directory.entries()[item->entry].mtime);
     named = {};
-    if (d->hashing) {
-        d->sizes.resize(items.size(), UINT64_MAX);
+    if (m_impl->hashing) {
+        m_impl->sizes.resize(items.size(), UINT64_MAX);
         for (std::size_t k = 0; k < items.size(); ++k) {
             if (!items[k].isFolder)
-                d->sizes[k] = d->directory.entries()[items[k].entry].size;
+                m_impl->sizes[k] = m_impl->directory.entries()[items[k].entry].size;
         }
-        d->digests = std::move(digests);
+        m_impl->digests = std::move(digests);
     }
     // The central directory goes before the paths are laid out: of a large archive, both
     // together would be the run's largest use of memory.
     {
         // Moved out and dropped: assigning an empty directory would keep its texts' room.
-        const ZipDirectory gone = std::move(d->directory);
+        const ZipDirectory gone = std::move(m_impl->directory);
     }
-    d->examined = false;
+    m_impl->examined = false;
     std::size_t bytes = 0;
     for (const PlanItem& item : items)
         bytes += item.pathLength;
-    d->unpacked.reserve(bytes);
-    d->unpackedEnds.reserve(items.size());
+    m_impl->unpacked.reserve(bytes);
+    m_impl->unpackedEnds.reserve(items.size());
     for (const PlanItem& item : items) {
-        d->unpacked.append(plan.path(item));
-        d->unpackedEnds.push_back(static_cast<std::uint32_t>(d->unpacked.size()));
+        m_impl->unpacked.append(plan.path(item));
+        m_impl->unpackedEnds.push_back(static_cast<std::uint32_t>(m_impl->unpacked.size()));
     }
     if (step)
         step("done");
@@ -283,42 +284,42 @@ void TUnZipper::UnZipAllFiles()
 
 std::size_t TUnZipper::unpackedCount() const
 {
-    return d->unpackedEnds.size();
+    return m_impl->unpackedEnds.size();
 }
 
 std::string TUnZipper::unpackedPath(std::size_t i) const
 {
-    const std::uint32_t begin = i == 0 ? 0 : d->unpackedEnds[i - 1];
-    return d->unpacked.substr(begin, d->unpackedEnds[i] - begin);
+    const std::uint32_t begin = i == 0 ? 0 : m_impl->unpackedEnds[i - 1];
+    return m_impl->unpacked.substr(begin, m_impl->unpackedEnds[i] - begin);
 }
 
 std::string TUnZipper::unpackedSha256(std::size_t i) const
 {
-    if (i >= d->sizes.size() || d->sizes[i] == UINT64_MAX)
+    if (i >= m_impl->sizes.size() || m_impl->sizes[i] == UINT64_MAX)
         return {};
-    return std::string(d->digests[i].begin(), d->digests[i].end());
+    return std::string(m_impl->digests[i].begin(), m_impl->digests[i].end());
 }
 
 std::uint64_t TUnZipper::unpackedSize(std::size_t i) const
 {
-    return i < d->sizes.size() && d->sizes[i] != UINT64_MAX ? d->sizes[i] : 0;
+    return i < m_impl->sizes.size() && m_impl->sizes[i] != UINT64_MAX ? m_impl->sizes[i] : 0;
 }
 
 TUnZipper::Unpacked TUnZipper::takeUnpacked()
 {
     Unpacked taken;
-    taken.paths = std::move(d->unpacked);
-    taken.ends = std::move(d->unpackedEnds);
-    taken.digests = std::move(d->digests);
-    taken.sizes = std::move(d->sizes);
-    d->unpacked = {};
-    d->unpackedEnds = {};
-    d->digests = {};
-    d->sizes = {};
+    taken.paths = std::move(m_impl->unpacked);
+    taken.ends = std::move(m_impl->unpackedEnds);
+    taken.digests = std::move(m_impl->digests);
+    taken.sizes = std::move(m_impl->sizes);
+    m_impl->unpacked = {};
+    m_impl->unpackedEnds = {};
+    m_impl->digests = {};
+    m_impl->sizes = {};
     return taken;
 }
 
 std::size_t TUnZipper::entryCount() const
 {
-    return d->examined ? d->entries : 0;
+    return m_impl->examined ? m_impl->entries : 0;
 }

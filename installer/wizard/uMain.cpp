@@ -74,11 +74,11 @@ TSetupForm::Services TSetupForm::defaultServices()
 TSetupForm::TSetupForm(QWidget* parent) : TSetupForm(defaultServices(), parent) {}
 
 TSetupForm::TSetupForm(Services services, QWidget* parent)
-    : QWidget(parent), ui(new Ui::TSetupForm), Timer(new QTimer(this)),
+    : QWidget(parent), m_ui(new Ui::TSetupForm), Timer(new QTimer(this)),
       m_services(std::move(services))
 {
     initSetupResources();
-    ui->setupUi(this);
+    m_ui->setupUi(this);
     QFont base = font();
     base.setFamilies(kFontFamilies);
     setFont(base);
@@ -87,7 +87,7 @@ TSetupForm::TSetupForm(Services services, QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    m_statusBox = ui->SetupProgressBarLbl->geometry();
+    m_statusBox = m_ui->SetupProgressBarLbl->geometry();
 
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setInterval(4000);
@@ -99,15 +99,15 @@ TSetupForm::TSetupForm(Services services, QWidget* parent)
     auto bind = [this](void (TSetupForm::*handler)()) {
         return [this, handler] { Dispatch(handler); };
     };
-    connect(ui->NextBtn, &QPushButton::clicked, this, bind(&TSetupForm::NextBtnClick));
-    connect(ui->PrevBtn, &QPushButton::clicked, this, bind(&TSetupForm::PrevBtnClick));
-    connect(ui->CancelBtn, &QPushButton::clicked, this, bind(&TSetupForm::CancelBtnClick));
-    connect(ui->PathToSetupBtn, &QPushButton::clicked, this,
+    connect(m_ui->NextBtn, &QPushButton::clicked, this, bind(&TSetupForm::NextBtnClick));
+    connect(m_ui->PrevBtn, &QPushButton::clicked, this, bind(&TSetupForm::PrevBtnClick));
+    connect(m_ui->CancelBtn, &QPushButton::clicked, this, bind(&TSetupForm::CancelBtnClick));
+    connect(m_ui->PathToSetupBtn, &QPushButton::clicked, this,
             bind(&TSetupForm::PathToSetupBtnClick));
-    connect(ui->SetupPageControl, &QStackedWidget::currentChanged, this,
+    connect(m_ui->SetupPageControl, &QStackedWidget::currentChanged, this,
             bind(&TSetupForm::SetupPageControlChange));
     connect(Timer, &QTimer::timeout, this, bind(&TSetupForm::TimerTimer));
-    ui->LinkToSiteLebel->installEventFilter(this);
+    m_ui->LinkToSiteLebel->installEventFilter(this);
 
     if (!m_services.messageBox)
         m_services.messageBox = [this](const QString& text) {
@@ -193,7 +193,7 @@ void TSetupForm::showEvent(QShowEvent* event)
 
 bool TSetupForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->LinkToSiteLebel) {
+    if (watched == m_ui->LinkToSiteLebel) {
         if (event->type() == QEvent::MouseButtonPress) {
             auto* me = static_cast<QMouseEvent*>(event);
             const QPoint p = me->position().toPoint();
@@ -201,7 +201,7 @@ bool TSetupForm::eventFilter(QObject* watched, QEvent* event)
         } else if (event->type() == QEvent::MouseButtonRelease) {
             auto* me = static_cast<QMouseEvent*>(event);
             if (me->button() == Qt::LeftButton &&
-                ui->LinkToSiteLebel->rect().contains(me->position().toPoint()))
+                m_ui->LinkToSiteLebel->rect().contains(me->position().toPoint()))
                 Dispatch(&TSetupForm::LinkToSiteLebelClick);
         }
     }
@@ -215,8 +215,8 @@ void TSetupForm::FormShow()
     VERSION = QStringLiteral("2.0.9");
     setWindowTitle(QStringLiteral("Setup ") + VERSION);
     // The page stack has no tab headers: pages change only through the buttons.
-    ui->SetupPageControl->setCurrentWidget(ui->Tab1);
-    ui->PrevBtn->hide();
+    m_ui->SetupPageControl->setCurrentWidget(m_ui->Tab1);
+    m_ui->PrevBtn->hide();
 
     QString folder = m_services.installerFolder.isEmpty() ? QCoreApplication::applicationDirPath()
                                                           : m_services.installerFolder;
@@ -248,22 +248,23 @@ QString TSetupForm::SetupText(const char* section, const char* key, const QStrin
 
 void TSetupForm::LoadSetupTexts()
 {
-    ui->AppNameLabel->setText(SetupText("General", "AppName", QStringLiteral("No Name")));
-    const QString app = ui->AppNameLabel->text();
-    ui->Tab1TitleLabel->setText(QStringLiteral("Setup ") + app);
-    ui->Tab1Lbl->setText(
+    m_ui->AppNameLabel->setText(SetupText("General", "AppName", QStringLiteral("No Name")));
+    const QString app = m_ui->AppNameLabel->text();
+    m_ui->Tab1TitleLabel->setText(QStringLiteral("Setup ") + app);
+    m_ui->Tab1Lbl->setText(
         QStringLiteral("The purpose of this process is to install or update a version, of ") + app +
         QStringLiteral(" software on this computer.") + kCrLf + kCrLf +
         QStringLiteral("Tap the \"Next\" button to start the process."));
-    ui->LinkToSiteLebel->setText(SetupText("General", "LinkToSiteName", QString()));
+    m_ui->LinkToSiteLebel->setText(SetupText("General", "LinkToSiteName", QString()));
     SETUPDATA_LINKTOSITEURL = SetupText("General", "LinkToSiteURL", QString());
     // A relative folder is taken from the home folder, and shown so.
-    ui->SetupPath->setText(installfolder::absolute(
+    m_ui->SetupPath->setText(installfolder::absolute(
         expandHomeFolder(setupdefaults::setupPathFromInfo(
                              SetupText("General", "SetupPath", setupdefaults::defaultSetupPath())),
                          QDir::homePath()),
         QDir::homePath()));
-    ui->CompanyNameLabel->setText(SetupText("General", "CompanyName", QStringLiteral("Morvendal")));
+    m_ui->CompanyNameLabel->setText(
+        SetupText("General", "CompanyName", QStringLiteral("Morvendal")));
     SHORTCUTLINKNAME = SetupText("Shortcut", "LinkName", setupdefaults::defaultLinkName());
     FitLabels();
 }
@@ -274,12 +275,12 @@ void TSetupForm::FitLabels()
 {
     const auto labels = findChildren<QLabel*>();
     for (QLabel* label : labels) {
-        if (label->wordWrap() || !label->pixmap().isNull() || label == ui->SetupProgressBarLbl)
+        if (label->wordWrap() || !label->pixmap().isNull() || label == m_ui->SetupProgressBarLbl)
             continue;
         // Hidden pages are not laid out yet: the page stack gives their width.
         QWidget* parent = label->parentWidget();
-        const int width = parent->parentWidget() == ui->SetupPageControl
-                              ? ui->SetupPageControl->width()
+        const int width = parent->parentWidget() == m_ui->SetupPageControl
+                              ? m_ui->SetupPageControl->width()
                               : parent->width();
         shrinkToFit(label, width - label->x());
         label->adjustSize();

@@ -116,7 +116,7 @@ private:
     void RunChecked(bool update);
     void RunOfferingRetry(bool update);
 
-    QScopedPointer<Ui::TSetupForm> ui;
+    QScopedPointer<Ui::TSetupForm> m_ui;
     QTimer* Timer;
 
     std::unique_ptr<TIniFile> SETUPDATA;

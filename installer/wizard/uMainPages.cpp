@@ -17,41 +17,41 @@
 
 void TSetupForm::NextBtnClick()
 {
-    QStackedWidget* pages = ui->SetupPageControl;
+    QStackedWidget* pages = m_ui->SetupPageControl;
     QWidget* page = pages->currentWidget();
-    if (page == ui->Tab1) {
-        pages->setCurrentWidget(ui->Tab2);
-        ui->PrevBtn->show();
-    } else if (page == ui->Tab2) {
-        if (ui->SetupRB->isChecked())
-            pages->setCurrentWidget(ui->Tab3);
-        else if (ui->UpdateRB->isChecked())
+    if (page == m_ui->Tab1) {
+        pages->setCurrentWidget(m_ui->Tab2);
+        m_ui->PrevBtn->show();
+    } else if (page == m_ui->Tab2) {
+        if (m_ui->SetupRB->isChecked())
+            pages->setCurrentWidget(m_ui->Tab3);
+        else if (m_ui->UpdateRB->isChecked())
             GetSetupPathFromRegistry();
-    } else if (page == ui->Tab3) {
-        if (ui->SetupPath->text().isEmpty())
+    } else if (page == m_ui->Tab3) {
+        if (m_ui->SetupPath->text().isEmpty())
             ShowMessage(QStringLiteral("You must choose a directory for the setup"));
         else if (AcceptFolder())
-            pages->setCurrentWidget(ui->Tab4);
-    } else if (page == ui->Tab4) {
-        pages->setCurrentWidget(ui->Tab5);
-        ui->SetupDestLbl->setText(ui->SetupPath->text());
-        if (ui->SetupRB->isChecked())
-            ui->SetuptypeLbl->setText(QStringLiteral("Setup"));
-        else if (ui->UpdateRB->isChecked())
-            ui->SetuptypeLbl->setText(QStringLiteral("Update"));
-        ui->ShortCutLbl->setText(ui->ShortCutCB->isChecked()
-                                     ? QStringLiteral("Add shortcut on the desktop")
-                                     : QStringLiteral("Without a shortcut on the desktop"));
-        ui->NextBtn->setText(QStringLiteral("Setup"));
+            pages->setCurrentWidget(m_ui->Tab4);
+    } else if (page == m_ui->Tab4) {
+        pages->setCurrentWidget(m_ui->Tab5);
+        m_ui->SetupDestLbl->setText(m_ui->SetupPath->text());
+        if (m_ui->SetupRB->isChecked())
+            m_ui->SetuptypeLbl->setText(QStringLiteral("Setup"));
+        else if (m_ui->UpdateRB->isChecked())
+            m_ui->SetuptypeLbl->setText(QStringLiteral("Update"));
+        m_ui->ShortCutLbl->setText(m_ui->ShortCutCB->isChecked()
+                                       ? QStringLiteral("Add shortcut on the desktop")
+                                       : QStringLiteral("Without a shortcut on the desktop"));
+        m_ui->NextBtn->setText(QStringLiteral("Setup"));
         FitLabels();
-    } else if (page == ui->Tab5) {
-        pages->setCurrentWidget(ui->TabSetup);
-        const bool setup = ui->SetupRB->isChecked();
-        if (setup || ui->UpdateRB->isChecked()) {
-            ui->CancelBtn->hide();
-            ui->PrevBtn->hide();
-            ui->NextBtn->setText(QStringLiteral("Finish"));
-            ui->NextBtn->setEnabled(false);
+    } else if (page == m_ui->Tab5) {
+        pages->setCurrentWidget(m_ui->TabSetup);
+        const bool setup = m_ui->SetupRB->isChecked();
+        if (setup || m_ui->UpdateRB->isChecked()) {
+            m_ui->CancelBtn->hide();
+            m_ui->PrevBtn->hide();
+            m_ui->NextBtn->setText(QStringLiteral("Finish"));
+            m_ui->NextBtn->setEnabled(false);
             // The run takes the thread until it ends: show its page before it starts.
             repaint();
             // A failed run still reaches the error report; its page says so and offers Close.
@@ -68,7 +68,7 @@ void TSetupForm::NextBtnClick()
                 throw;
             }
         }
-    } else if (page == ui->FinishMessage || (page == ui->TabSetup && m_runFailed)) {
+    } else if (page == m_ui->FinishMessage || (page == m_ui->TabSetup && m_runFailed)) {
         close();
     }
 }
@@ -78,9 +78,9 @@ void TSetupForm::NextBtnClick()
 // holds files of no earlier install.
 bool TSetupForm::AcceptFolder()
 {
-    const QString folder = installfolder::absolute(ui->SetupPath->text(), QDir::homePath());
-    if (folder != ui->SetupPath->text())
-        ui->SetupPath->setText(folder);
+    const QString folder = installfolder::absolute(m_ui->SetupPath->text(), QDir::homePath());
+    if (folder != m_ui->SetupPath->text())
+        m_ui->SetupPath->setText(folder);
     const QString refused = installfolder::refusal(folder);
     if (!refused.isEmpty()) {
         ShowMessage(refused);
@@ -98,7 +98,7 @@ bool TSetupForm::AcceptFolder()
                        "by the uninstall.")
             .arg(folder)
             .arg(count)
-            .arg(ui->AppNameLabel->text());
+            .arg(m_ui->AppNameLabel->text());
     setuplog::write("question", question);
     m_force = m_services.questionBox && m_services.questionBox(question);
     setuplog::write("answer", m_force ? QStringLiteral("Yes") : QStringLiteral("No"));
@@ -107,18 +107,18 @@ bool TSetupForm::AcceptFolder()
 
 void TSetupForm::PrevBtnClick()
 {
-    QStackedWidget* pages = ui->SetupPageControl;
+    QStackedWidget* pages = m_ui->SetupPageControl;
     QWidget* page = pages->currentWidget();
-    if (page == ui->Tab2) {
-        pages->setCurrentWidget(ui->Tab1);
-        ui->PrevBtn->hide();
-    } else if (page == ui->Tab3) {
-        pages->setCurrentWidget(ui->Tab2);
-    } else if (page == ui->Tab4) {
-        pages->setCurrentWidget(ui->Tab3);
-    } else if (page == ui->Tab5) {
-        pages->setCurrentWidget(ui->Tab4);
-        ui->NextBtn->setText(QStringLiteral("Next >"));
+    if (page == m_ui->Tab2) {
+        pages->setCurrentWidget(m_ui->Tab1);
+        m_ui->PrevBtn->hide();
+    } else if (page == m_ui->Tab3) {
+        pages->setCurrentWidget(m_ui->Tab2);
+    } else if (page == m_ui->Tab4) {
+        pages->setCurrentWidget(m_ui->Tab3);
+    } else if (page == m_ui->Tab5) {
+        pages->setCurrentWidget(m_ui->Tab4);
+        m_ui->NextBtn->setText(QStringLiteral("Next >"));
     }
 }
 
@@ -130,8 +130,8 @@ void TSetupForm::CancelBtnClick()
 void TSetupForm::PathToSetupBtnClick()
 {
     QString chosen;
-    if (m_services.folderPicker && m_services.folderPicker(ui->SetupPath->text(), chosen))
-        ui->SetupPath->setText(QDir::toNativeSeparators(chosen));
+    if (m_services.folderPicker && m_services.folderPicker(m_ui->SetupPath->text(), chosen))
+        m_ui->SetupPath->setText(QDir::toNativeSeparators(chosen));
 }
 
 void TSetupForm::LinkToSiteLebelClick()

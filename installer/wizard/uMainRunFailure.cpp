@@ -10,17 +10,17 @@
 void TSetupForm::ShowRunFailure(const QString& reason)
 {
     m_runFailed = true;
-    const bool update = ui->UpdateRB->isChecked();
-    ui->Tab1TitleLbl5->setText(update ? QStringLiteral("Update failed")
-                                      : QStringLiteral("Installation failed"));
+    const bool update = m_ui->UpdateRB->isChecked();
+    m_ui->Tab1TitleLbl5->setText(update ? QStringLiteral("Update failed")
+                                        : QStringLiteral("Installation failed"));
     QString text = update ? QStringLiteral("The update stopped with an error.")
                           : QStringLiteral("The installation stopped with an error.");
     if (!reason.isEmpty())
         text += QLatin1Char('\n') + reason;
-    ui->Tab1Lbl6->setText(text);
-    ui->NextBtn->setText(QStringLiteral("Close"));
-    ui->NextBtn->setEnabled(true);
-    ui->NextBtn->setFocus();
+    m_ui->Tab1Lbl6->setText(text);
+    m_ui->NextBtn->setText(QStringLiteral("Close"));
+    m_ui->NextBtn->setEnabled(true);
+    m_ui->NextBtn->setFocus();
 }
 
 void TSetupForm::RunOfferingRetry(bool update)

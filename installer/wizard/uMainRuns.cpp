@@ -23,16 +23,16 @@
 void TSetupForm::SetStatus(const QString& text)
 {
     setuplog::write("step", text);
-    ui->SetupProgressBarLbl->setText(text);
+    m_ui->SetupProgressBarLbl->setText(text);
     FitStatus();
-    ui->SetupProgressBarLbl->repaint();
+    m_ui->SetupProgressBarLbl->repaint();
 }
 
 void TSetupForm::FitStatus()
 {
-    QLabel* label = ui->SetupProgressBarLbl;
+    QLabel* label = m_ui->SetupProgressBarLbl;
     // Keep the line centred on its place; widen it for a text that would not fit.
-    const int pageWidth = ui->SetupPageControl->width();
+    const int pageWidth = m_ui->SetupPageControl->width();
     const int width = std::min(pageWidth, std::max(m_statusBox.width(), label->sizeHint().width()));
     const int left =
         std::clamp(m_statusBox.center().x() + 1 - width / 2, 0, std::max(0, pageWidth - width));
@@ -41,7 +41,7 @@ void TSetupForm::FitStatus()
 
 void TSetupForm::SetProgress(int position)
 {
-    QProgressBar* bar = ui->SetupProgressBar;
+    QProgressBar* bar = m_ui->SetupProgressBar;
     if (bar->value() == position)
         return;
     bar->setValue(position);
@@ -53,17 +53,17 @@ void TSetupForm::SetProgress(int position)
 SetupChoices TSetupForm::Choices() const
 {
     SetupChoices c;
-    c.installFolder = ui->SetupPath->text();
+    c.installFolder = m_ui->SetupPath->text();
     c.installerFolder = THE_PATH;
-    c.product.appName = ui->AppNameLabel->text();
-    c.product.companyName = ui->CompanyNameLabel->text();
+    c.product.appName = m_ui->AppNameLabel->text();
+    c.product.companyName = m_ui->CompanyNameLabel->text();
     c.product.linkName = SHORTCUTLINKNAME;
     c.product.version = SetupText("General", "Version", QString());
     c.product.siteUrl = SETUPDATA_LINKTOSITEURL;
     // The installer's own file, copied into the install folder when it lies in THE_PATH.
     c.programName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    c.shortcut = ui->ShortCutCB->isChecked();
-    c.menu = ui->StartMenuCB->isChecked();
+    c.shortcut = m_ui->ShortCutCB->isChecked();
+    c.menu = m_ui->StartMenuCB->isChecked();
     c.product.iconName = SetupText("Shortcut", "Icon", QString());
     c.force = m_force;
     c.keep = keepPatterns(SetupText("Files", "Keep", QString()));
@@ -75,7 +75,7 @@ TSetupRun TSetupForm::MakeRun()
     RunReport report;
     report.status = [this](const QString& text) { SetStatus(text); };
     report.progress = [this](int position) { SetProgress(position); };
-    report.position = [this] { return ui->SetupProgressBar->value(); };
+    report.position = [this] { return m_ui->SetupProgressBar->value(); };
     report.note = [this](const QString& text) {
         setuplog::write("note", text);
         m_notes << text;
@@ -100,7 +100,7 @@ void TSetupForm::RunChecked(bool update)
     const QString problem = setupInfoProblem(THE_PATH);
     if (!problem.isEmpty())
         throw std::runtime_error(problem.toStdString());
-    const QString folder = ui->SetupPath->text();
+    const QString folder = m_ui->SetupPath->text();
     const RunLock lock(folder);
     if (!lock.acquired())
         throw std::runtime_error(
@@ -148,23 +148,23 @@ void TSetupForm::TimerTimer()
 {
     SetStatus(QStringLiteral("Setup completed."));
     SetProgress(100);
-    ui->SetupPageControl->setCurrentWidget(ui->FinishMessage);
-    ui->NextBtn->setEnabled(true);
+    m_ui->SetupPageControl->setCurrentWidget(m_ui->FinishMessage);
+    m_ui->NextBtn->setEnabled(true);
     // Disabling Next during the run took the focus away; give it back so Enter finishes.
     if (!focusWidget() || !focusWidget()->isVisible())
-        ui->NextBtn->setFocus();
+        m_ui->NextBtn->setFocus();
 }
 
 // ---- Install record and desktop shortcut ----
 
 QString TSetupForm::RecordKey() const
 {
-    return TSetupRun::recordKey(ui->CompanyNameLabel->text(), ui->AppNameLabel->text());
+    return TSetupRun::recordKey(m_ui->CompanyNameLabel->text(), m_ui->AppNameLabel->text());
 }
 
 QString TSetupForm::RecordValueName() const
 {
-    return TSetupRun::recordValueName(ui->AppNameLabel->text());
+    return TSetupRun::recordValueName(m_ui->AppNameLabel->text());
 }
 
 void TSetupForm::RegistryCheck()
@@ -177,8 +177,8 @@ void TSetupForm::GetSetupPathFromRegistry()
     std::string recorded;
     if (m_services.record->readRecord(RecordKey().toStdString(), RecordValueName().toStdString(),
                                       recorded)) {
-        ui->SetupPath->setText(QString::fromStdString(recorded));
-        ui->SetupPageControl->setCurrentWidget(ui->Tab3);
+        m_ui->SetupPath->setText(QString::fromStdString(recorded));
+        m_ui->SetupPageControl->setCurrentWidget(m_ui->Tab3);
     } else {
         ShowMessage(QStringLiteral("Didnt find a directory for update."));
     }

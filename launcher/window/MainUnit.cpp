@@ -73,27 +73,28 @@ TMainForm::Services TMainForm::defaultServices()
 TMainForm::TMainForm(QWidget* parent) : TMainForm(defaultServices(), parent) {}
 
 TMainForm::TMainForm(Services s, QWidget* parent)
-    : QWidget(parent), ui(new Ui::TMainForm), services(std::move(s)), locale(QLocale::system())
+    : QWidget(parent), m_ui(new Ui::TMainForm), m_services(std::move(s)),
+      m_locale(QLocale::system())
 {
-    if (!services.now)
-        services.now = [] { return QDateTime::currentDateTime(); };
-    if (!services.terminate)
-        services.terminate = [] { QCoreApplication::exit(0); };
-    shortDateFormat = locale.dateFormat(QLocale::ShortFormat);
-    longTimeFormat = withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+    if (!m_services.now)
+        m_services.now = [] { return QDateTime::currentDateTime(); };
+    if (!m_services.terminate)
+        m_services.terminate = [] { QCoreApplication::exit(0); };
+    m_shortDateFormat = m_locale.dateFormat(QLocale::ShortFormat);
+    m_longTimeFormat = withoutTimeZone(m_locale.timeFormat(QLocale::LongFormat));
 
     initResources();
-    ui->setupUi(this);
-    logModel = new QStringListModel(this);
-    ui->LBlog->setModel(logModel);
+    m_ui->setupUi(this);
+    m_logModel = new QStringListModel(this);
+    m_ui->LBlog->setModel(m_logModel);
     // Only the side panel may be folded away; the right-hand area takes every change of width.
-    ui->LeftSplitter->setCollapsible(0, true);
-    ui->LeftSplitter->setCollapsible(1, false);
-    ui->LeftSplitter->setStretchFactor(0, 0);
-    ui->LeftSplitter->setStretchFactor(1, 1);
-    ui->LeftSplitter->setSizes({80, width() - 80 - ui->LeftSplitter->handleWidth()});
-    ui->CommandMemo->installEventFilter(this);
-    ui->ClientPanel->installEventFilter(this);
+    m_ui->LeftSplitter->setCollapsible(0, true);
+    m_ui->LeftSplitter->setCollapsible(1, false);
+    m_ui->LeftSplitter->setStretchFactor(0, 0);
+    m_ui->LeftSplitter->setStretchFactor(1, 1);
+    m_ui->LeftSplitter->setSizes({80, width() - 80 - m_ui->LeftSplitter->handleWidth()});
+    m_ui->CommandMemo->installEventFilter(this);
+    m_ui->ClientPanel->installEventFilter(this);
     connectHandlers();
 
     guarded([this] { FormCreate(); });
@@ -117,26 +118,26 @@ template <typename F> void TMainForm::guarded(F&& handler)
 
 void TMainForm::connectHandlers()
 {
-    connect(ui->LeftPanelListView, &QAbstractItemView::clicked, this,
+    connect(m_ui->LeftPanelListView, &QAbstractItemView::clicked, this,
             [this] { guarded([this] { LeftPanelListViewClick(); }); });
-    connect(ui->TextPanelButton, &QToolButton::clicked, this,
+    connect(m_ui->TextPanelButton, &QToolButton::clicked, this,
             [this] { guarded([this] { TextPanelButtonClick(); }); });
-    connect(ui->ClipPanelButton, &QToolButton::clicked, this,
+    connect(m_ui->ClipPanelButton, &QToolButton::clicked, this,
             [this] { guarded([this] { ClipPanelButtonClick(); }); });
-    connect(ui->LogPanelButton, &QToolButton::clicked, this,
+    connect(m_ui->LogPanelButton, &QToolButton::clicked, this,
             [this] { guarded([this] { LogPanelButtonClick(); }); });
-    connect(ui->SidePanelButton, &QToolButton::clicked, this,
+    connect(m_ui->SidePanelButton, &QToolButton::clicked, this,
             [this] { guarded([this] { SidePanelButtonClick(); }); });
-    connect(ui->SaveClipButton, &QToolButton::clicked, this,
+    connect(m_ui->SaveClipButton, &QToolButton::clicked, this,
             [this] { guarded([this] { SaveClipButtonClick(); }); });
     // The keyboard reaches what the mouse does: Ctrl+S saves in the clip editor, Enter on the
     // side list chooses as a click does.
-    auto* save = new QShortcut(QKeySequence::Save, ui->ClipPanel);
+    auto* save = new QShortcut(QKeySequence::Save, m_ui->ClipPanel);
     save->setContext(Qt::WidgetWithChildrenShortcut);
     connect(save, &QShortcut::activated, this,
             [this] { guarded([this] { SaveClipButtonClick(); }); });
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
-        auto* choose = new QShortcut(key, ui->LeftPanelListView);
+        auto* choose = new QShortcut(key, m_ui->LeftPanelListView);
         choose->setContext(Qt::WidgetShortcut);
         connect(choose, &QShortcut::activated, this,
                 [this] { guarded([this] { LeftPanelListViewClick(); }); });
@@ -153,7 +154,7 @@ QString TMainForm::filePath(const char* name) const
 
 void TMainForm::FormCreate()
 {
-    AppPath = services.appPath; // first: the log is named after it
+    AppPath = m_services.appPath; // first: the log is named after it
     log(QStringLiteral("*** Kestrovane program start ***"), 3);
     log(QStringLiteral("App Path: ") + AppPath, 3);
     log(QStringLiteral("Load Clips"), 1);
@@ -164,14 +165,14 @@ void TMainForm::FormCreate()
         log(QStringLiteral("Error loading Kestrovane.sys"), 2);
     }
     // Up recalls the commands of earlier runs too, unless the settings say to keep none.
-    keepHistory = !SettingsIni || SettingsIni->ReadInteger("system", "history", 1) != 0;
-    if (keepHistory)
-        history.load(historyfile::read(filePath(historyfile::kFileName)));
+    m_keepHistory = !SettingsIni || SettingsIni->ReadInteger("system", "history", 1) != 0;
+    if (m_keepHistory)
+        m_history.load(historyfile::read(filePath(historyfile::kFileName)));
     // Out of the way once a command did its job, or when another window takes the focus; only
     // where the hotkey can bring it back.
     if (SettingsIni) {
-        hideAfterRun = SettingsIni->ReadInteger("system", "hideafterrun", 1) != 0;
-        hideOnBlur = SettingsIni->ReadInteger("system", "hideonblur", 0) == 1;
+        m_hideAfterRun = SettingsIni->ReadInteger("system", "hideafterrun", 1) != 0;
+        m_hideOnBlur = SettingsIni->ReadInteger("system", "hideonblur", 0) == 1;
     }
     RegisterHotkey();
 }
@@ -182,20 +183,20 @@ void TMainForm::FormShow()
     setWindowTitle(QStringLiteral("Kestrovane Version ") + Version);
     log(windowTitle(), 1);
 
-    MemoLines console(ui->CommandMemo);
+    MemoLines console(m_ui->CommandMemo);
     UserName.clear();
-    if (services.desktop && services.desktop->userName(UserName))
+    if (m_services.desktop && m_services.desktop->userName(UserName))
         console.add(QStringLiteral("Hello ") + QString::fromStdString(UserName));
     else
         console.add(QStringLiteral("Hello"));
-    const QDateTime now = services.now();
+    const QDateTime now = m_services.now();
     console.add(QStringLiteral("Today is ") + shortDate(now) + QStringLiteral(" and the time is ") +
                 longTime(now));
     console.add(QStringLiteral("Welcome to ") + windowTitle() + QStringLiteral("> "));
-    greeted = true;
-    for (const QString& line : std::exchange(pendingErrors, {}))
+    m_greeted = true;
+    for (const QString& line : std::exchange(m_pendingErrors, {}))
         consoleError(line);
-    ui->CommandMemo->moveCursor(QTextCursor::End);
+    m_ui->CommandMemo->moveCursor(QTextCursor::End);
 
     setLeftPanelWidth(80);
 
@@ -221,15 +222,15 @@ void TMainForm::FormShow()
     if (!placeStored && windowHandle())
         windowHandle()->setFramePosition(placed.topLeft());
 
-    bringToFront(ui->TextPanel);
-    setFocusTo(ui->CommandMemo);
-    ui->KestrovaneLabel->setText(QStringLiteral("Kestrovane"));
+    bringToFront(m_ui->TextPanel);
+    setFocusTo(m_ui->CommandMemo);
+    m_ui->KestrovaneLabel->setText(QStringLiteral("Kestrovane"));
     // Give the memos their final size first: a long clips file laid out at one width and then at
     // another costs a second pass over every line.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     watchClipsFile();
     LoadClipsFromFile();
-    ui->SaveClipButton->setVisible(false);
+    m_ui->SaveClipButton->setVisible(false);
 }
 
 void TMainForm::applyGeometry(int w, int top, int left)
@@ -277,8 +278,8 @@ void TMainForm::CloseBtnClick()
 
 void TMainForm::LoginBtnClick()
 {
-    ui->MainPanel->raise();
-    setFocusTo(ui->CommandMemo);
+    m_ui->MainPanel->raise();
+    setFocusTo(m_ui->CommandMemo);
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -286,9 +287,9 @@ void TMainForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // The start-up work runs once: showing the window again (hotkey, second start) must keep
     // the editor's unsaved text, the console and the place the user gave the window.
-    if (event->spontaneous() || shownOnce)
+    if (event->spontaneous() || m_shownOnce)
         return;
-    shownOnce = true;
+    m_shownOnce = true;
     try {
         FormShow();
     } catch (const std::exception& e) {
@@ -317,7 +318,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->CommandMemo && event->type() == QEvent::KeyPress) {
+    if (watched == m_ui->CommandMemo && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
             if (key == Qt::Key_Tab)
@@ -326,7 +327,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         }
         const auto modifiers = static_cast<QKeyEvent*>(event)->modifiers() & ~Qt::KeypadModifier;
         if ((key == Qt::Key_Up || key == Qt::Key_Down) && modifiers == Qt::NoModifier &&
-            MemoLines(ui->CommandMemo).onInput(ui->CommandMemo->textCursor())) {
+            MemoLines(m_ui->CommandMemo).onInput(m_ui->CommandMemo->textCursor())) {
             // On the line being typed, as in a shell: the commands run before. Elsewhere the
             // caret moves as usual.
             recallHistory(key == Qt::Key_Up);
@@ -343,7 +344,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         }
         return ch.isNull();
     }
-    if (watched == ui->ClientPanel && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == m_ui->ClientPanel && event->type() == QEvent::MouseButtonRelease) {
         guarded([this] { ClientPanelClick(); });
         return false;
     }
@@ -353,7 +354,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 void TMainForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || !hideOnBlur || !hotkeyRegistered)
+    if (event->type() != QEvent::ActivationChange || !m_hideOnBlur || !m_hotkeyRegistered)
         return;
     // Decided once the activation has settled: a question the window asks takes the focus
     // without the window being left.
@@ -372,8 +373,8 @@ void TMainForm::changeEvent(QEvent* event)
 void TMainForm::stepAsideAfterRun()
 {
     // Only with the line empty: a command typed meanwhile keeps the window.
-    if (hideAfterRun && hotkeyRegistered && isVisible() &&
-        MemoLines(ui->CommandMemo).input().isEmpty())
+    if (m_hideAfterRun && m_hotkeyRegistered && isVisible() &&
+        MemoLines(m_ui->CommandMemo).input().isEmpty())
         hide();
 }
 
@@ -382,7 +383,7 @@ void TMainForm::keyPressEvent(QKeyEvent* event)
     // A resident launcher steps aside on Escape; its hotkey brings it back. Without a hotkey
     // nothing would, so Escape does nothing then.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (hotkeyRegistered)
+        if (m_hotkeyRegistered)
             hide();
         event->accept();
         return;
@@ -391,10 +392,10 @@ void TMainForm::keyPressEvent(QKeyEvent* event)
     // application's focus came between the window's showing (or summoning) and its activation:
     // it was typed for that control, the console after a summon.
     QWidget* control = focusWidget();
-    if (!forwardingKey && control && control != this && QApplication::focusWidget() != control) {
-        forwardingKey = true;
+    if (!m_forwardingKey && control && control != this && QApplication::focusWidget() != control) {
+        m_forwardingKey = true;
         QCoreApplication::sendEvent(control, event);
-        forwardingKey = false;
+        m_forwardingKey = false;
         return;
     }
     QWidget::keyPressEvent(event);
@@ -418,21 +419,21 @@ void TMainForm::setFocusTo(QWidget* control)
 
 int TMainForm::leftPanelWidth() const
 {
-    return ui->LeftSplitter->sizes().value(0);
+    return m_ui->LeftSplitter->sizes().value(0);
 }
 
 void TMainForm::setLeftPanelWidth(int w)
 {
-    const QList<int> sizes = ui->LeftSplitter->sizes();
+    const QList<int> sizes = m_ui->LeftSplitter->sizes();
     int total = 0;
     for (int s : sizes)
         total += s;
-    ui->LeftSplitter->setSizes({w, qMax(0, total - w)});
+    m_ui->LeftSplitter->setSizes({w, qMax(0, total - w)});
 }
 
 void TMainForm::LeftPanelListViewClick()
 {
-    const QList<QListWidgetItem*> selected = ui->LeftPanelListView->selectedItems();
+    const QList<QListWidgetItem*> selected = m_ui->LeftPanelListView->selectedItems();
     if (selected.isEmpty())
         return;
     QListWidgetItem* item = selected.first();
@@ -441,19 +442,19 @@ void TMainForm::LeftPanelListViewClick()
         return;
     try {
         if (text == QLatin1String("Text")) {
-            bringToFront(ui->TextPanel);
-            setFocusTo(ui->CommandMemo);
+            bringToFront(m_ui->TextPanel);
+            setFocusTo(m_ui->CommandMemo);
         } else if (text == QLatin1String("Clip")) {
-            bringToFront(ui->ClipPanel);
-            setFocusTo(ui->ClipMemo);
+            bringToFront(m_ui->ClipPanel);
+            setFocusTo(m_ui->ClipMemo);
         } else if (text == QLatin1String("Log")) {
-            ui->SaveClipButton->setVisible(false);
-            bringToFront(ui->LogPanel);
+            m_ui->SaveClipButton->setVisible(false);
+            bringToFront(m_ui->LogPanel);
             selectLastLogLine();
-            setFocusTo(ui->LogPanel);
+            setFocusTo(m_ui->LogPanel);
         }
     } catch (const std::exception&) {
-        bringToFront(ui->TextPanel);
+        bringToFront(m_ui->TextPanel);
         item->setText(QString());
     }
 }
@@ -462,24 +463,24 @@ void TMainForm::LeftPanelListViewClick()
 // typing must never land in a view the user cannot see.
 void TMainForm::TextPanelButtonClick()
 {
-    bringToFront(ui->TextPanel);
-    ui->SaveClipButton->setVisible(false);
-    setFocusTo(ui->CommandMemo);
+    bringToFront(m_ui->TextPanel);
+    m_ui->SaveClipButton->setVisible(false);
+    setFocusTo(m_ui->CommandMemo);
 }
 
 void TMainForm::ClipPanelButtonClick()
 {
-    bringToFront(ui->ClipPanel);
-    ui->SaveClipButton->setVisible(true);
-    setFocusTo(ui->ClipMemo);
+    bringToFront(m_ui->ClipPanel);
+    m_ui->SaveClipButton->setVisible(true);
+    setFocusTo(m_ui->ClipMemo);
 }
 
 void TMainForm::LogPanelButtonClick()
 {
-    bringToFront(ui->LogPanel);
-    ui->SaveClipButton->setVisible(false);
+    bringToFront(m_ui->LogPanel);
+    m_ui->SaveClipButton->setVisible(false);
     selectLastLogLine();
-    setFocusTo(ui->LogPanel);
+    setFocusTo(m_ui->LogPanel);
 }
 
 void TMainForm::SidePanelButtonClick()

@@ -149,7 +149,7 @@ private:
     // Runs a handler as the event loop would: an error that leaves it goes to the error report.
     template <typename F> void guarded(F&& handler);
 
-    QScopedPointer<Ui::TMainForm> ui;
+    QScopedPointer<Ui::TMainForm> m_ui;
 
     QString Version;
     std::unique_ptr<TIniFile> ClipsIni;
@@ -158,35 +158,35 @@ private:
     bool CommandFound = false;
     std::string UserName;
 
-    Services services;
-    QLocale locale;          // the user's regional settings, taken at start-up
-    QString shortDateFormat; // as the regional settings give them
-    QString longTimeFormat;
-    std::vector<std::string> logLines;      // the log's lines as last read or written (byte exact)
-    std::vector<std::string> shownLogLines; // the lines that LBlog shows
-    bool logBom = false;                    // the log began with a byte-order mark
-    ClipText clipText;                      // the clips file as the editor read it
-    QStringListModel* logModel = nullptr;
+    Services m_services;
+    QLocale m_locale;          // the user's regional settings, taken at start-up
+    QString m_shortDateFormat; // as the regional settings give them
+    QString m_longTimeFormat;
+    std::vector<std::string> m_logLines; // the log's lines as last read or written (byte exact)
+    std::vector<std::string> m_shownLogLines; // the lines that LBlog shows
+    bool m_logBom = false;                    // the log began with a byte-order mark
+    ClipText m_clipText;                      // the clips file as the editor read it
+    QStringListModel* m_logModel = nullptr;
     // The clips file's bytes the editor's text was loaded from or saved as, and those ClipsIni
     // was made from; none: there was no file to read.
-    std::optional<std::string> clipsEditorBase;
-    std::optional<std::string> clipsIniBase;
-    QFileSystemWatcher* clipsWatcher = nullptr;
-    QTimer* clipsCheck = nullptr;    // gathers a burst of changes into one reading
-    QString clipsStamp;              // size, time and inode of the file last seen
-    bool hotkeyRegistered = false;   // Escape hides the window only then
-    bool logWriteFailed = false;     // reported once until a write succeeds again
-    bool greeted = false;            // the greeting is in the console
-    bool shownOnce = false;          // the first show's start-up work is done
-    bool hideAfterRun = true;        // hideafterrun (default on)
-    bool hideOnBlur = false;         // hideonblur (default off)
-    bool forwardingKey = false;      // a key that reached the window goes on to its control
-    QStringList pendingErrors;       // console lines that wait for the greeting
-    CommandHistory history;          // the commands of this run and earlier ones, for Up and Down
-    bool keepHistory = true;         // the history file is read and written
-    bool historyWriteFailed = false; // reported once
-    int tabRevision = -1; // the console's revision after the last Tab that left a word ambiguous
-    QString tabWord;      // and that word
+    std::optional<std::string> m_clipsEditorBase;
+    std::optional<std::string> m_clipsIniBase;
+    QFileSystemWatcher* m_clipsWatcher = nullptr;
+    QTimer* m_clipsCheck = nullptr;    // gathers a burst of changes into one reading
+    QString m_clipsStamp;              // size, time and inode of the file last seen
+    bool m_hotkeyRegistered = false;   // Escape hides the window only then
+    bool m_logWriteFailed = false;     // reported once until a write succeeds again
+    bool m_greeted = false;            // the greeting is in the console
+    bool m_shownOnce = false;          // the first show's start-up work is done
+    bool m_hideAfterRun = true;        // hideafterrun (default on)
+    bool m_hideOnBlur = false;         // hideonblur (default off)
+    bool m_forwardingKey = false;      // a key that reached the window goes on to its control
+    QStringList m_pendingErrors;       // console lines that wait for the greeting
+    CommandHistory m_history;          // the commands of this run and earlier ones, for Up and Down
+    bool m_keepHistory = true;         // the history file is read and written
+    bool m_historyWriteFailed = false; // reported once
+    int m_tabRevision = -1; // the console's revision after the last Tab that left a word ambiguous
+    QString m_tabWord;      // and that word
 };
 
 // The one window of the running launcher (set by the program entry).

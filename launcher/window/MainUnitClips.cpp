@@ -72,23 +72,23 @@ void TMainForm::LoadClipsFromFile()
         // one that cannot be read is one Error line. The editor starts empty either way.
         const QFileInfo info(path);
         if (!info.exists() && !info.isSymLink())
-            MemoLines(ui->CommandMemo)
+            MemoLines(m_ui->CommandMemo)
                 .addAboveInput(QStringLiteral("No clips file yet: the clip editor saves it as ") +
                                QDir::toNativeSeparators(path));
         else
             reportWriteError(QString::fromUtf8(e.what()));
-        ui->ClipMemo->setPlainText(QString());
-        ui->ClipMemo->document()->setModified(false);
-        clipsEditorBase.reset();
+        m_ui->ClipMemo->setPlainText(QString());
+        m_ui->ClipMemo->document()->setModified(false);
+        m_clipsEditorBase.reset();
         return;
     }
     // Read as the INI reader reads it; the memo's lines all end in a break, as a string list
     // gives its text: an empty last line survives the next save.
-    const QString text = clipText.read(bytes);
-    ui->ClipMemo->setWordWrapMode(wrapModeFor(text));
-    ui->ClipMemo->setPlainText(text);
-    ui->ClipMemo->document()->setModified(false);
-    clipsEditorBase = bytes;
+    const QString text = m_clipText.read(bytes);
+    m_ui->ClipMemo->setWordWrapMode(wrapModeFor(text));
+    m_ui->ClipMemo->setPlainText(text);
+    m_ui->ClipMemo->document()->setModified(false);
+    m_clipsEditorBase = bytes;
 }
 
 void TMainForm::reloadClipsIni()
@@ -97,7 +97,7 @@ void TMainForm::reloadClipsIni()
     const std::optional<std::string> bytes = readIfThere(path);
     try {
         ClipsIni = std::make_unique<TIniFile>(path);
-        clipsIniBase = bytes;
+        m_clipsIniBase = bytes;
     } catch (const std::exception&) {
         // The clips read before stay in use.
         log(QStringLiteral("Error loading Kestrovane.clip"), 2);
@@ -106,48 +106,48 @@ void TMainForm::reloadClipsIni()
 
 void TMainForm::watchClipsFile()
 {
-    if (clipsWatcher)
+    if (m_clipsWatcher)
         return;
-    clipsStamp = fileStamp(filePath(kClipsFile));
-    clipsCheck = new QTimer(this);
-    clipsCheck->setSingleShot(true);
-    clipsCheck->setInterval(100);
-    connect(clipsCheck, &QTimer::timeout, this, [this] {
+    m_clipsStamp = fileStamp(filePath(kClipsFile));
+    m_clipsCheck = new QTimer(this);
+    m_clipsCheck->setSingleShot(true);
+    m_clipsCheck->setInterval(100);
+    connect(m_clipsCheck, &QTimer::timeout, this, [this] {
         try {
             ClipsFileChanged();
         } catch (const std::exception& e) {
             TApplication::reportError(QString::fromUtf8(e.what()));
         }
     });
-    clipsWatcher = new QFileSystemWatcher(this);
+    m_clipsWatcher = new QFileSystemWatcher(this);
     // The folder too: a program that saves by renaming a new file over the old one, or that
     // deletes and creates it, leaves a watch on the file itself behind.
-    clipsWatcher->addPath(AppPath);
+    m_clipsWatcher->addPath(AppPath);
     if (QFileInfo::exists(filePath(kClipsFile)))
-        clipsWatcher->addPath(filePath(kClipsFile));
+        m_clipsWatcher->addPath(filePath(kClipsFile));
     // Not restarted by further events: the log beside it changes all the time.
     const auto later = [this] {
-        if (!clipsCheck->isActive())
-            clipsCheck->start();
+        if (!m_clipsCheck->isActive())
+            m_clipsCheck->start();
     };
-    connect(clipsWatcher, &QFileSystemWatcher::fileChanged, this, later);
-    connect(clipsWatcher, &QFileSystemWatcher::directoryChanged, this, later);
+    connect(m_clipsWatcher, &QFileSystemWatcher::fileChanged, this, later);
+    connect(m_clipsWatcher, &QFileSystemWatcher::directoryChanged, this, later);
 }
 
 void TMainForm::ClipsFileChanged()
 {
     const QString file = filePath(kClipsFile);
-    if (clipsWatcher && !clipsWatcher->files().contains(file) && QFileInfo::exists(file))
-        clipsWatcher->addPath(file);
+    if (m_clipsWatcher && !m_clipsWatcher->files().contains(file) && QFileInfo::exists(file))
+        m_clipsWatcher->addPath(file);
     const QString stamp = fileStamp(file);
-    if (stamp == clipsStamp)
+    if (stamp == m_clipsStamp)
         return; // another file of the folder (the log) changed
-    clipsStamp = stamp;
+    m_clipsStamp = stamp;
     const std::optional<std::string> bytes = readIfThere(file.toStdString());
-    if (bytes != clipsIniBase)
+    if (bytes != m_clipsIniBase)
         reloadClipsIni();
     // The editor follows while it holds nothing of the user's; otherwise Save asks.
-    if (bytes && bytes != clipsEditorBase && !ui->ClipMemo->document()->isModified())
+    if (bytes && bytes != m_clipsEditorBase && !m_ui->ClipMemo->document()->isModified())
         LoadClipsFromFile();
 }
 
@@ -159,13 +159,13 @@ bool TMainForm::SaveClipButtonClick()
     // change bytes the user did not touch is refused before anything is written.
     std::string bytes;
     try {
-        bytes = clipText.bytesFor(ui->ClipMemo->document()->toRawText(), path);
+        bytes = m_clipText.bytesFor(m_ui->ClipMemo->document()->toRawText(), path);
     } catch (const std::exception& e) {
         // Refused before anything is written: the editor keeps the user's text.
         reportWriteError(QString::fromUtf8(e.what()));
         return false;
     }
-    if (readIfThere(path) != clipsEditorBase) {
+    if (readIfThere(path) != m_clipsEditorBase) {
         const Answer answer = ask(
             QStringLiteral("Kestrovane.clip was changed by another program after the clip editor "
                            "read it.\n\nOverwrite it with the editor's text, or reload it into "
@@ -186,7 +186,7 @@ bool TMainForm::SaveClipButtonClick()
         reportWriteError(QString::fromUtf8(e.what()));
         return false;
     }
-    clipsStamp = fileStamp(filePath(kClipsFile));
+    m_clipsStamp = fileStamp(filePath(kClipsFile));
     reloadClipsIni();
     LoadClipsFromFile();
     return true;
@@ -194,7 +194,7 @@ bool TMainForm::SaveClipButtonClick()
 
 bool TMainForm::ConfirmUnsavedClips()
 {
-    if (!ui->ClipMemo->document()->isModified())
+    if (!m_ui->ClipMemo->document()->isModified())
         return true;
     switch (ask(QStringLiteral("The clip editor holds changes that are not saved."),
                 {Answer::Save, Answer::Discard, Answer::Cancel})) {
@@ -214,8 +214,8 @@ bool TMainForm::ConfirmUnsavedClips()
 
 TMainForm::Answer TMainForm::ask(const QString& text, const std::vector<Answer>& choices)
 {
-    if (services.ask)
-        return services.ask(text, choices);
+    if (m_services.ask)
+        return m_services.ask(text, choices);
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Kestrovane"), text, QMessageBox::NoButton,
                     this);
     std::vector<std::pair<QAbstractButton*, Answer>> buttons;

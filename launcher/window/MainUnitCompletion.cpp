@@ -29,8 +29,8 @@ QStringList TMainForm::completionWords() const
 
 void TMainForm::CommandMemoTab()
 {
-    QTextDocument* document = ui->CommandMemo->document();
-    const MemoLines console(ui->CommandMemo);
+    QTextDocument* document = m_ui->CommandMemo->document();
+    const MemoLines console(m_ui->CommandMemo);
     QTextCursor cursor(document);
     const QString text = console.input();
     // The typed word, without the blanks before it (Enter drops them too).
@@ -38,7 +38,7 @@ void TMainForm::CommandMemoTab()
     while (lead < text.size() && text.at(lead).unicode() <= 0x20)
         ++lead;
     const QString typed = text.mid(lead);
-    const bool again = tabRevision == document->revision() && tabWord == typed;
+    const bool again = m_tabRevision == document->revision() && m_tabWord == typed;
     const completion::Step step = completion::complete(typed, completionWords(), again);
     switch (step.kind) {
     case completion::Step::Nothing:
@@ -51,18 +51,18 @@ void TMainForm::CommandMemoTab()
     case completion::Step::List:
         // The list is the program's output: it cannot be undone, and the word comes back below
         // it for the next Tab.
-        MemoLines(ui->CommandMemo)
+        MemoLines(m_ui->CommandMemo)
             .write(QLatin1Char('\n') + step.matches.join(QLatin1Char('\n')) + QLatin1Char('\n') +
                    typed);
         break;
     }
-    ui->CommandMemo->moveCursor(QTextCursor::End);
-    ui->CommandMemo->ensureCursorVisible();
+    m_ui->CommandMemo->moveCursor(QTextCursor::End);
+    m_ui->CommandMemo->ensureCursorVisible();
     if (step.ambiguous()) {
-        tabRevision = document->revision();
-        tabWord = step.kind == completion::Step::Replace ? step.word : typed;
+        m_tabRevision = document->revision();
+        m_tabWord = step.kind == completion::Step::Replace ? step.word : typed;
     } else {
-        tabRevision = -1;
-        tabWord.clear();
+        m_tabRevision = -1;
+        m_tabWord.clear();
     }
 }

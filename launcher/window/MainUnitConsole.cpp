@@ -27,54 +27,54 @@ void TMainForm::CommandMemoKeyPress(QChar& Key)
 {
     if (Key != QLatin1Char('\r'))
         return;
-    MemoLines console(ui->CommandMemo);
+    MemoLines console(m_ui->CommandMemo);
     // The line the user types on is the last one; an empty one runs nothing (a line above it is
     // a reply or an older command, never the next command).
     const QString command = linemodel::trimCommand(console.input());
     if (command.isEmpty()) {
         console.freshLine(true);
     } else {
-        history.add(command);
+        m_history.add(command);
         saveHistory();
         ExecuteCommand(command);
         // With or without a reply, the next command starts on a line of its own.
         console.freshLine();
     }
     console.settle(); // what was run stays, as its replies do
-    ui->CommandMemo->moveCursor(QTextCursor::End);
+    m_ui->CommandMemo->moveCursor(QTextCursor::End);
     Key = QChar();
 }
 
 void TMainForm::saveHistory()
 {
-    if (!keepHistory)
+    if (!m_keepHistory)
         return;
     try {
-        historyfile::write(filePath(historyfile::kFileName), history.entries());
-        historyWriteFailed = false;
+        historyfile::write(filePath(historyfile::kFileName), m_history.entries());
+        m_historyWriteFailed = false;
     } catch (const std::exception& e) {
         // Up still recalls this run's commands; the console says once why the next run won't.
-        if (!historyWriteFailed)
+        if (!m_historyWriteFailed)
             reportWriteError(QString::fromUtf8(e.what()));
-        historyWriteFailed = true;
+        m_historyWriteFailed = true;
     }
 }
 
 bool TMainForm::recallHistory(bool older)
 {
-    MemoLines console(ui->CommandMemo);
+    MemoLines console(m_ui->CommandMemo);
     QString line;
-    if (!(older ? history.older(console.input(), line) : history.newer(line)))
+    if (!(older ? m_history.older(console.input(), line) : m_history.newer(line)))
         return false;
     console.setInput(line);
-    ui->CommandMemo->ensureCursorVisible();
+    m_ui->CommandMemo->ensureCursorVisible();
     return true;
 }
 
 void TMainForm::ExecuteCommand(const QString& command)
 {
     log(QStringLiteral("ExecuteCommand: ") + command, 1);
-    MemoLines console(ui->CommandMemo);
+    MemoLines console(m_ui->CommandMemo);
     const std::optional<builtinwords::Word> word = builtinwords::find(command);
     if (!word) {
         RunExternalCommand(command);
@@ -86,7 +86,7 @@ void TMainForm::ExecuteCommand(const QString& command)
     case builtinwords::Word::Exit:
     case builtinwords::Word::Bye:
         if (ConfirmUnsavedClips())
-            services.terminate();
+            m_services.terminate();
         break;
     case builtinwords::Word::About:
         console.add(windowTitle());
@@ -108,18 +108,18 @@ void TMainForm::ExecuteCommand(const QString& command)
         console.add(QStringLiteral("Hello there!"));
         break;
     case builtinwords::Word::Time:
-        console.add(longTime(services.now()));
+        console.add(longTime(m_services.now()));
         break;
     case builtinwords::Word::Date:
-        console.add(shortDate(services.now()));
+        console.add(shortDate(m_services.now()));
         break;
     case builtinwords::Word::Panel:
         SidePanelButtonClick();
         break;
     case builtinwords::Word::Me:
-        console.add(QStringLiteral("Pelag Norrin ") + shortDate(services.now()));
+        console.add(QStringLiteral("Pelag Norrin ") + shortDate(m_services.now()));
         QGuiApplication::clipboard()->setText(QStringLiteral("Pelag Norrin ") +
-                                              shortDate(services.now()));
+                                              shortDate(m_services.now()));
         break;
     case builtinwords::Word::List:
         console.add(QString());
@@ -161,7 +161,7 @@ void TMainForm::RunExternalCommand(const QString& command)
         const QString line = QStringLiteral("Unknown clip type \"") + type +
                              QStringLiteral("\" for ") + command + QLatin1Char('.');
         log(line, 2);
-        MemoLines(ui->CommandMemo).add(line);
+        MemoLines(m_ui->CommandMemo).add(line);
     }
 }
 
@@ -195,7 +195,7 @@ QString TMainForm::GetStrPos(const QString& Param_File, QChar Sym_Raz, int Numbe
 void TMainForm::LoadIniKeysToMemo()
 {
     log(QStringLiteral("LoadIniKeysToMemo"), 1);
-    MemoLines console(ui->CommandMemo);
+    MemoLines console(m_ui->CommandMemo);
     console.add(QStringLiteral("This are your external commands:"));
     if (ClipsIni) {
         std::vector<std::string> sections;
@@ -223,8 +223,8 @@ void TMainForm::LoadIniKeysToMemo()
 void TMainForm::RunExternalApplication(const QString& command)
 {
     log(QStringLiteral("RunExternalApplication: ") + command, 1);
-    if (services.desktop)
-        services.desktop->shellOpenLater(command.toStdString());
+    if (m_services.desktop)
+        m_services.desktop->shellOpenLater(command.toStdString());
 }
 
 void TMainForm::OpenWebsite(const QString& command)
@@ -239,17 +239,17 @@ void TMainForm::OpenWebsite(const QString& command)
             (opened ? QStringLiteral("Opening: ") : QStringLiteral("Failed to open: ")) + command;
         // An answer that comes after the next command was typed goes above that line.
         if (*running)
-            MemoLines(self->ui->CommandMemo).add(line);
+            MemoLines(self->m_ui->CommandMemo).add(line);
         else
-            MemoLines(self->ui->CommandMemo).addAboveInput(line);
+            MemoLines(self->m_ui->CommandMemo).addAboveInput(line);
         if (opened && !*running)
             self->stepAsideAfterRun();
         else if (opened)
             QMetaObject::invokeMethod(
                 self, [self] { self->stepAsideAfterRun(); }, Qt::QueuedConnection);
     };
-    if (services.desktop)
-        services.desktop->openDocumentLater(command.toStdString(), report);
+    if (m_services.desktop)
+        m_services.desktop->openDocumentLater(command.toStdString(), report);
     else
         report(false);
     *running = false;
@@ -258,6 +258,6 @@ void TMainForm::OpenWebsite(const QString& command)
 void TMainForm::ShowTExtAndCopy(const QString& command)
 {
     log(QStringLiteral("ShowTExtAndCopy: ") + command, 1);
-    MemoLines(ui->CommandMemo).add(command);
+    MemoLines(m_ui->CommandMemo).add(command);
     QGuiApplication::clipboard()->setText(command);
 }

@@ -72,17 +72,17 @@ QString TMainForm::withoutTimeZone(const QString& timeFormat)
 
 QString TMainForm::shortDate(const QDateTime& dt) const
 {
-    return locale.toString(dt.date(), shortDateFormat);
+    return m_locale.toString(dt.date(), m_shortDateFormat);
 }
 
 QString TMainForm::longTime(const QDateTime& dt) const
 {
-    return locale.toString(dt.time(), longTimeFormat);
+    return m_locale.toString(dt.time(), m_longTimeFormat);
 }
 
 QString TMainForm::timestamp() const
 {
-    const QDateTime now = services.now();
+    const QDateTime now = m_services.now();
     const QTime t = now.time();
     // The first second after midnight carries the date alone.
     if (t.hour() == 0 && t.minute() == 0 && t.second() == 0)
@@ -92,28 +92,28 @@ QString TMainForm::timestamp() const
 
 void TMainForm::log(const QString& message, int level)
 {
-    const QString folder = services.logPath.isEmpty() ? AppPath : services.logPath;
+    const QString folder = m_services.logPath.isEmpty() ? AppPath : m_services.logPath;
     const std::string path = (folder + QLatin1String(kLogFile)).toStdString();
     // While the file cannot be written the list is the log's only copy: reading the file back
     // would drop the lines it could not take.
-    if (!logWriteFailed && QFileInfo(folder + QLatin1String(kLogFile)).size() > kLogBytes) {
-        logLines.clear(); // too large to read: started afresh without reading it
-        logBom = false;
-    } else if (!logWriteFailed) {
+    if (!m_logWriteFailed && QFileInfo(folder + QLatin1String(kLogFile)).size() > kLogBytes) {
+        m_logLines.clear(); // too large to read: started afresh without reading it
+        m_logBom = false;
+    } else if (!m_logWriteFailed) {
         try {
             textfile::Lines file = textfile::readLines(path);
-            logLines = std::move(file.lines);
-            logBom = file.bom;
+            m_logLines = std::move(file.lines);
+            m_logBom = file.bom;
         } catch (const std::exception&) {
             // The list keeps what it had; the file is started again from it.
-            logLines.push_back((timestamp() + QStringLiteral("  :  ") + message).toStdString());
+            m_logLines.push_back((timestamp() + QStringLiteral("  :  ") + message).toStdString());
             writeLog(path);
-            logLines.push_back(
+            m_logLines.push_back(
                 (timestamp() + QStringLiteral("  :  Error loading log file")).toStdString());
         }
     }
-    if (logLines.size() > 1000 || byteCount(logLines) > std::size_t(kLogBytes))
-        logLines.clear();
+    if (m_logLines.size() > 1000 || byteCount(m_logLines) > std::size_t(kLogBytes))
+        m_logLines.clear();
     const char* word = nullptr;
     switch (level) {
     case 1:
@@ -129,7 +129,8 @@ void TMainForm::log(const QString& message, int level)
         break;
     }
     if (word)
-        logLines.push_back(boundedLine(timestamp() + QLatin1String(word) + message).toStdString());
+        m_logLines.push_back(
+            boundedLine(timestamp() + QLatin1String(word) + message).toStdString());
     writeLog(path);
     refreshLogView();
 }
@@ -137,13 +138,13 @@ void TMainForm::log(const QString& message, int level)
 void TMainForm::writeLog(const std::string& path)
 {
     try {
-        textfile::writeLines(path, logLines, logBom, textfile::Flush::Atomic);
-        logWriteFailed = false;
+        textfile::writeLines(path, m_logLines, m_logBom, textfile::Flush::Atomic);
+        m_logWriteFailed = false;
     } catch (const std::exception& e) {
         // The launcher goes on: the lines stay in the log view, and the console says once why
         // the file does not get them.
-        if (!logWriteFailed) {
-            logWriteFailed = true;
+        if (!m_logWriteFailed) {
+            m_logWriteFailed = true;
             reportWriteError(QString::fromUtf8(e.what()), false);
         }
     }
@@ -158,48 +159,49 @@ void TMainForm::reportWriteError(const QString& message, bool toLog)
 
 void TMainForm::consoleError(const QString& message)
 {
-    if (!greeted) {
-        pendingErrors.append(message);
+    if (!m_greeted) {
+        m_pendingErrors.append(message);
         return;
     }
-    MemoLines(ui->CommandMemo).addAboveInput(QStringLiteral("Error: ") + message);
+    MemoLines(m_ui->CommandMemo).addAboveInput(QStringLiteral("Error: ") + message);
 }
 
 void TMainForm::refreshLogView()
 {
     // Usually the file holds what the last call showed, and only the new line is added: append
     // it instead of converting and laying out the whole list again.
-    const bool grown = shownLogLines.size() <= logLines.size() &&
-                       std::equal(shownLogLines.begin(), shownLogLines.end(), logLines.begin());
+    const bool grown =
+        m_shownLogLines.size() <= m_logLines.size() &&
+        std::equal(m_shownLogLines.begin(), m_shownLogLines.end(), m_logLines.begin());
     if (grown) {
-        const int first = static_cast<int>(shownLogLines.size());
-        const int added = static_cast<int>(logLines.size()) - first;
+        const int first = static_cast<int>(m_shownLogLines.size());
+        const int added = static_cast<int>(m_logLines.size()) - first;
         if (added == 0)
             return;
-        logModel->insertRows(first, added);
+        m_logModel->insertRows(first, added);
         for (int i = 0; i < added; ++i) {
-            const std::string& line = logLines[static_cast<std::size_t>(first + i)];
-            logModel->setData(logModel->index(first + i), viewText(line));
-            shownLogLines.push_back(line);
+            const std::string& line = m_logLines[static_cast<std::size_t>(first + i)];
+            m_logModel->setData(m_logModel->index(first + i), viewText(line));
+            m_shownLogLines.push_back(line);
         }
         return;
     }
     QStringList items;
-    items.reserve(static_cast<qsizetype>(logLines.size()));
-    for (const std::string& line : logLines)
+    items.reserve(static_cast<qsizetype>(m_logLines.size()));
+    for (const std::string& line : m_logLines)
         items.append(viewText(line));
-    logModel->setStringList(items);
-    shownLogLines = logLines;
+    m_logModel->setStringList(items);
+    m_shownLogLines = m_logLines;
 }
 
 void TMainForm::selectLastLogLine()
 {
-    const int n = logModel->rowCount();
+    const int n = m_logModel->rowCount();
     if (n == 0) {
-        ui->LBlog->setCurrentIndex(QModelIndex());
+        m_ui->LBlog->setCurrentIndex(QModelIndex());
         return;
     }
-    const QModelIndex last = logModel->index(n - 1);
-    ui->LBlog->setCurrentIndex(last);
-    ui->LBlog->scrollTo(last);
+    const QModelIndex last = m_logModel->index(n - 1);
+    m_ui->LBlog->setCurrentIndex(last);
+    m_ui->LBlog->scrollTo(last);
 }

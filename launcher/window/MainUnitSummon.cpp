@@ -19,7 +19,7 @@ const char* const kDefaultHotkey = "Ctrl+Alt+K";
 
 void TMainForm::RegisterHotkey()
 {
-    if (!services.hotkey)
+    if (!m_services.hotkey)
         return;
     // Without a settings object (its file could not be read) the default applies.
     QString text = QLatin1String(kDefaultHotkey);
@@ -36,7 +36,7 @@ void TMainForm::RegisterHotkey()
     const QString name = hotkeytext::toText(combination);
     const QPointer<TMainForm> self(this);
     const auto status =
-        services.hotkey->registerHotkey(combination.modifiers, combination.key, [self] {
+        m_services.hotkey->registerHotkey(combination.modifiers, combination.key, [self] {
             if (!self)
                 return;
             // As any event handler: an error goes to the error report.
@@ -47,7 +47,7 @@ void TMainForm::RegisterHotkey()
             }
         });
     using Status = platform::GlobalHotkey::Status;
-    hotkeyRegistered = status == Status::Registered;
+    m_hotkeyRegistered = status == Status::Registered;
     switch (status) {
     case Status::Registered:
     case Status::NoDesktop:
@@ -78,10 +78,10 @@ void TMainForm::Summon()
         show();
     raise();
     activateWindow();
-    if (services.hotkey)
-        services.hotkey->activateWindow(static_cast<std::uintptr_t>(winId()));
+    if (m_services.hotkey)
+        m_services.hotkey->activateWindow(static_cast<std::uintptr_t>(winId()));
     TextPanelButtonClick();
-    setFocusTo(ui->CommandMemo);
-    ui->CommandMemo->moveCursor(QTextCursor::End);
-    ui->CommandMemo->ensureCursorVisible();
+    setFocusTo(m_ui->CommandMemo);
+    m_ui->CommandMemo->moveCursor(QTextCursor::End);
+    m_ui->CommandMemo->ensureCursorVisible();
 }

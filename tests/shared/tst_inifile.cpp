@@ -31,13 +31,13 @@ class TestIniFile : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir tmp;
+    QTemporaryDir m_tmp;
 
-    std::string path(const QString& name) const { return tmp.filePath(name).toStdString(); }
+    std::string path(const QString& name) const { return m_tmp.filePath(name).toStdString(); }
 
     std::string fixture(const QByteArray& content, const QString& name = "t.ini")
     {
-        QFile f(tmp.filePath(name));
+        QFile f(m_tmp.filePath(name));
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             f.write(content) != content.size())
             qFatal("cannot write fixture");
@@ -51,7 +51,7 @@ class TestIniFile : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(tmp.isValid()); }
+    void initTestCase() { QVERIFY(m_tmp.isValid()); }
 
     void read_data()
     {
@@ -250,7 +250,7 @@ private slots:
     void missingFileOrFolder()
     {
         QFETCH(QString, name);
-        QVERIFY(QDir(tmp.path()).mkpath("folder.ini"));
+        QVERIFY(QDir(m_tmp.path()).mkpath("folder.ini"));
         const TIniFile ini(path(name));
         QCOMPARE(ini.ReadString("s", "a", "DEF"), std::string("DEF"));
         QCOMPARE(ini.ReadInteger("s", "a", 3), 3LL);
@@ -404,7 +404,7 @@ private slots:
     void namesOutsideAnsiCodePage()
     {
         // Letters no ANSI code page holds: read, written and read back through the same name.
-        QVERIFY(QDir(tmp.path()).mkpath("Übung/Ꮶ"));
+        QVERIFY(QDir(m_tmp.path()).mkpath("Übung/Ꮶ"));
         const std::string file = fixture("[system]\r\nwidth=640\r\n", "Übung/Ꮶ/Jörg.sys");
         {
             TIniFile ini(file);
@@ -428,7 +428,7 @@ private slots:
         {
             TIniFile ini(path("never.ini"));
         }
-        QVERIFY(!QFile::exists(tmp.filePath("never.ini")));
+        QVERIFY(!QFile::exists(m_tmp.filePath("never.ini")));
     }
 
     void missingFolderCreated()
@@ -447,17 +447,17 @@ private slots:
             QFAIL("no error");
         } catch (const std::runtime_error& e) {
             QCOMPARE(QString::fromUtf8(e.what()),
-                     QString("Could not create directory \"%1\"").arg(tmp.filePath("plain/sub")));
+                     QString("Could not create directory \"%1\"").arg(m_tmp.filePath("plain/sub")));
         }
         QCOMPARE(contents(path("plain")), QByteArray("not a folder"));
     }
 
     void folderInPlaceOfFile()
     {
-        QVERIFY(QDir(tmp.path()).mkpath("dir.ini/inside"));
+        QVERIFY(QDir(m_tmp.path()).mkpath("dir.ini/inside"));
         TIniFile ini(path("dir.ini"));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, ini.WriteInteger("s", "a", 1));
-        QVERIFY(QFileInfo(tmp.filePath("dir.ini/inside")).isDir());
+        QVERIFY(QFileInfo(m_tmp.filePath("dir.ini/inside")).isDir());
     }
 
     void refusedWrites_data()

@@ -31,13 +31,13 @@ class TestTextFile : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir tmp;
+    QTemporaryDir m_tmp;
 
-    std::string path(const QString& name) const { return tmp.filePath(name).toStdString(); }
+    std::string path(const QString& name) const { return m_tmp.filePath(name).toStdString(); }
 
     std::string fixture(const QByteArray& content, const QString& name)
     {
-        QFile f(tmp.filePath(name));
+        QFile f(m_tmp.filePath(name));
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             f.write(content) != content.size())
             qFatal("cannot write fixture");
@@ -53,7 +53,7 @@ class TestTextFile : public QObject
     // What the folder holds: a write must leave no temporary file behind, also when it fails.
     QStringList entries() const
     {
-        return QDir(tmp.path())
+        return QDir(m_tmp.path())
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
 
@@ -68,7 +68,7 @@ class TestTextFile : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(tmp.isValid()); }
+    void initTestCase() { QVERIFY(m_tmp.isValid()); }
 
     void splitLines_data()
     {
@@ -186,7 +186,7 @@ private slots:
         QFETCH(QString, op);
         QFETCH(QString, name);
         QFETCH(QString, message);
-        QDir(tmp.path()).mkpath("folder/inside");
+        QDir(m_tmp.path()).mkpath("folder/inside");
         fixture("keep", "plain");
         const QStringList before = entries();
 
@@ -197,36 +197,35 @@ private slots:
             else
                 textfile::writeLines(file, {"x"});
         });
-        QCOMPARE(error, message.arg(tmp.filePath(name)));
+        QCOMPARE(error, message.arg(m_tmp.filePath(name)));
         QCOMPARE(entries(), before);
-        QVERIFY(QFileInfo(tmp.filePath("folder/inside")).isDir());
-        QCOMPARE(contents(tmp.filePath("plain")), QByteArray("keep"));
+        QVERIFY(QFileInfo(m_tmp.filePath("folder/inside")).isDir());
+        QCOMPARE(contents(m_tmp.filePath("plain")), QByteArray("keep"));
     }
 
     void errorNamesFullPath()
     {
         // A relative name is reported as the full path, so the user can find the file.
         const QString old = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(tmp.path()));
+        QVERIFY(QDir::setCurrent(m_tmp.path()));
         const QString error = errorOf([] { textfile::readBytes("absent.txt"); });
         QVERIFY(QDir::setCurrent(old));
         QCOMPARE(error, QString("Unable to open file \"%1\": No such file or directory")
-                            .arg(tmp.filePath("absent.txt")));
+                            .arg(m_tmp.filePath("absent.txt")));
     }
 
     void readOnlyTargetUntouched()
     {
-        if (!readOnlyStopsWriting(tmp.filePath("probe.txt")))
+        if (!readOnlyStopsWriting(m_tmp.filePath("probe.txt")))
             QSKIP("permission bits do not stop root; the folder cases in errors() stand in");
         const std::string file = fixture("protected\r\n", "ro.txt");
-        QFile::setPermissions(tmp.filePath("ro.txt"), QFile::ReadOwner | QFile::ReadGroup);
+        QFile::setPermissions(m_tmp.filePath("ro.txt"), QFile::ReadOwner | QFile::ReadGroup);
         const QString error = errorOf([&] { textfile::writeLines(file, {"new"}); });
-        QFile::setPermissions(tmp.filePath("ro.txt"), QFile::ReadOwner | QFile::WriteOwner);
-        QCOMPARE(
-            error,
-            QString("Unable to create file \"%1\": Permission denied").arg(tmp.filePath("ro.txt")));
-        QCOMPARE(contents(tmp.filePath("ro.txt")), QByteArray("protected\r\n"));
-        QFile::remove(tmp.filePath("ro.txt"));
+        QFile::setPermissions(m_tmp.filePath("ro.txt"), QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(error, QString("Unable to create file \"%1\": Permission denied")
+                            .arg(m_tmp.filePath("ro.txt")));
+        QCOMPARE(contents(m_tmp.filePath("ro.txt")), QByteArray("protected\r\n"));
+        QFile::remove(m_tmp.filePath("ro.txt"));
     }
 
     void replaceKeepsPermissions()
@@ -239,11 +238,11 @@ private slots:
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup;
         // The "user" bits depend on who runs the test; compare owner, group and others only.
         const QFile::Permissions mask(0x7777 & ~0x0F00);
-        QVERIFY(QFile::setPermissions(tmp.filePath("perm.txt"), perms));
+        QVERIFY(QFile::setPermissions(m_tmp.filePath("perm.txt"), perms));
         textfile::writeLines(file, {"new"});
-        QCOMPARE(contents(tmp.filePath("perm.txt")), QByteArray("new\r\n"));
-        QCOMPARE(QFile::permissions(tmp.filePath("perm.txt")) & mask, perms);
-        QFile::remove(tmp.filePath("perm.txt"));
+        QCOMPARE(contents(m_tmp.filePath("perm.txt")), QByteArray("new\r\n"));
+        QCOMPARE(QFile::permissions(m_tmp.filePath("perm.txt")) & mask, perms);
+        QFile::remove(m_tmp.filePath("perm.txt"));
     }
 
     void namesOutsideAnsiCodePage_data()
@@ -260,19 +259,19 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(int, flush);
-        QVERIFY(QDir(tmp.path()).mkpath(QFileInfo(name).path()));
+        QVERIFY(QDir(m_tmp.path()).mkpath(QFileInfo(name).path()));
         const std::string file = path(name);
         textfile::writeLines(file, {"one", "zwei"}, false, Flush(flush));
-        QCOMPARE(contents(tmp.filePath(name)), QByteArray("one\r\nzwei\r\n"));
+        QCOMPARE(contents(m_tmp.filePath(name)), QByteArray("one\r\nzwei\r\n"));
         textfile::writeLines(file, {"again"}, true, Flush(flush));
         const textfile::Lines back = textfile::readLines(file);
         QCOMPARE(back.lines, Lines{"again"});
         QVERIFY(back.bom);
-        QVERIFY(QFile::remove(tmp.filePath(name)));
+        QVERIFY(QFile::remove(m_tmp.filePath(name)));
         // A missing file of such a name is named in the error as it is.
         QCOMPARE(errorOf([&] { textfile::readBytes(file); }),
                  QString("Unable to open file \"%1\": No such file or directory")
-                     .arg(tmp.filePath(name)));
+                     .arg(m_tmp.filePath(name)));
     }
 
     void namesNotValidUtf8_data()
@@ -306,7 +305,7 @@ private slots:
         const std::string file = path("large.txt");
         textfile::writeLines(file, lines);
         QCOMPARE(textfile::readLines(file).lines, lines);
-        QFile::remove(tmp.filePath("large.txt"));
+        QFile::remove(m_tmp.filePath("large.txt"));
     }
 };
 

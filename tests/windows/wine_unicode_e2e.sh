@@ -176,12 +176,12 @@ read -r -a arguments <<<"${quiet:$((${#program} + 3))}"
 ! reg_has_key "$RECORD_KEY" || fail "the install record is still there"
 [ ! -e "$LNK" ] || fail "the shortcut is still there"
 tr -d '\r' <"$E2E_TMP/uninstall.out"
-# The running uninstaller is left to the next start of Windows. What stays are the launcher's log
-# and settings: it made them beside itself, no install listed them, and the uninstall removes only
+# The running uninstaller is left to the next start of Windows. What stays are the launcher's log,
+# settings and command history: it made them beside itself, no install listed them, and the uninstall removes only
 # what the install put there.
 "$WINE" wineboot -r >/dev/null 2>&1 || true
 "$WINESERVER" --wait || true
 left=$(cd "$C/Übung" && find . | sort | tr '\n' ' ')
-[ "$left" = ". ./Ꮶ ./Ꮶ/Kestrovane.log ./Ꮶ/Kestrovane.sys " ] ||
+[ "$left" = ". ./Ꮶ ./Ꮶ/Kestrovane.history ./Ꮶ/Kestrovane.log ./Ꮶ/Kestrovane.sys " ] ||
     fail "left after the uninstall: $left"
 note "all checks passed"

@@ -12,32 +12,32 @@ struct Sha256::State
     EVP_MD_CTX* ctx = nullptr;
 };
 
-Sha256::Sha256() : d(new State)
+Sha256::Sha256() : m_state(new State)
 {
-    d->ctx = EVP_MD_CTX_new();
-    if (!d->ctx || EVP_DigestInit_ex(d->ctx, EVP_sha256(), nullptr) != 1) {
-        EVP_MD_CTX_free(d->ctx);
+    m_state->ctx = EVP_MD_CTX_new();
+    if (!m_state->ctx || EVP_DigestInit_ex(m_state->ctx, EVP_sha256(), nullptr) != 1) {
+        EVP_MD_CTX_free(m_state->ctx);
         throw std::bad_alloc();
     }
 }
 
 Sha256::~Sha256()
 {
-    EVP_MD_CTX_free(d->ctx);
+    EVP_MD_CTX_free(m_state->ctx);
 }
 
 void Sha256::add(const void* data, std::size_t count)
 {
     if (count > 0)
-        EVP_DigestUpdate(d->ctx, data, count);
+        EVP_DigestUpdate(m_state->ctx, data, count);
 }
 
 std::string Sha256::finish()
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    EVP_DigestFinal_ex(d->ctx, digest, &length);
-    EVP_DigestInit_ex(d->ctx, EVP_sha256(), nullptr);
+    EVP_DigestFinal_ex(m_state->ctx, digest, &length);
+    EVP_DigestInit_ex(m_state->ctx, EVP_sha256(), nullptr);
     return std::string(reinterpret_cast<const char*>(digest), length);
 }
 

@@ -90,8 +90,8 @@ class TestPayload : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir tmp;
-    QString path(const QString& name) const { return tmp.filePath(name); }
+    QTemporaryDir m_tmp;
+    QString path(const QString& name) const { return m_tmp.filePath(name); }
     // <folder>/Kestrovane-setup.exe = program + zip of the members.
     QString singleFile(const std::vector<Member>& members, const QString& folder = "single")
     {
@@ -104,7 +104,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(tmp.isValid()); }
+    void initTestCase() { QVERIFY(m_tmp.isValid()); }
 
     void withoutPayload_data()
     {

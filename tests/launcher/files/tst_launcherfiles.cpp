@@ -8,8 +8,8 @@ class TestLauncherFiles : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir dir;
-    QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
+    QTemporaryDir m_dir;
+    QString path(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }
     platform::LauncherFolders packaged() const
     {
         platform::LauncherFolders f;
@@ -33,9 +33,9 @@ private:
 private slots:
     void init()
     {
-        QVERIFY(dir.isValid());
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
+        QVERIFY(m_dir.isValid());
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
         write(path(QStringLiteral("sample.clip")), "[Commands]\r\nhome=site;x\r\n");
         QFile(path(QStringLiteral("sample.clip"))).setPermissions(QFileDevice::ReadOwner);
     }

@@ -64,13 +64,13 @@ class TestSingleInstance : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir tmp;
-    QString runtime;
-    QString home;
+    QTemporaryDir m_tmp;
+    QString m_runtime;
+    QString m_home;
 
     QString folder(const QString& name) const
     {
-        const QString path = tmp.path() + QLatin1Char('/') + name;
+        const QString path = m_tmp.path() + QLatin1Char('/') + name;
         QDir().mkpath(path);
         return path;
     }
@@ -79,7 +79,7 @@ class TestSingleInstance : public QObject
     {
         QProcess p;
         p.start(QCoreApplication::applicationFilePath(),
-                {mode, dir, home, runtime, QString::number(waitMs)});
+                {mode, dir, m_home, m_runtime, QString::number(waitMs)});
         // Served by this process's event loop while the other one waits for the answer.
         if (!p.waitForStarted(10000))
             return -1;
@@ -93,9 +93,9 @@ class TestSingleInstance : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(tmp.isValid());
-        runtime = folder(QStringLiteral("runtime"));
-        home = folder(QStringLiteral("home"));
+        QVERIFY(m_tmp.isValid());
+        m_runtime = folder(QStringLiteral("runtime"));
+        m_home = folder(QStringLiteral("home"));
         qunsetenv("XDG_CACHE_HOME"); // the private folder's place is then the home's
     }
 
@@ -124,9 +124,9 @@ private slots:
         folder(QStringLiteral("app"));
         folder(QStringLiteral("app2"));
         folder(QStringLiteral("App"));
-        QFile::link(tmp.path() + QStringLiteral("/app"), tmp.path() + QStringLiteral("/link"));
-        const QString nameA = SingleInstance::baseName(tmp.path() + QLatin1Char('/') + a, home);
-        const QString nameB = SingleInstance::baseName(tmp.path() + QLatin1Char('/') + b, home);
+        QFile::link(m_tmp.path() + QStringLiteral("/app"), m_tmp.path() + QStringLiteral("/link"));
+        const QString nameA = SingleInstance::baseName(m_tmp.path() + QLatin1Char('/') + a, m_home);
+        const QString nameB = SingleInstance::baseName(m_tmp.path() + QLatin1Char('/') + b, m_home);
         QTEST(nameA == nameB, "same");
         QVERIFY(nameA.startsWith(QLatin1String("Kestrovane-")));
         QCOMPARE(nameA.size(), 11 + 32);
@@ -135,19 +135,19 @@ private slots:
     void otherUserOtherName()
     {
         const QString app = folder(QStringLiteral("app"));
-        QVERIFY(SingleInstance::baseName(app, home) !=
+        QVERIFY(SingleInstance::baseName(app, m_home) !=
                 SingleInstance::baseName(app, folder(QStringLiteral("home2"))));
     }
 
     void namesPlacedInTheRuntimeFolder()
     {
-        SingleInstance inRuntime(folder(QStringLiteral("app")), home, runtime);
-        QCOMPARE(QFileInfo(inRuntime.serverName()).absolutePath(), runtime);
+        SingleInstance inRuntime(folder(QStringLiteral("app")), m_home, m_runtime);
+        QCOMPARE(QFileInfo(inRuntime.serverName()).absolutePath(), m_runtime);
         QCOMPARE(inRuntime.lockFileName(), inRuntime.serverName() + QStringLiteral(".lock"));
         // No usable runtime folder: a private folder in the home, never a shared name.
         for (const QString& none : {QString(), QStringLiteral("relative/dir")}) {
-            SingleInstance noRuntime(folder(QStringLiteral("app")), home, none);
-            const QString place = home + QStringLiteral("/.cache/Kestrovane");
+            SingleInstance noRuntime(folder(QStringLiteral("app")), m_home, none);
+            const QString place = m_home + QStringLiteral("/.cache/Kestrovane");
             QCOMPARE(QFileInfo(noRuntime.serverName()).absolutePath(), place);
             QCOMPARE(noRuntime.lockFileName(), noRuntime.serverName() + QStringLiteral(".lock"));
             QCOMPARE(QFileInfo(place).permissions() & 0x7777,
@@ -164,13 +164,13 @@ private slots:
         const QString app = folder(QStringLiteral("app"));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
         const QString named =
-            QFileInfo(SingleInstance(app, home, QString()).lockFileName()).absolutePath();
+            QFileInfo(SingleInstance(app, m_home, QString()).lockFileName()).absolutePath();
         qputenv("XDG_CACHE_HOME", "relative/cache");
         const QString relative =
-            QFileInfo(SingleInstance(app, home, QString()).lockFileName()).absolutePath();
+            QFileInfo(SingleInstance(app, m_home, QString()).lockFileName()).absolutePath();
         qunsetenv("XDG_CACHE_HOME");
         QCOMPARE(named, cache + QStringLiteral("/Kestrovane"));
-        QCOMPARE(relative, home + QStringLiteral("/.cache/Kestrovane"));
+        QCOMPARE(relative, m_home + QStringLiteral("/.cache/Kestrovane"));
     }
 
     // The private folder was there before, but not as the user's own private folder (another
@@ -227,7 +227,7 @@ private slots:
     void idleClientsAreDropped()
     {
         const QString app = folder(QStringLiteral("idle"));
-        SingleInstance first(app, home, runtime);
+        SingleInstance first(app, m_home, m_runtime);
         QCOMPARE(first.claim(), SingleInstance::Claim::First);
         QVERIFY(first.listen());
         QSignalSpy summoned(&first, &SingleInstance::summoned);
@@ -257,7 +257,7 @@ private slots:
     void secondStartHandsOver()
     {
         const QString app = folder(QStringLiteral("handover"));
-        SingleInstance first(app, home, runtime);
+        SingleInstance first(app, m_home, m_runtime);
         QCOMPARE(first.claim(), SingleInstance::Claim::First);
         QVERIFY(first.listen());
         QSignalSpy summoned(&first, &SingleInstance::summoned);
@@ -275,7 +275,7 @@ private slots:
         QString out;
         QCOMPARE(second(QStringLiteral("--claim-and-die"), app, 3000, &out), 0);
         QCOMPARE(out, QStringLiteral("listening\n"));
-        SingleInstance next(app, home, runtime);
+        SingleInstance next(app, m_home, m_runtime);
         QVERIFY(QFileInfo::exists(next.lockFileName()));
         QVERIFY(QFileInfo::exists(next.serverName()));
 
@@ -290,7 +290,7 @@ private slots:
     void holderThatDoesNotAnswer()
     {
         const QString app = folder(QStringLiteral("silent"));
-        SingleInstance holder(app, home, runtime);
+        SingleInstance holder(app, m_home, m_runtime);
         QCOMPARE(holder.claim(), SingleInstance::Claim::First);
         QCOMPARE(second(QStringLiteral("--claim"), app, 300), 11);
     }
@@ -299,7 +299,7 @@ private slots:
     void lockCannotBeMade()
     {
         const QString app = folder(QStringLiteral("nolock"));
-        SingleInstance instance(app, home, runtime);
+        SingleInstance instance(app, m_home, m_runtime);
         QVERIFY(QDir().mkpath(instance.lockFileName()));
         QCOMPARE(instance.claim(300), SingleInstance::Claim::Alone);
     }
@@ -308,7 +308,7 @@ private slots:
     void otherRequestsIgnored()
     {
         const QString app = folder(QStringLiteral("noise"));
-        SingleInstance first(app, home, runtime);
+        SingleInstance first(app, m_home, m_runtime);
         QCOMPARE(first.claim(), SingleInstance::Claim::First);
         QVERIFY(first.listen());
         QSignalSpy summoned(&first, &SingleInstance::summoned);
