@@ -35,7 +35,10 @@ public:
     }
     void shellOpen(const std::string&) override {}
     bool openDocument(const std::string& text) override { return !text.empty(); }
-    void shellOpenLater(const std::string&) override {}
+    void shellOpenLater(const std::string&, std::function<void(const std::string&)> done) override
+    {
+        done({});
+    }
     void openDocumentLater(const std::string& text, std::function<void(bool)> done) override
     {
         done(!text.empty());

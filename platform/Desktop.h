@@ -28,8 +28,10 @@ public:
     // The same two without holding the caller: whatever may take time (asking the desktop for
     // a handler, with a time limit) runs off the caller's thread; the opening itself and done
     // come back on the caller's thread, through its event loop. Where nothing takes time, they
-    // are done at once.
-    virtual void shellOpenLater(const std::string& command) = 0;
+    // are done at once. shellOpenLater's done gets an empty text when the program started or the
+    // document opened, else why not ("no such program, file or folder").
+    virtual void shellOpenLater(const std::string& command,
+                                std::function<void(const std::string& failure)> done) = 0;
     virtual void openDocumentLater(const std::string& text, std::function<void(bool)> done) = 0;
 };
 

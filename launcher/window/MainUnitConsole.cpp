@@ -223,8 +223,31 @@ void TMainForm::LoadIniKeysToMemo()
 void TMainForm::RunExternalApplication(const QString& command)
 {
     log(QStringLiteral("RunExternalApplication: ") + command, 1);
+    const QPointer<TMainForm> self(this);
+    auto running = std::make_shared<bool>(true); // still inside this command
+    const auto report = [self, command, running](const std::string& failure) {
+        if (!self)
+            return;
+        if (failure.empty()) {
+            if (*running)
+                QMetaObject::invokeMethod(
+                    self, [self] { self->stepAsideAfterRun(); }, Qt::QueuedConnection);
+            else
+                self->stepAsideAfterRun();
+            return;
+        }
+        // A command that cannot start says so, as an address that cannot open does.
+        const QString line = QStringLiteral("Failed to run: ") + command + QStringLiteral(" (") +
+                             QString::fromStdString(failure) + QLatin1Char(')');
+        self->log(line, 2);
+        if (*running)
+            MemoLines(self->m_ui->CommandMemo).add(line);
+        else
+            MemoLines(self->m_ui->CommandMemo).addAboveInput(line);
+    };
     if (m_services.desktop)
-        m_services.desktop->shellOpenLater(command.toStdString());
+        m_services.desktop->shellOpenLater(command.toStdString(), report);
+    *running = false;
 }
 
 void TMainForm::OpenWebsite(const QString& command)

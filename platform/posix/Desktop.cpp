@@ -24,7 +24,8 @@ public:
     bool userName(std::string& name) override;
     void shellOpen(const std::string& command) override;
     bool openDocument(const std::string& text) override;
-    void shellOpenLater(const std::string& command) override;
+    void shellOpenLater(const std::string& command,
+                        std::function<void(const std::string&)> done) override;
     void openDocumentLater(const std::string& text, std::function<void(bool)> done) override;
 };
 
@@ -33,18 +34,19 @@ QString fromUtf8(const std::string& s)
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-void carryOut(const posix::OpenAction& action)
+// Empty when it started or opened, else why not.
+std::string carryOut(const posix::OpenAction& action)
 {
     switch (action.kind) {
     case posix::OpenAction::Start:
-        QProcess::startDetached(action.program, {});
-        break;
+        return QProcess::startDetached(action.program, {}) ? std::string()
+                                                           : "the program could not be started";
     case posix::OpenAction::Open:
-        QDesktopServices::openUrl(action.url);
-        break;
+        return QDesktopServices::openUrl(action.url) ? std::string() : "no program opened it";
     case posix::OpenAction::Nothing:
         break;
     }
+    return "no such program, file, folder or address";
 }
 
 // Runs decide off the calling thread, then then(result) on the application's thread.
@@ -94,10 +96,13 @@ bool PosixDesktop::openDocument(const std::string& text)
     return url.isValid() && QDesktopServices::openUrl(url);
 }
 
-void PosixDesktop::shellOpenLater(const std::string& command)
+void PosixDesktop::shellOpenLater(const std::string& command,
+                                  std::function<void(const std::string&)> done)
 {
     const QString text = fromUtf8(command);
-    decideLater<posix::OpenAction>([text] { return posix::decideShellOpen(text); }, &carryOut);
+    decideLater<posix::OpenAction>(
+        [text] { return posix::decideShellOpen(text); },
+        [done = std::move(done)](const posix::OpenAction& action) { done(carryOut(action)); });
 }
 
 void PosixDesktop::openDocumentLater(const std::string& text, std::function<void(bool)> done)

@@ -20,9 +20,15 @@ class WindowsDesktop : public Desktop
 {
 public:
     bool userName(std::string& name) override;
+    // Empty when the shell took it, else the system's reason.
+    static std::string open(const std::string& command);
     void shellOpen(const std::string& command) override;
     bool openDocument(const std::string& text) override;
-    void shellOpenLater(const std::string& command) override { shellOpen(command); }
+    void shellOpenLater(const std::string& command,
+                        std::function<void(const std::string&)> done) override
+    {
+        done(open(command));
+    }
     void openDocumentLater(const std::string& text, std::function<void(bool)> done) override
     {
         done(openDocument(text));
@@ -42,9 +48,28 @@ bool WindowsDesktop::userName(std::string& name)
     return true;
 }
 
+std::string WindowsDesktop::open(const std::string& command)
+{
+    const std::wstring file = toWide(command);
+    if (file.empty()) {
+        return "no such program, file, folder or address";
+    }
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    // The launcher says what went wrong itself: no box of the shell's.
+    info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (ShellExecuteExW(&info)) {
+        return std::string();
+    }
+    return systemMessage(HRESULT_FROM_WIN32(GetLastError()));
+}
+
 void WindowsDesktop::shellOpen(const std::string& command)
 {
-    ShellExecuteW(nullptr, L"open", toWide(command).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    open(command);
 }
 
 bool WindowsDesktop::openDocument(const std::string& text)

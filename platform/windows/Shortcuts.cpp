@@ -35,23 +35,6 @@ public:
     bool removeMenuEntry(const MenuEntry& entry) override;
 };
 
-std::string systemMessage(HRESULT result)
-{
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message = length != 0 && text != nullptr ? toUtf8(text) : std::string();
-    LocalFree(text);
-    while (!message.empty() && (message.back() == '.' || message.back() == ' ' ||
-                                message.back() == '\r' || message.back() == '\n')) {
-        message.pop_back();
-    }
-    char code[32];
-    std::snprintf(code, sizeof code, "error 0x%08lX", static_cast<unsigned long>(result));
-    return message.empty() ? std::string(code) : message + " (" + code + ")";
-}
-
 void checkShellLink(HRESULT result)
 {
     if (FAILED(result)) {

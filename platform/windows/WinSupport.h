@@ -14,6 +14,7 @@
 
 #include "windows/Utf16.h"
 
+#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -29,6 +30,24 @@ inline std::wstring toWide(const std::string& text)
 inline std::string toUtf8(const wchar_t* text)
 {
     return utf16::toUtf8(std::wstring_view(text));
+}
+
+// The system's text for an error code, with the code: "Access is denied (error 0x00000005)".
+inline std::string systemMessage(HRESULT result)
+{
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = length != 0 && text != nullptr ? toUtf8(text) : std::string();
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '.' || message.back() == ' ' ||
+                                message.back() == '\r' || message.back() == '\n')) {
+        message.pop_back();
+    }
+    char code[32];
+    std::snprintf(code, sizeof code, "error 0x%08lX", static_cast<unsigned long>(result));
+    return message.empty() ? std::string(code) : message + " (" + code + ")";
 }
 
 inline bool isSeparator(char c)

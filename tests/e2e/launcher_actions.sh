@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The external actions and the clip editor of the real program, with a recording xdg-open first
 # on PATH: "site" hands an address to the desktop's handler (and the window then steps aside until
-# the hotkey) but refuses a bare word without calling it, a mistyped "run" opens nothing, and a UTF-16 clips file saved without edits keeps
-# its bytes and still answers its words.
+# the hotkey) but refuses a bare word without calling it, a mistyped "run" opens nothing and says
+# so, and a UTF-16 clips file saved without edits keeps its bytes and still answers its words.
 # Usage: launcher_actions.sh <Kestrovane binary> <kv_wm_close binary> <output folder>
 source "$(dirname "$0")/lib.sh"
 BIN=$1
@@ -92,7 +92,7 @@ wait_until 10 sh -c 'timeout 5 xclip -o -selection clipboard | grep -q "Failed t
     fail "no \"Failed to open: nosuchword\" in the console: $(clipboard || true)"
 console=$(clipboard; echo .)
 console=${console%.}
-want=$(printf 'nosite\nFailed to open: nosuchword\ngoodsite\nOpening: https://example.org/kv-e2e\ntypo\nword\n%s\n' \
+want=$(printf 'nosite\nFailed to open: nosuchword\ngoodsite\nOpening: https://example.org/kv-e2e\ntypo\nFailed to run: fierfox (no such program, file, folder or address)\nword\n%s\n' \
     "$WORD_TEXT"; echo .)
 [[ $console == *"${want%.}" ]] || fail "console text:
 $console"

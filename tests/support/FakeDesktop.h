@@ -16,6 +16,7 @@ struct DesktopCalls
     std::vector<std::string> shellOpened; // shellOpen, shellOpenLater
     std::vector<std::string> documents;   // openDocument, openDocumentLater
     bool acceptDocuments = true;          // the handler's answer for a text that is not empty
+    std::string runFailure;               // shellOpenLater's answer: empty, it started
     bool knowsUser = true;
     std::string user = "tester";
 };
@@ -44,7 +45,12 @@ public:
         calls->documents.push_back(text);
         return !text.empty() && calls->acceptDocuments;
     }
-    void shellOpenLater(const std::string& command) override { shellOpen(command); }
+    void shellOpenLater(const std::string& command,
+                        std::function<void(const std::string&)> done) override
+    {
+        shellOpen(command);
+        done(calls->runFailure);
+    }
     void openDocumentLater(const std::string& text, std::function<void(bool)> done) override
     {
         done(openDocument(text));

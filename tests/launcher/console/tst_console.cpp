@@ -451,6 +451,19 @@ private slots:
                                                               "\nhi\nHello there!\n"));
     }
 
+    // A command that cannot start says so, with the reason, and logs it.
+    void runFailureSaysWhy()
+    {
+        Launcher l;
+        l.calls->runFailure = "no such program, file, folder or address";
+        l.start("[Commands]\r\nn=run;notepad.exe\r\n");
+        l.enter("n");
+        const QString line =
+            QStringLiteral("Failed to run: notepad.exe (no such program, file, folder or address)");
+        QCOMPARE(afterGreeting(l), QStringLiteral("n\n") + line + QStringLiteral("\n"));
+        QCOMPARE(l.logEntries().last(), QStringLiteral("Error: ") + line);
+    }
+
     void siteRefused()
     {
         Launcher l;

@@ -275,11 +275,13 @@ private slots:
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<bool>("withHotkey");
         QTest::addColumn<QString>("word");
-        QTest::addColumn<bool>("accepted"); // the desktop opens the address
+        QTest::addColumn<bool>("accepted"); // the desktop opens the address, starts the program
         QTest::addColumn<bool>("hides");
         QTest::newRow("site opened") << QByteArray() << true << "w" << true << true;
         QTest::newRow("site refused") << QByteArray() << true << "w" << false << false;
         QTest::newRow("text") << QByteArray() << true << "t" << true << false;
+        QTest::newRow("program started") << QByteArray() << true << "r" << true << true;
+        QTest::newRow("program not started") << QByteArray() << true << "r" << false << false;
         QTest::newRow("built-in word") << QByteArray() << true << "hi" << true << false;
         QTest::newRow("hideafterrun=0")
             << QByteArray("[system]\r\nhideafterrun=0\r\n") << true << "w" << true << false;
@@ -298,7 +300,10 @@ private slots:
         if (withHotkey)
             l.hotkey = std::make_shared<kit::HotkeyCalls>();
         l.calls->acceptDocuments = accepted;
-        TMainForm* f = l.start("[Commands]\r\nw=site;https://example.org\r\nt=text;note\r\n");
+        if (!accepted)
+            l.calls->runFailure = "no such program, file, folder or address";
+        TMainForm* f =
+            l.start("[Commands]\r\nw=site;https://example.org\r\nt=text;note\r\nr=run;prog\r\n");
         l.enter(word);
         QCoreApplication::processEvents();
         QCOMPARE(!f->isVisible(), hides);
