@@ -14,6 +14,13 @@ struct PrivatePlace
 // Linux: $XDG_CACHE_HOME/Kestrovane (when that is absolute) or <home>/.cache/Kestrovane, made
 // with mode 0700; one that is not a folder of the user's own with that mode is refused and made
 // again.
+// $XDG_CACHE_HOME serves only when it is a folder of the user's own that no one else may write;
+// else <home>/.cache. A refused folder leaves nothing behind where it could not be put aside.
 PrivatePlace privateRuntimePlace(const std::string& home);
+
+// The runtime folder ($XDG_RUNTIME_DIR) when the user alone can enter it: an absolute path to a
+// real folder of the user's own with no rights for others (Linux); empty otherwise, and the
+// private place serves. Windows has no owner to check here: the value as given.
+std::string privateRuntimeDir(const std::string& runtimeDir);
 
 } // namespace platform

@@ -19,7 +19,9 @@ LauncherHandOver::LauncherHandOver(const QString& program, const QString& appNam
     // Named as the launcher names them from its own folder, home and runtime folder.
     const instancechannel::Location at = instancechannel::location(
         QFileInfo(program).absolutePath(), QDir::homePath(),
-        qEnvironmentVariable("XDG_RUNTIME_DIR"), [](const QString& home) -> std::optional<QString> {
+        QString::fromStdString(
+            platform::privateRuntimeDir(qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString())),
+        [](const QString& home) -> std::optional<QString> {
             const platform::PrivatePlace place = platform::privateRuntimePlace(home.toStdString());
             if (!place.ok)
                 return std::nullopt;

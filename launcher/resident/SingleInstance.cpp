@@ -27,8 +27,11 @@ SingleInstance::SingleInstance(const QString& folder, const QString& home,
     : QObject(parent)
 {
     // Setup finds them the same way, to reach the launcher of an install folder.
+    // A runtime folder that others could enter is no place for them: another user could make
+    // the lock and socket first.
     const instancechannel::Location at = instancechannel::location(
-        folder, home, runtimeDir, [](const QString& home) -> std::optional<QString> {
+        folder, home, QString::fromStdString(platform::privateRuntimeDir(runtimeDir.toStdString())),
+        [](const QString& home) -> std::optional<QString> {
             const platform::PrivatePlace place = platform::privateRuntimePlace(home.toStdString());
             if (!place.ok)
                 return std::nullopt;

@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -17,6 +18,15 @@ bool isPrivate(const std::string& path)
     struct stat st = {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
            (st.st_mode & 0777) == 0700;
+}
+
+// A folder of the user's own (links followed: the user chose the name) that no one else may
+// write, so that no one else can replace what is in it.
+bool isOwnFolder(const std::string& path)
+{
+    struct stat st = {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 022) == 0;
 }
 
 // Moves whatever stands at path out of the way (it may hold another user's files), or removes
@@ -34,7 +44,10 @@ bool clearAway(const std::string& path)
     if (!::mkdtemp(&aside[0]))
         return false;
     const std::string target = aside + "/old";
-    return ::rename(path.c_str(), target.c_str()) == 0;
+    if (::rename(path.c_str(), target.c_str()) == 0)
+        return true;
+    ::rmdir(aside.c_str()); // not put aside (another user's, in a folder others share): no debris
+    return false;
 }
 
 } // namespace
@@ -45,23 +58,36 @@ PrivatePlace privateRuntimePlace(const std::string& home)
     if (home.empty() || home[0] != '/')
         return place;
     // The user's cache folder as the base directory rules name it: $XDG_CACHE_HOME when it is an
-    // absolute path, else <home>/.cache.
+    // absolute path to a folder of the user's own, else <home>/.cache.
     const char* xdg = std::getenv("XDG_CACHE_HOME");
-    const std::string cache = xdg && xdg[0] == '/' ? std::string(xdg) : home + "/.cache";
-    ::mkdir(cache.c_str(), 0700); // an existing one stays as the user keeps it
-    const std::string folder = cache + "/Kestrovane";
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            return place;
-        if (isPrivate(folder)) {
-            place.ok = true;
-            place.folder = folder;
-            return place;
+    std::vector<std::string> caches;
+    if (xdg && xdg[0] == '/')
+        caches.emplace_back(xdg);
+    caches.push_back(home + "/.cache");
+    for (const std::string& cache : caches) {
+        ::mkdir(cache.c_str(), 0700); // an existing one stays as the user keeps it
+        if (!isOwnFolder(cache))
+            continue;
+        const std::string folder = cache + "/Kestrovane";
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+                break;
+            if (isPrivate(folder)) {
+                place.ok = true;
+                place.folder = folder;
+                return place;
+            }
+            if (!clearAway(folder))
+                break;
         }
-        if (!clearAway(folder))
-            return place;
     }
     return place;
+}
+
+std::string privateRuntimeDir(const std::string& runtimeDir)
+{
+    return !runtimeDir.empty() && runtimeDir[0] == '/' && isPrivate(runtimeDir) ? runtimeDir
+                                                                                : std::string();
 }
 
 } // namespace platform

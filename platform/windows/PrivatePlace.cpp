@@ -10,4 +10,9 @@ PrivatePlace privateRuntimePlace(const std::string&)
     return place;
 }
 
+std::string privateRuntimeDir(const std::string& runtimeDir)
+{
+    return runtimeDir;
+}
+
 } // namespace platform

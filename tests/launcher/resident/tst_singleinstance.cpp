@@ -95,6 +95,9 @@ private slots:
     {
         QVERIFY(m_tmp.isValid());
         m_runtime = folder(QStringLiteral("runtime"));
+        // As the system makes it: the user's own, no rights for others.
+        QVERIFY(QFile::setPermissions(m_runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner));
         m_home = folder(QStringLiteral("home"));
         qunsetenv("XDG_CACHE_HOME"); // the private folder's place is then the home's
     }
@@ -154,6 +157,71 @@ private slots:
                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
                          QFile::WriteUser | QFile::ExeUser);
         }
+    }
+
+    // A runtime folder that others could enter is passed over for the private place: another
+    // user could make the lock and socket there first.
+    void runtimeFolderOnlyWhenPrivate_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("open to all") << "mode";
+        QTest::newRow("a link to the user's own") << "link";
+        QTest::newRow("another user's") << "owner";
+    }
+    void runtimeFolderOnlyWhenPrivate()
+    {
+        QFETCH(QString, kind);
+        QString runtime = folder(QStringLiteral("runtime-") + kind);
+        if (kind == QLatin1String("mode")) {
+            QVERIFY(QFile::setPermissions(runtime, QFileDevice::Permissions(0x7777)));
+        } else if (kind == QLatin1String("link")) {
+            const QString link = runtime + QStringLiteral("-link");
+            QVERIFY(QFile::link(m_runtime, link));
+            runtime = link;
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("giving a folder to another user needs root");
+            QVERIFY(QFile::setPermissions(
+                runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+            QCOMPARE(::chown(QFile::encodeName(runtime).constData(), 65534, 65534), 0);
+        }
+        SingleInstance instance(folder(QStringLiteral("app")), m_home, runtime);
+        QCOMPARE(QFileInfo(instance.lockFileName()).absolutePath(),
+                 m_home + QStringLiteral("/.cache/Kestrovane"));
+    }
+
+    // A named cache folder that others share, or one whose Kestrovane folder another user made
+    // first: the home's cache serves instead, and nothing is left behind in the shared one.
+    void sharedNamedCacheIsPassedOver_data()
+    {
+        QTest::addColumn<bool>("takenByOther"); // else: the cache folder itself is open to all
+        QTest::newRow("cache open to all") << false;
+        QTest::newRow("Kestrovane folder of another user") << true;
+    }
+    void sharedNamedCacheIsPassedOver()
+    {
+        QFETCH(bool, takenByOther);
+        if (takenByOther && ::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        const QString shared = folder(QStringLiteral("shared-cache-%1").arg(takenByOther));
+        const QString userHome = folder(QStringLiteral("home-shared-%1").arg(takenByOther));
+        if (takenByOther) {
+            // Sticky and open to all, as /tmp: the user cannot move another user's folder aside.
+            QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+            const QString theirs = shared + QStringLiteral("/Kestrovane");
+            QVERIFY(QDir().mkpath(theirs));
+            QCOMPARE(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+            QCOMPARE(::chown(QFile::encodeName(shared).constData(), 65534, 65534), 0);
+        } else {
+            QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+        }
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(shared));
+        const QString lock =
+            SingleInstance(folder(QStringLiteral("app")), userHome, QString()).lockFileName();
+        qunsetenv("XDG_CACHE_HOME");
+        QCOMPARE(QFileInfo(lock).absolutePath(), userHome + QStringLiteral("/.cache/Kestrovane"));
+        QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 takenByOther ? QStringList{QStringLiteral("Kestrovane")} : QStringList{});
     }
 
     // The user's own cache folder, when named, holds the private folder; a relative name is not
