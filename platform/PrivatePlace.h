@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -22,5 +23,12 @@ PrivatePlace privateRuntimePlace(const std::string& home);
 // real folder of the user's own with no rights for others (Linux); empty otherwise, and the
 // private place serves. Windows has no owner to check here: the value as given.
 std::string privateRuntimeDir(const std::string& runtimeDir);
+
+// Every private place where a launcher of this user may have put its channel, whatever the
+// environment it was started with: the runtime folder given, the user's runtime folder as the
+// system makes it (/run/user/<uid>), the named and the home's cache places (Linux); only those
+// that exist and are private, none is made. Windows: none, its names follow from the user alone.
+std::vector<std::string> possibleRuntimePlaces(const std::string& home,
+                                               const std::string& runtimeDir);
 
 } // namespace platform

@@ -42,6 +42,48 @@ SingleInstance::SingleInstance(const QString& folder, const QString& home,
     m_serverName = at.serverName;
     m_lockFileName = at.lockFileName;
     m_lock = std::make_unique<QLockFile>(m_lockFileName);
+    // A launcher of the same folder started with another environment may hold its channel in
+    // another of the user's places: every start looks there too, so that one folder has one.
+    const QString base = instancechannel::baseName(folder, home);
+    const QString mine = QFileInfo(m_serverName).absolutePath();
+    for (const std::string& place :
+         platform::possibleRuntimePlaces(home.toStdString(), runtimeDir.toStdString())) {
+        const QString dir = QString::fromStdString(place);
+        if (dir == mine)
+            continue;
+        m_elsewhere.push_back({dir + QLatin1Char('/') + base,
+                               dir + QLatin1Char('/') + base + QStringLiteral(".lock")});
+    }
+}
+
+bool SingleInstance::handOverElsewhere()
+{
+    for (const Place& other : m_elsewhere) {
+        QLockFile lock(other.lockFileName);
+        lock.setStaleLockTime(0);
+        if (lock.tryLock(0)) {
+            lock.unlock(); // nobody there (a stale lock goes)
+            continue;
+        }
+        if (lock.error() == QLockFile::LockFailedError && summon(other.serverName))
+            return true;
+    }
+    return false;
+}
+
+bool SingleInstance::summon(const QString& serverName)
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    if (!socket.waitForConnected(100))
+        return false;
+    platform::allowForegroundHandOver();
+    socket.write(instancechannel::summonRequest());
+    socket.waitForBytesWritten(1000);
+    // The running launcher closes the connection once it has come to the front.
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(1000);
+    return true;
 }
 
 QString SingleInstance::executableFolder()
@@ -68,21 +110,16 @@ SingleInstance::Claim SingleInstance::claim(int waitMs)
     m_lock->setStaleLockTime(0);
     const QDeadlineTimer deadline(waitMs);
     for (;;) {
-        if (m_lock->tryLock(0))
-            return Claim::First;
-        if (m_lock->error() != QLockFile::LockFailedError)
-            return Claim::Alone;
-        QLocalSocket socket;
-        socket.connectToServer(m_serverName);
-        if (socket.waitForConnected(100)) {
-            platform::allowForegroundHandOver();
-            socket.write(instancechannel::summonRequest());
-            socket.waitForBytesWritten(1000);
-            // The running launcher closes the connection once it has come to the front.
-            if (socket.state() != QLocalSocket::UnconnectedState)
-                socket.waitForDisconnected(1000);
+        if (m_lock->tryLock(0)) {
+            if (!handOverElsewhere())
+                return Claim::First;
+            m_lock->unlock();
             return Claim::HandedOver;
         }
+        if (m_lock->error() != QLockFile::LockFailedError)
+            return Claim::Alone;
+        if (summon(m_serverName))
+            return Claim::HandedOver;
         if (deadline.hasExpired())
             return Claim::Alone;
         QThread::msleep(20);

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
@@ -54,6 +55,16 @@ signals:
     void closeRequested();
 
 private:
+    struct Place
+    {
+        QString serverName;
+        QString lockFileName;
+    };
+    // Asks the launcher at serverName to come to the front; false when none answers.
+    static bool summon(const QString& serverName);
+    // True when a launcher of this folder holds its channel in another place and took the
+    // request to come to the front.
+    bool handOverElsewhere();
     void serve(QLocalSocket* socket);
     // One line from a client (without its line break). Requests to come are added here.
     void handle(const QByteArray& request, QLocalSocket* socket);
@@ -62,5 +73,6 @@ private:
     QString m_serverName;
     QString m_lockFileName;
     std::unique_ptr<QLockFile> m_lock;
+    std::vector<Place> m_elsewhere; // the other places a launcher of this folder may be
     QLocalServer* m_server = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "PrivatePlace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,27 @@ std::string privateRuntimeDir(const std::string& runtimeDir)
 {
     return !runtimeDir.empty() && runtimeDir[0] == '/' && isPrivate(runtimeDir) ? runtimeDir
                                                                                 : std::string();
+}
+
+std::vector<std::string> possibleRuntimePlaces(const std::string& home,
+                                               const std::string& runtimeDir)
+{
+    std::vector<std::string> candidates;
+    if (!runtimeDir.empty())
+        candidates.push_back(runtimeDir);
+    candidates.push_back("/run/user/" + std::to_string(::geteuid()));
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && xdg[0] == '/')
+        candidates.push_back(std::string(xdg) + "/Kestrovane");
+    if (!home.empty() && home[0] == '/')
+        candidates.push_back(home + "/.cache/Kestrovane");
+    std::vector<std::string> places;
+    for (const std::string& candidate : candidates) {
+        if (candidate[0] == '/' && isPrivate(candidate) &&
+            std::find(places.begin(), places.end(), candidate) == places.end())
+            places.push_back(candidate);
+    }
+    return places;
 }
 
 } // namespace platform

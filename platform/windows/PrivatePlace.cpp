@@ -15,4 +15,9 @@ std::string privateRuntimeDir(const std::string& runtimeDir)
     return runtimeDir;
 }
 
+std::vector<std::string> possibleRuntimePlaces(const std::string&, const std::string&)
+{
+    return {};
+}
+
 } // namespace platform

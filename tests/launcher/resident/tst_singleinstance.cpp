@@ -75,11 +75,12 @@ class TestSingleInstance : public QObject
         return path;
     }
     // Runs the test program as a second process; returns its exit code.
-    int second(const QString& mode, const QString& dir, int waitMs = 3000, QString* out = nullptr)
+    int second(const QString& mode, const QString& dir, int waitMs = 3000, QString* out = nullptr,
+               const QString* runtime = nullptr)
     {
         QProcess p;
         p.start(QCoreApplication::applicationFilePath(),
-                {mode, dir, m_home, m_runtime, QString::number(waitMs)});
+                {mode, dir, m_home, runtime ? *runtime : m_runtime, QString::number(waitMs)});
         // Served by this process's event loop while the other one waits for the answer.
         if (!p.waitForStarted(10000))
             return -1;
@@ -334,6 +335,23 @@ private slots:
         // Another folder runs side by side.
         QCOMPARE(second(QStringLiteral("--claim"), folder(QStringLiteral("other"))), 10);
         QCOMPARE(summoned.size(), 1);
+    }
+
+    // One launcher per folder whatever the environment of each start: the first started without
+    // a runtime folder, the second with one still finds it and hands over.
+    void secondStartWithAnotherEnvironmentHandsOver()
+    {
+        const QString app = folder(QStringLiteral("handover-env"));
+        SingleInstance first(app, m_home, QString());
+        QCOMPARE(QFileInfo(first.lockFileName()).absolutePath(),
+                 m_home + QStringLiteral("/.cache/Kestrovane"));
+        QCOMPARE(first.claim(), SingleInstance::Claim::First);
+        QVERIFY(first.listen());
+        QSignalSpy summoned(&first, &SingleInstance::summoned);
+        QCOMPARE(second(QStringLiteral("--claim"), app, 3000, nullptr, &m_runtime), 0);
+        QCOMPARE(summoned.size(), 1);
+        // And no lock of the second start stays in its own place.
+        QVERIFY(QDir(m_runtime).entryList({QStringLiteral("*.lock")}, QDir::Files).isEmpty());
     }
 
     // A launcher that ended abruptly left its lock file and socket: neither blocks the next.
