@@ -6,8 +6,8 @@
 #include "cli/CommandLineRun.h"
 #include "cli/SlashSwitches.h"
 #include "run/SetupLog.h"
-#include "run/SystemTargets.h"
 #include "setupinfo/InstallerFiles.h"
+#include "system/SystemTargets.h"
 #include "wizard/uMain.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/CommandLine.h"
-#include "run/InstallTargets.h"
+#include "system/InstallTargets.h"
 
 #include <QString>
 #include <functional>

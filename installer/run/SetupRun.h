@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "run/InstallTargets.h"
+#include "system/InstallTargets.h"
 
 namespace platform {
 struct MenuEntry;

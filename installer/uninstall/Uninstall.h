@@ -1,7 +1,7 @@
 #pragma once
 
-#include "run/InstallTargets.h"
 #include "setupinfo/Product.h"
+#include "system/InstallTargets.h"
 
 #include <QString>
 #include <QStringList>

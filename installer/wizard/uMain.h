@@ -13,7 +13,7 @@
 #include "InstallRecord.h"
 #include "ProgramList.h"
 #include "Shortcuts.h"
-#include "run/InstallTargets.h"
+#include "system/InstallTargets.h"
 
 class QLabel;
 class QTimer;

@@ -2,8 +2,8 @@
 // the wizard never stays on "Installation is in progress" with nothing to press. A run refused
 // for files another program holds has changed nothing: the user may close that program and
 // retry.
-#include "run/FilesInUse.h"
 #include "run/SetupLog.h"
+#include "system/FilesInUse.h"
 #include "ui_uMain.h"
 #include "wizard/uMain.h"
 

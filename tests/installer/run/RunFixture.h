@@ -6,7 +6,7 @@
 #include "InstallRecord.h"
 #include "SetupTestKit.h"
 #include "cli/CommandLineRun.h"
-#include "run/SystemTargets.h"
+#include "system/SystemTargets.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>

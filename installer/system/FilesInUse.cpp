@@ -1,4 +1,4 @@
-#include "run/FilesInUse.h"
+#include "system/FilesInUse.h"
 
 #include "BusyFiles.h"
 

@@ -1,4 +1,4 @@
-#include "run/SystemTargets.h"
+#include "system/SystemTargets.h"
 
 #include "BusyFiles.h"
 #include "InstallRecord.h"

@@ -1,4 +1,4 @@
-#include "run/LauncherHandOver.h"
+#include "system/LauncherHandOver.h"
 
 #include "InstanceChannel.h"
 #include "PrivatePlace.h"

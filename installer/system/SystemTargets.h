@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/InstallTargets.h"
+#include "system/InstallTargets.h"
 
 #include <memory>
 
