@@ -30,17 +30,20 @@ std::string baseFolder(const std::string& variable, const std::string& home, con
 
 LauncherFolders launcherFoldersFor(const std::string& programFolder, const std::string& home,
                                    const std::string& xdgConfigHome,
-                                   const std::string& xdgStateHome)
+                                   const std::string& xdgStateHome, bool programFolderShared)
 {
     LauncherFolders folders;
-    if (withoutTrailingSlashes(programFolder) != "/usr/bin" || home.empty()) {
+    const bool packaged = withoutTrailingSlashes(programFolder) == "/usr/bin";
+    if ((!packaged && !programFolderShared) || home.empty()) {
         folders.config = folders.state = withSlash(programFolder);
         return folders;
     }
-    folders.packaged = true;
+    folders.packaged = packaged;
+    folders.sharedProgramFolder = !packaged;
     folders.config = baseFolder(xdgConfigHome, home, ".config/") + "kestrovane/";
     folders.state = baseFolder(xdgStateHome, home, ".local/state/") + "kestrovane/";
-    folders.sampleClips = "/usr/share/kestrovane/Kestrovane.clip";
+    if (packaged)
+        folders.sampleClips = "/usr/share/kestrovane/Kestrovane.clip";
     return folders;
 }
 

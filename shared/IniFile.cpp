@@ -194,13 +194,14 @@ template <class Eq> void TIniFile::Index::insertFirst(std::uint64_t hash, std::u
 
 // ---- Reading -----------------------------------------------------------------------------------
 
-TIniFile::TIniFile(std::string fileName) : m_fileName(std::move(fileName))
+TIniFile::TIniFile(std::string fileName, textfile::Links links)
+    : m_fileName(std::move(fileName)), m_links(links)
 {
     // A missing file or a folder of that name reads as empty; other failures are errors.
     nativefile::Status st;
     if (m_fileName.empty() || nativefile::status(m_fileName, st) != 0 || st.isDirectory)
         return;
-    m_text = textfile::readBytes(m_fileName);
+    m_text = textfile::readBytes(m_fileName, m_links);
 
     m_encoding = textfile::detectEncoding(m_text);
     const std::size_t mark = textfile::byteOrderMark(m_encoding).size();
@@ -525,5 +526,5 @@ void TIniFile::UpdateFile()
         text = textfile::encode(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
                                 m_encoding);
     text.insert(0, textfile::byteOrderMark(m_encoding));
-    textfile::writeBytes(m_fileName, text);
+    textfile::writeBytes(m_fileName, text, textfile::Flush::Durable, m_links);
 }

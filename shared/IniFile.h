@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TextEncoding.h"
+#include "TextFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +15,9 @@ class TIniFile
 {
 public:
     // Reads the file at once. A missing file, or a folder of that name, is no error.
-    // A file that exists but cannot be read throws std::runtime_error.
-    explicit TIniFile(std::string fileName);
+    // A file that exists but cannot be read throws std::runtime_error; so does a link at the
+    // name when links are not followed (the writes then replace the link itself).
+    explicit TIniFile(std::string fileName, textfile::Links links = textfile::Links::Followed);
 
     const std::string& FileName() const { return m_fileName; }
 
@@ -88,6 +90,7 @@ private:
     std::string serialize() const;
 
     std::string m_fileName;
+    textfile::Links m_links = textfile::Links::Followed;
     Encoding m_encoding = Encoding::Utf8;
     std::string m_text;
     std::vector<Line> m_lines;

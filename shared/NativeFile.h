@@ -14,24 +14,27 @@ struct Status
     bool isDirectory = false;
     bool isRegular = false;
     std::uint64_t size = 0;
-    unsigned mode = 0; // permission bits where the system has them
+    unsigned mode = 0;   // permission bits where the system has them
+    bool isLink = false; // only from status(path, out, false): the name is a symbolic link
 };
 
-// Status of the file the path names (links followed). 0, or an errno value (ENOENT: none).
-int status(const std::string& path, Status& out);
+// Status of the file the path names, links followed unless followLinks is false (then a link is
+// described itself). 0, or an errno value (ENOENT: none).
+int status(const std::string& path, Status& out, bool followLinks = true);
 // Status of an open file. 0, or an errno value.
 int status(std::FILE* file, Status& out);
 
-// Opens the file for reading in binary mode; null with errno set on failure.
-std::FILE* openForReading(const std::string& path);
+// Opens the file for reading in binary mode; null with errno set on failure. Without
+// followLinks a link at the name is refused (ELOOP).
+std::FILE* openForReading(const std::string& path, bool followLinks = true);
 
 // 0 when the existing file may be written, else an errno value.
 int writeAccess(const std::string& path);
 
-// Replaces the file with bytes: a temporary file beside it renamed over it, without waiting for
-// the disk; old (the replaced file's status, null for a new file) gives the permission bits.
-// 0, an errno value, or ENOSYS where the system has no such quick way (the caller then writes
-// another way).
-int replaceWithoutFlush(const std::string& path, const std::string& bytes, const Status* old);
+// Replaces the file at path (a link there is replaced itself) with bytes: a temporary file
+// beside it renamed over it, with flush after the data reached the disk; old (the replaced
+// file's status, null for a new file) gives the permission bits. 0, an errno value, or ENOSYS
+// where the system has no such way (the caller then writes another way).
+int replace(const std::string& path, const std::string& bytes, const Status* old, bool flush);
 
 } // namespace nativefile

@@ -49,10 +49,11 @@ struct FileCloser
 
 } // namespace
 
-std::string readBytes(const std::string& path)
+std::string readBytes(const std::string& path, Links links)
 {
     errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> f(nativefile::openForReading(path));
+    std::unique_ptr<std::FILE, FileCloser> f(
+        nativefile::openForReading(path, links == Links::Followed));
     if (!f)
         failOpen(path, errno ? errno : ENOENT);
 
@@ -85,10 +86,10 @@ std::string readBytes(const std::string& path)
     return bytes;
 }
 
-Lines readLines(const std::string& path)
+Lines readLines(const std::string& path, Links links)
 {
     Lines result;
-    std::string bytes = readBytes(path);
+    std::string bytes = readBytes(path, links);
     if (bytes.compare(0, 3, kBom) == 0) {
         result.bom = true;
         bytes.erase(0, 3);
@@ -119,14 +120,22 @@ std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
-void writeBytes(const std::string& path, const std::string& bytes, Flush flush)
+void writeBytes(const std::string& path, const std::string& bytes, Flush flush, Links links)
 {
     const QString name = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
 
     // The rename below needs only the folder's rights, so a target the user protected would be
     // replaced silently: check it first. A folder in the file's place is refused the same way.
     nativefile::Status st;
-    const int statError = nativefile::status(path, st);
+    const int statError = nativefile::status(path, st, links == Links::Followed);
+    if (statError == 0 && st.isLink) {
+        // Not followed: the link itself is replaced by a new file of the user's, and whatever
+        // it pointed at stays as it was.
+        const int err = nativefile::replace(path, bytes, nullptr, flush == Flush::Durable);
+        if (err == 0)
+            return;
+        failCreate(path, err == ENOSYS ? ELOOP : err);
+    }
     const bool exists = statError == 0;
     if (exists) {
         if (st.isDirectory)
@@ -147,8 +156,8 @@ void writeBytes(const std::string& path, const std::string& bytes, Flush flush)
         // Through a link, the file it names is replaced, as QSaveFile does.
         const std::string target =
             exists ? QFileInfo(name).canonicalFilePath().toStdString() : path;
-        const int err = nativefile::replaceWithoutFlush(target.empty() ? path : target, bytes,
-                                                        exists ? &st : nullptr);
+        const int err = nativefile::replace(target.empty() ? path : target, bytes,
+                                            exists ? &st : nullptr, false);
         if (err == 0)
             return;
         if (err != ENOSYS)
@@ -168,7 +177,7 @@ void writeBytes(const std::string& path, const std::string& bytes, Flush flush)
 }
 
 void writeLines(const std::string& path, const std::vector<std::string>& lines, bool bom,
-                Flush flush)
+                Flush flush, Links links)
 {
     std::size_t size = bom ? 3 : 0;
     for (const std::string& line : lines)
@@ -181,7 +190,7 @@ void writeLines(const std::string& path, const std::vector<std::string>& lines, 
         bytes += line;
         bytes += "\r\n";
     }
-    writeBytes(path, bytes, flush);
+    writeBytes(path, bytes, flush, links);
 }
 
 } // namespace textfile

@@ -13,9 +13,13 @@ struct Lines
     bool bom = false; // the file began with a UTF-8 byte-order mark; written back when set
 };
 
+// Whether a link at the file's name is followed. NotFollowed, for files in a folder whose links
+// nobody vouches for: a link is no file to read, and a write replaces the link itself.
+enum class Links { Followed, NotFollowed };
+
 // Throws std::runtime_error "Unable to open file \"<path>\": <reason>".
-std::string readBytes(const std::string& path);
-Lines readLines(const std::string& path);
+std::string readBytes(const std::string& path, Links links = Links::Followed);
+Lines readLines(const std::string& path, Links links = Links::Followed);
 
 // Splits text into lines as a string list does: a break at the very end opens no line.
 std::vector<std::string> splitLines(const std::string& text);
@@ -27,8 +31,9 @@ enum class Flush { Durable, Atomic };
 
 // Replaces the file atomically (temporary file in the same folder, flushed, renamed).
 // Throws std::runtime_error "Unable to create file \"<path>\": <reason>"; the old file stays.
-void writeBytes(const std::string& path, const std::string& bytes, Flush flush = Flush::Durable);
+void writeBytes(const std::string& path, const std::string& bytes, Flush flush = Flush::Durable,
+                Links links = Links::Followed);
 void writeLines(const std::string& path, const std::vector<std::string>& lines, bool bom = false,
-                Flush flush = Flush::Durable);
+                Flush flush = Flush::Durable, Links links = Links::Followed);
 
 } // namespace textfile

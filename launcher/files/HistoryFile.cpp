@@ -22,14 +22,14 @@ bool kept(const QString& command)
 
 } // namespace
 
-QStringList read(const QString& path)
+QStringList read(const QString& path, textfile::Links links)
 {
     const QFileInfo info(path);
     if (!info.isFile() || info.size() > kLargestFile)
         return {};
     textfile::Lines file;
     try {
-        file = textfile::readLines(path.toStdString());
+        file = textfile::readLines(path.toStdString(), links);
     } catch (const std::exception&) {
         return {};
     }
@@ -44,7 +44,7 @@ QStringList read(const QString& path)
     return commands;
 }
 
-void write(const QString& path, const QStringList& commands)
+void write(const QString& path, const QStringList& commands, textfile::Links links)
 {
     std::vector<std::string> lines;
     for (const QString& command : commands)
@@ -52,15 +52,18 @@ void write(const QString& path, const QStringList& commands)
             lines.push_back(command.toStdString());
     if (lines.size() > std::size_t(kCommands))
         lines.erase(lines.begin(), lines.end() - kCommands);
-    // The rewrite keeps the mode of the file it replaces: a new one starts as the owner's.
-    if (!QFileInfo::exists(path)) {
+    // The rewrite keeps the mode of the file it replaces: a new one starts as the owner's. A
+    // link that is not followed goes first, so that the new file is made that way too.
+    if (links == textfile::Links::NotFollowed && QFileInfo(path).isSymLink())
+        QFile::remove(path);
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
         QFile fresh(path);
         if (fresh.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                        QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             fresh.close();
     }
     // Written on every Enter: the rename alone, as the log is.
-    textfile::writeLines(path.toStdString(), lines, false, textfile::Flush::Atomic);
+    textfile::writeLines(path.toStdString(), lines, false, textfile::Flush::Atomic, links);
 }
 
 } // namespace historyfile

@@ -1,15 +1,20 @@
 #include "files/LauncherFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 LauncherFiles prepareLauncherFiles(const platform::LauncherFolders& folders)
 {
-    LauncherFiles files{QString::fromStdString(folders.config),
-                        QString::fromStdString(folders.state)};
-    if (!folders.packaged)
+    LauncherFiles files;
+    files.config = QString::fromStdString(folders.config);
+    files.log = QString::fromStdString(folders.state);
+    if (!folders.packaged && !folders.sharedProgramFolder)
         return files;
+    files.ownFolders = true;
+    if (folders.sharedProgramFolder)
+        files.sharedProgramFolder = QCoreApplication::applicationDirPath();
     QDir().mkpath(files.config);
     QDir().mkpath(files.log);
     const QString clips = files.config + QStringLiteral("Kestrovane.clip");

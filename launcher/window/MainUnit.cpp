@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -62,6 +63,8 @@ TMainForm::Services TMainForm::defaultServices()
         platform::launcherFolders(QCoreApplication::applicationDirPath().toStdString()));
     s.appPath = files.config;
     s.logPath = files.log;
+    s.followLinks = files.ownFolders;
+    s.sharedProgramFolder = files.sharedProgramFolder;
     s.desktop = platform::createDesktop();
     s.now = [] { return QDateTime::currentDateTime(); };
     // exit(), not quit(): quit() asks every window to close first, and "exit" must not close.
@@ -149,6 +152,11 @@ QString TMainForm::filePath(const char* name) const
     return AppPath + QLatin1String(name);
 }
 
+textfile::Links TMainForm::links() const
+{
+    return m_services.followLinks ? textfile::Links::Followed : textfile::Links::NotFollowed;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Life cycle
 
@@ -160,14 +168,14 @@ void TMainForm::FormCreate()
     log(QStringLiteral("Load Clips"), 1);
     reloadClipsIni();
     try {
-        SettingsIni = std::make_unique<TIniFile>(filePath(kSettingsFile).toStdString());
+        SettingsIni = std::make_unique<TIniFile>(filePath(kSettingsFile).toStdString(), links());
     } catch (const std::exception&) {
         log(QStringLiteral("Error loading Kestrovane.sys"), 2);
     }
     // Up recalls the commands of earlier runs too, unless the settings say to keep none.
     m_keepHistory = !SettingsIni || SettingsIni->ReadInteger("system", "history", 1) != 0;
     if (m_keepHistory)
-        m_history.load(historyfile::read(filePath(historyfile::kFileName)));
+        m_history.load(historyfile::read(filePath(historyfile::kFileName), links()));
     // Out of the way once a command did its job, or when another window takes the focus; only
     // where the hotkey can bring it back.
     if (SettingsIni) {
@@ -194,6 +202,11 @@ void TMainForm::FormShow()
                 longTime(now));
     console.add(QStringLiteral("Welcome to ") + windowTitle() + QStringLiteral("> "));
     m_greeted = true;
+    if (!m_services.sharedProgramFolder.isEmpty())
+        console.add(QStringLiteral("Other users may write ") +
+                    QDir::toNativeSeparators(m_services.sharedProgramFolder) +
+                    QStringLiteral(": your clips, settings and log are kept in ") +
+                    QDir::toNativeSeparators(AppPath) + QStringLiteral(" instead"));
     for (const QString& line : std::exchange(m_pendingErrors, {}))
         consoleError(line);
     m_ui->CommandMemo->moveCursor(QTextCursor::End);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GlobalHotkey.h"
+#include "TextFile.h"
 #include "console/CommandHistory.h"
 #include "files/ClipText.h"
 
@@ -49,6 +50,11 @@ public:
         // The global hotkey and window activation; none: no hotkey.
         std::unique_ptr<platform::GlobalHotkey> hotkey;
         Ask ask; // none: a message box
+        // Whether links at the files' names are followed: only in folders of the user's own
+        // (a packaged install's). Beside the program a link may be another user's trap.
+        bool followLinks = false;
+        // The program's folder, when others may write it and the files moved to appPath.
+        QString sharedProgramFolder;
     };
     // The launcher's folders (LauncherFolders), the desktop, the wall clock and
     // QCoreApplication::exit.
@@ -122,6 +128,7 @@ protected:
 
 private:
     QString filePath(const char* name) const;
+    textfile::Links links() const;
     QString timestamp() const;
     QString shortDate(const QDateTime& dt) const;
     QString longTime(const QDateTime& dt) const;

@@ -23,10 +23,10 @@ namespace {
 const char* const kClipsFile = "Kestrovane.clip";
 
 // The file as it is now; none when it is missing or cannot be read.
-std::optional<std::string> readIfThere(const std::string& path)
+std::optional<std::string> readIfThere(const std::string& path, textfile::Links links)
 {
     try {
-        return textfile::readBytes(path);
+        return textfile::readBytes(path, links);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -66,7 +66,7 @@ void TMainForm::LoadClipsFromFile()
     const QString path = filePath(kClipsFile);
     std::string bytes;
     try {
-        bytes = textfile::readBytes(path.toStdString());
+        bytes = textfile::readBytes(path.toStdString(), links());
     } catch (const std::exception& e) {
         // No box that stops the start: a missing file is an empty one, made by the first save;
         // one that cannot be read is one Error line. The editor starts empty either way.
@@ -94,9 +94,9 @@ void TMainForm::LoadClipsFromFile()
 void TMainForm::reloadClipsIni()
 {
     const std::string path = filePath(kClipsFile).toStdString();
-    const std::optional<std::string> bytes = readIfThere(path);
+    const std::optional<std::string> bytes = readIfThere(path, links());
     try {
-        ClipsIni = std::make_unique<TIniFile>(path);
+        ClipsIni = std::make_unique<TIniFile>(path, links());
         m_clipsIniBase = bytes;
     } catch (const std::exception&) {
         // The clips read before stay in use.
@@ -143,7 +143,7 @@ void TMainForm::ClipsFileChanged()
     if (stamp == m_clipsStamp)
         return; // another file of the folder (the log) changed
     m_clipsStamp = stamp;
-    const std::optional<std::string> bytes = readIfThere(file.toStdString());
+    const std::optional<std::string> bytes = readIfThere(file.toStdString(), links());
     if (bytes != m_clipsIniBase)
         reloadClipsIni();
     // The editor follows while it holds nothing of the user's; otherwise Save asks.
@@ -165,7 +165,7 @@ bool TMainForm::SaveClipButtonClick()
         reportWriteError(QString::fromUtf8(e.what()));
         return false;
     }
-    if (readIfThere(path) != m_clipsEditorBase) {
+    if (readIfThere(path, links()) != m_clipsEditorBase) {
         const Answer answer = ask(
             QStringLiteral("Kestrovane.clip was changed by another program after the clip editor "
                            "read it.\n\nOverwrite it with the editor's text, or reload it into "
@@ -180,7 +180,7 @@ bool TMainForm::SaveClipButtonClick()
             return false;
     }
     try {
-        textfile::writeBytes(path, bytes);
+        textfile::writeBytes(path, bytes, textfile::Flush::Durable, links());
     } catch (const std::exception& e) {
         // The file and the clips in use stay as they were; the editor keeps the user's text.
         reportWriteError(QString::fromUtf8(e.what()));

@@ -50,7 +50,7 @@ void TMainForm::saveHistory()
     if (!m_keepHistory)
         return;
     try {
-        historyfile::write(filePath(historyfile::kFileName), m_history.entries());
+        historyfile::write(filePath(historyfile::kFileName), m_history.entries(), links());
         m_historyWriteFailed = false;
     } catch (const std::exception& e) {
         // Up still recalls this run's commands; the console says once why the next run won't.

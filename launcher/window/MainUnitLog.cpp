@@ -101,7 +101,7 @@ void TMainForm::log(const QString& message, int level)
         m_logBom = false;
     } else if (!m_logWriteFailed) {
         try {
-            textfile::Lines file = textfile::readLines(path);
+            textfile::Lines file = textfile::readLines(path, links());
             m_logLines = std::move(file.lines);
             m_logBom = file.bom;
         } catch (const std::exception&) {
@@ -138,7 +138,7 @@ void TMainForm::log(const QString& message, int level)
 void TMainForm::writeLog(const std::string& path)
 {
     try {
-        textfile::writeLines(path, m_logLines, m_logBom, textfile::Flush::Atomic);
+        textfile::writeLines(path, m_logLines, m_logBom, textfile::Flush::Atomic, links());
         m_logWriteFailed = false;
     } catch (const std::exception& e) {
         // The launcher goes on: the lines stay in the log view, and the console says once why

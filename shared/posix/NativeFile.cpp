@@ -1,6 +1,7 @@
 #include "NativeFile.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,12 +21,13 @@ Status fromStat(const struct stat& st)
 
 } // namespace
 
-int status(const std::string& path, Status& out)
+int status(const std::string& path, Status& out, bool followLinks)
 {
     struct stat st = {};
-    if (::stat(path.c_str(), &st) != 0)
+    if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
         return errno;
     out = fromStat(st);
+    out.isLink = S_ISLNK(st.st_mode);
     return 0;
 }
 
@@ -38,9 +40,20 @@ int status(std::FILE* file, Status& out)
     return 0;
 }
 
-std::FILE* openForReading(const std::string& path)
+std::FILE* openForReading(const std::string& path, bool followLinks)
 {
-    return std::fopen(path.c_str(), "rb");
+    if (followLinks)
+        return std::fopen(path.c_str(), "rb");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return file;
 }
 
 int writeAccess(const std::string& path)
@@ -48,7 +61,7 @@ int writeAccess(const std::string& path)
     return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
 }
 
-int replaceWithoutFlush(const std::string& path, const std::string& bytes, const Status* old)
+int replace(const std::string& path, const std::string& bytes, const Status* old, bool flush)
 {
     std::string tmp = path + ".XXXXXX";
     const int fd = ::mkstemp(&tmp[0]);
@@ -76,6 +89,8 @@ int replaceWithoutFlush(const std::string& path, const std::string& bytes, const
         p += n;
         left -= static_cast<std::size_t>(n);
     }
+    if (flush && err == 0 && ::fsync(fd) != 0)
+        err = errno;
     if (::close(fd) != 0 && err == 0)
         err = errno;
     if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0)

@@ -3,9 +3,13 @@
 #include "windows/Utf16.h"
 
 #include <cerrno>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <io.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <windows.h>
 
 namespace nativefile {
 
@@ -30,11 +34,20 @@ Status fromStat(const struct _stat64& st)
 
 } // namespace
 
-int status(const std::string& path, Status& out)
+int status(const std::string& path, Status& out, bool followLinks)
 {
     std::wstring wide;
     if (!widePath(path, wide))
         return ENOENT;
+    if (!followLinks) {
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            out = Status();
+            out.isLink = true;
+            return 0;
+        }
+    }
     struct _stat64 st = {};
     if (::_wstat64(wide.c_str(), &st) != 0)
         return errno;
@@ -51,12 +64,20 @@ int status(std::FILE* file, Status& out)
     return 0;
 }
 
-std::FILE* openForReading(const std::string& path)
+std::FILE* openForReading(const std::string& path, bool followLinks)
 {
     std::wstring wide;
     if (!widePath(path, wide)) {
         errno = ENOENT;
         return nullptr;
+    }
+    if (!followLinks) {
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            errno = ELOOP;
+            return nullptr;
+        }
     }
     return ::_wfopen(wide.c_str(), L"rb");
 }
@@ -69,7 +90,7 @@ int writeAccess(const std::string& path)
     return ::_waccess(wide.c_str(), 2) == 0 ? 0 : errno;
 }
 
-int replaceWithoutFlush(const std::string&, const std::string&, const Status*)
+int replace(const std::string&, const std::string&, const Status*, bool)
 {
     return ENOSYS; // a rename over a file that another program has open fails here: Qt's way
 }

@@ -1,9 +1,13 @@
 #include "LauncherFolders.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 // Where the launcher keeps its files: beside the program, unless the system's package manager
-// put it in /usr/bin, which the user cannot write.
+// put it in /usr/bin, which the user cannot write, or others may write the program's folder.
 class TestLauncherFolders : public QObject
 {
     Q_OBJECT
@@ -59,6 +63,12 @@ private slots:
             << "cfg"
             << "~/st" << true << "/home/u/.config/kestrovane/"
             << "/home/u/.local/state/kestrovane/";
+        QTest::newRow("shared program folder: the user's folders, no sample")
+            << "/srv/shared/kv!"
+            << "/home/u"
+            << ""
+            << "" << false << "/home/u/.config/kestrovane/"
+            << "/home/u/.local/state/kestrovane/";
         QTest::newRow("package without a home stays beside the program")
             << "/usr/bin"
             << ""
@@ -75,13 +85,46 @@ private slots:
         QFETCH(bool, packaged);
         QFETCH(QString, config);
         QFETCH(QString, state);
+        // A trailing "!" marks a program folder that others may write.
+        const bool shared = program.endsWith(QLatin1Char('!'));
+        if (shared)
+            program.chop(1);
         const platform::LauncherFolders f =
             platform::launcherFoldersFor(program.toStdString(), home.toStdString(),
-                                         configHome.toStdString(), stateHome.toStdString());
+                                         configHome.toStdString(), stateHome.toStdString(), shared);
         QCOMPARE(f.packaged, packaged);
+        QCOMPARE(f.sharedProgramFolder, shared);
         QCOMPARE(QString::fromStdString(f.config), config);
         QCOMPARE(QString::fromStdString(f.state), state);
         QCOMPARE(f.sampleClips.empty(), !packaged);
+    }
+
+    // Who else may write the program's folder, told from its owner and mode.
+    void othersMayWrite_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("otherOwner");
+        QTest::addColumn<bool>("others");
+        QTest::newRow("own, 0755") << 0755 << false << false;
+        QTest::newRow("own, 0700") << 0700 << false << false;
+        QTest::newRow("own, open to all") << 0777 << false << true;
+        QTest::newRow("shared like /tmp") << 01777 << false << true;
+        QTest::newRow("another user's, 0755") << 0755 << true << true;
+    }
+    void othersMayWrite()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, otherOwner);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray path = QFile::encodeName(dir.path());
+        QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
+        if (otherOwner) {
+            if (::geteuid() != 0)
+                QSKIP("giving a folder to another user needs root");
+            QCOMPARE(::chown(path.constData(), 65534, ::getegid()), 0);
+        }
+        QTEST(platform::othersMayWrite(path.toStdString()), "others");
     }
 };
 

@@ -228,21 +228,27 @@ private slots:
         QCOMPARE(qobject_cast<QStringListModel*>(view->model())->stringList(), file);
     }
 
-    void logRewriteKeepsModeAndLink()
+    // The rewrite keeps a log's mode, but never writes through a link at its name (another
+    // user may have planted it beside the program): the link is replaced by a file of the
+    // launcher's, and the file it named stays as it was.
+    void logRewriteKeepsModeNeverFollowsALink()
     {
         Launcher l;
         TMainForm* f = l.create();
-        const QString real = l.path("elsewhere.log");
-        QVERIFY(QFile::rename(l.path("Kestrovane.log"), real));
-        QVERIFY(QFile::link(real, l.path("Kestrovane.log")));
-        QVERIFY(
-            QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-        f->log("through the link", 1);
-        QVERIFY(QFileInfo(l.path("Kestrovane.log")).isSymLink());
-        QVERIFY(l.read("elsewhere.log").endsWith(" - Info: through the link\r\n"));
-        QCOMPARE(QFile::permissions(real), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
-                                               QFile::WriteUser | QFile::ReadGroup);
-        QCOMPARE(QDir(l.dir.path()).entryList(QDir::Files | QDir::System).size(), 2);
+        QVERIFY(QFile::setPermissions(l.path("Kestrovane.log"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        f->log("mode kept", 1);
+        QCOMPARE(QFile::permissions(l.path("Kestrovane.log")),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
+                     QFile::ReadGroup);
+
+        l.write("notes.txt", "victim's notes\r\n");
+        QVERIFY(QFile::remove(l.path("Kestrovane.log")));
+        QVERIFY(QFile::link(l.path("notes.txt"), l.path("Kestrovane.log")));
+        f->log("not through the link", 1);
+        QVERIFY(!QFileInfo(l.path("Kestrovane.log")).isSymLink());
+        QVERIFY(l.read("Kestrovane.log").endsWith(" - Info: not through the link\r\n"));
+        QCOMPARE(l.read("notes.txt"), QByteArray("victim's notes\r\n"));
     }
 
     // A log that cannot be written: one Error line in the console, the lines stay in the log

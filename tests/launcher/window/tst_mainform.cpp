@@ -1,6 +1,7 @@
 // The launcher window: start-up and shutdown.
 
 #include "LauncherTestKit.h"
+#include "console/MemoLines.h"
 
 #include "IniFile.h"
 
@@ -167,14 +168,14 @@ private slots:
 
     void unreadableFilesAreLoggedAndStartGoesOn()
     {
-        // A file that exists but cannot be read, even by root.
+        // Files that cannot be read, even by root: links beside the program are not followed.
         Launcher l;
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), l.path("Kestrovane.sys")));
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), l.path("Kestrovane.clip")));
         TMainForm* f = l.start(QByteArray());
         const QString unreadable = QStringLiteral("Error: Unable to open file \"") +
                                    l.path("Kestrovane.clip") +
-                                   QStringLiteral("\": Input/output error");
+                                   QStringLiteral("\": Too many levels of symbolic links");
         QCOMPARE(l.logEntriesFrom(5), QStringList({
                                           QStringLiteral("Error: Error loading Kestrovane.clip"),
                                           QStringLiteral("Error: Error loading Kestrovane.sys"),
@@ -199,6 +200,27 @@ private slots:
         f->close();
         QVERIFY(QFileInfo(l.path("Kestrovane.sys")).isSymLink());
         QCOMPARE(l.logEntries().last(), QStringLiteral("Info: FormClose"));
+    }
+
+    // Links another user planted beside the program are never followed: the files they name
+    // are neither read nor written, and a file of the launcher's own takes a link's place.
+    void plantedLinksAreNeverFollowed()
+    {
+        Launcher l;
+        l.write("victim.sys", "[mine]\r\nkeep=1\r\n");
+        l.write("victim.history", "secret\r\n");
+        QVERIFY(QFile::link(l.path("victim.sys"), l.path("Kestrovane.sys")));
+        QVERIFY(QFile::link(l.path("victim.history"), l.path("Kestrovane.history")));
+        TMainForm* f = l.start();
+        QTest::keyClick(l.console(), Qt::Key_Up);
+        QCOMPARE(MemoLines(l.console()).input(), QString()); // the other file's commands: none
+        l.enter("hi");
+        QVERIFY(f->close());
+        QCOMPARE(l.read("victim.sys"), QByteArray("[mine]\r\nkeep=1\r\n"));
+        QCOMPARE(l.read("victim.history"), QByteArray("secret\r\n"));
+        QVERIFY(!QFileInfo(l.path("Kestrovane.history")).isSymLink());
+        QCOMPARE(l.read("Kestrovane.history"), QByteArray("hi\r\n"));
+        QVERIFY(kit::takeReports().isEmpty());
     }
 
     void greeting_data()
