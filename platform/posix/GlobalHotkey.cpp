@@ -271,14 +271,15 @@ void X11Hotkey::activateWindow(std::uintptr_t window)
         event.window = id;
         event.type = m_activeWindowAtom;
         event.data.data32[0] = 2;
-        event.data.data32[1] = XCB_CURRENT_TIME;
+        event.data.data32[1] = m_pressTime ? m_pressTime : XCB_CURRENT_TIME;
         xcb_send_event(m_connection, 0, m_root,
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&event));
     } else {
         const std::uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(m_connection, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, id,
+                            m_pressTime ? m_pressTime : XCB_CURRENT_TIME);
     }
     xcb_flush(m_connection);
 }
@@ -299,6 +300,7 @@ bool X11Hotkey::nativeEventFilter(const QByteArray& eventType, void* message, qi
         return false;
     // The callback runs after Qt has seen the press: Qt takes the event's time as the latest
     // user action, and the window activated now must carry it or the server ignores the focus.
+    m_pressTime = press->time;
     const std::function<void()> onPress = m_onPress;
     QMetaObject::invokeMethod(QCoreApplication::instance(), onPress, Qt::QueuedConnection);
     return false;

@@ -33,6 +33,9 @@ private:
     std::uint16_t m_lockMask = 0;         // Num Lock | Caps Lock, ignored when matching a press
     std::vector<std::uint16_t> m_grabbed; // modifier masks grabbed for m_keycode
     std::function<void()> m_onPress;
+    // The server time of the last press: the focus request carries it, so that a window manager
+    // that weighs requests by their time (focus stealing prevention) sees the user's own action.
+    std::uint32_t m_pressTime = 0;
     bool m_filtering = false;
     std::uint32_t m_activeWindowAtom = 0; // _NET_ACTIVE_WINDOW
     std::uint32_t m_wmCheckAtom = 0;      // _NET_SUPPORTING_WM_CHECK
