@@ -248,6 +248,30 @@ void BM_EnterToReply(benchmark::State& state)
 }
 BENCHMARK(BM_EnterToReply)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// Tab on the console's last line over a 100,000-entry clips file whose keys all begin with
+// the typed "k": from the key until the word is extended, the lookup of every key included.
+void BM_TabOver100kClips(benchmark::State& state)
+{
+    Folder folder;
+    QByteArray clips = "[Commands]\r\n";
+    for (int i = 0; i < 100000; ++i)
+        clips += "k" + QByteArray::number(i) + "clip=text;clip " + QByteArray::number(i) + "\r\n";
+    writeFile(folder.path("Kestrovane.clip"), clips);
+    folder.resetLog();
+    std::unique_ptr<TMainForm> form = folder.create();
+    showNow(form.get());
+    auto* memo = form->findChild<QPlainTextEdit*>(QStringLiteral("CommandMemo"));
+    Samples samples(state);
+    for (auto _ : state) {
+        memo->clear();
+        QTest::keyClicks(memo, QStringLiteral("k"));
+        samples.start();
+        QTest::keyClick(memo, Qt::Key_Tab);
+        samples.stop();
+    }
+}
+BENCHMARK(BM_TabOver100kClips)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
 // A "text" clip of 1 MB: from Enter until the console shows it, painted, the copy to the
 // clipboard and the log lines included. Arg 0: words on one line; arg 1: one word without a
 // blank; arg 2: many lines, as a clip's value can hold them (U+2028 line separators: CR and LF

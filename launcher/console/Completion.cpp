@@ -1,6 +1,8 @@
 #include "console/Completion.h"
 
-#include <QSet>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace completion {
 
@@ -23,13 +25,21 @@ bool beginsWith(const QString& word, const QString& prefix)
     return true;
 }
 
-// The word as the lookup compares it, so that one set tells the duplicates in one pass.
-QString folded(const QString& word)
+bool sameWord(const QString& a, const QString& b)
 {
-    QString key(word.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < word.size(); ++i)
-        key[i] = QChar(fold(word.at(i)));
-    return key;
+    return a.size() == b.size() && beginsWith(a, b);
+}
+
+// A hash of the word as the lookup compares it (FNV-1a over the folded characters), so that
+// duplicates are told apart in one pass without a folded copy of every word.
+std::size_t foldedHash(const QString& word)
+{
+    std::size_t hash = 1469598103934665603ull;
+    for (const QChar c : word) {
+        hash ^= fold(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
 }
 
 } // namespace
@@ -39,16 +49,33 @@ Step complete(const QString& typed, const QStringList& words, bool again)
     Step step;
     if (typed.isEmpty())
         return step;
-    QSet<QString> seen;
-    for (const QString& w : words) {
-        if (!beginsWith(w, typed))
-            continue;
-        const QString key = folded(w);
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        step.matches.append(w);
+    // The words that begin with the typed one, then those that repeat an earlier one in the
+    // lookup's sense left out: sorted by hash, only words of one hash are compared.
+    std::vector<const QString*> found;
+    for (const QString& w : words)
+        if (beginsWith(w, typed))
+            found.push_back(&w);
+    std::vector<std::pair<std::size_t, std::size_t>> byHash; // hash, position in found
+    byHash.reserve(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i)
+        byHash.emplace_back(foldedHash(*found[i]), i);
+    std::sort(byHash.begin(), byHash.end());
+    std::vector<bool> repeated(found.size(), false);
+    for (std::size_t g = 0; g < byHash.size();) {
+        std::size_t end = g + 1;
+        while (end < byHash.size() && byHash[end].first == byHash[g].first)
+            ++end;
+        for (std::size_t i = g + 1; i < end; ++i)
+            for (std::size_t j = g; j < i && !repeated[byHash[i].second]; ++j)
+                if (!repeated[byHash[j].second] &&
+                    sameWord(*found[byHash[j].second], *found[byHash[i].second]))
+                    repeated[byHash[i].second] = true; // positions ascend: j came first
+        g = end;
     }
+    step.matches.reserve(qsizetype(found.size()));
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (!repeated[i])
+            step.matches.append(*found[i]);
     if (step.matches.isEmpty())
         return step;
     if (step.matches.size() == 1) {
