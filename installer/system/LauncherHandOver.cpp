@@ -1,5 +1,6 @@
 #include "system/LauncherHandOver.h"
 
+#include "ChannelPlace.h"
 #include "InstanceChannel.h"
 #include "PrivatePlace.h"
 #include "Process.h"
@@ -17,16 +18,9 @@ LauncherHandOver::LauncherHandOver(const QString& program, const QString& appNam
     : m_program(program), m_appName(appName), m_say(std::move(say))
 {
     // Named as the launcher names them from its own folder, home and runtime folder.
-    const instancechannel::Location at = instancechannel::location(
-        QFileInfo(program).absolutePath(), QDir::homePath(),
-        QString::fromStdString(
-            platform::privateRuntimeDir(qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString())),
-        [](const QString& home) -> std::optional<QString> {
-            const platform::PrivatePlace place = platform::privateRuntimePlace(home.toStdString());
-            if (!place.ok)
-                return std::nullopt;
-            return QString::fromStdString(place.folder);
-        });
+    const instancechannel::Location at =
+        instancechannel::channelLocation(QFileInfo(program).absolutePath(), QDir::homePath(),
+                                         qEnvironmentVariable("XDG_RUNTIME_DIR"));
     if (!at.ok)
         return; // the launcher runs without a channel then: nothing to ask
     m_serverName = at.serverName;

@@ -1,5 +1,6 @@
 #include "resident/SingleInstance.h"
 
+#include "ChannelPlace.h"
 #include "InstanceChannel.h"
 #include "PrivatePlace.h"
 #include "Process.h"
@@ -27,16 +28,7 @@ SingleInstance::SingleInstance(const QString& folder, const QString& home,
     : QObject(parent)
 {
     // Setup finds them the same way, to reach the launcher of an install folder.
-    // A runtime folder that others could enter is no place for them: another user could make
-    // the lock and socket first.
-    const instancechannel::Location at = instancechannel::location(
-        folder, home, QString::fromStdString(platform::privateRuntimeDir(runtimeDir.toStdString())),
-        [](const QString& home) -> std::optional<QString> {
-            const platform::PrivatePlace place = platform::privateRuntimePlace(home.toStdString());
-            if (!place.ok)
-                return std::nullopt;
-            return QString::fromStdString(place.folder);
-        });
+    const instancechannel::Location at = instancechannel::channelLocation(folder, home, runtimeDir);
     if (!at.ok)
         return; // no lock: the claim runs alone
     m_serverName = at.serverName;
