@@ -36,7 +36,9 @@ xdotool key Return
 wait_log "LoadClipsFromFile"
 wait_until 20 log_has " - Info: ExecuteCommand: kvprobe" ||
     fail "at start: the command typed early did not run whole: $(log_text | grep ExecuteCommand | tail -n2)"
-"$RECORDER" "$RECORDED" 2>>"$E2E_TMP/app.err" &
+# As start_app runs the launcher: Qt's X11 plugin trips strict_string_checks in a sanitizer build.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:strict_string_checks=0} QT_QPA_PLATFORM=xcb \
+    "$RECORDER" "$RECORDED" 2>>"$E2E_TMP/app.err" &
 REC_PID=$!
 rec=$(xvfb_wait_window 30 name '^kv key recorder$') || fail "the key recorder did not show"
 
