@@ -1,17 +1,71 @@
 #include "Application.h"
-#include "window/MainUnit.h"
+#include "Console.h"
+#include "Process.h"
 #include "SetAsideFiles.h"
+#include "cli/LauncherCommandLine.h"
 #include "resident/SingleInstance.h"
+#include "window/MainUnit.h"
 
 #include <QScopedPointer>
+#include <QStringList>
+#include <cstdio>
 
-// Takes no command-line arguments into account. Qt scales the form to the screen by itself.
+namespace {
+
+// Where the stream is a console, the system writes the text itself; files and pipes get bytes.
+void print(platform::Console& streams, std::FILE* stream, const QString& text)
+{
+    std::fflush(stream);
+    if (streams.writeConsole(stream == stderr, text.toStdString()))
+        return;
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+// Qt scales the form to the screen by itself.
 int main(int argc, char* argv[])
 {
+    // The command line is read before anything else: what it asks for never opens a window.
+    QStringList arguments;
+    for (const std::string& argument : platform::commandLineArguments(argc, argv))
+        arguments << QString::fromStdString(argument);
+    arguments.removeFirst();
+    const launchercli::Request request = launchercli::parse(arguments);
+    const auto streams = platform::createConsole();
+    if (request.action != launchercli::Request::Run &&
+        request.action != launchercli::Request::Toggle)
+        streams->useParentConsole();
+    switch (request.action) {
+    case launchercli::Request::Help:
+        print(*streams, stdout, launchercli::usage());
+        return 0;
+    case launchercli::Request::Version:
+        print(*streams, stdout, launchercli::versionLine());
+        return 0;
+    case launchercli::Request::Wrong:
+        print(*streams, stderr,
+              QStringLiteral("Kestrovane: unknown argument \"%1\"\n\n").arg(request.wrong) +
+                  launchercli::usage());
+        return 2;
+    case launchercli::Request::Run:
+    case launchercli::Request::Toggle:
+        break;
+    }
+    // Asked before any window exists: Qt's window system aborts a program it cannot connect to.
+    if (!streams->hasDisplay()) {
+        streams->useParentConsole();
+        print(*streams, stderr,
+              QStringLiteral("Kestrovane needs a graphical desktop: no display found\n"));
+        return 2;
+    }
+
     // One launcher per folder: a second start hands over to the running one and ends before
     // building anything, writing nothing.
     QScopedPointer<SingleInstance> instance(SingleInstance::forThisProgram());
-    const SingleInstance::Claim claim = instance->claim();
+    const SingleInstance::Claim claim =
+        instance->claim(3000, request.action == launchercli::Request::Toggle);
     if (claim == SingleInstance::Claim::HandedOver)
         return 0;
 
@@ -26,6 +80,7 @@ int main(int argc, char* argv[])
     TMainForm form;
     MainForm = &form;
     QObject::connect(instance.data(), &SingleInstance::summoned, &form, &TMainForm::Summon);
+    QObject::connect(instance.data(), &SingleInstance::toggled, &form, &TMainForm::Toggle);
     QObject::connect(instance.data(), &SingleInstance::closeRequested, &form, &QWidget::close);
     form.show();
     return app.exec();

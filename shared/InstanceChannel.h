@@ -36,7 +36,8 @@ using PrivatePlace = std::function<std::optional<QString>(const QString& home)>;
 Location location(const QString& folder, const QString& home, const QString& runtimeDir,
                   const PrivatePlace& privatePlace);
 
-// The requests, one line each: come to the front; close as the close button does.
+// The requests, one line each: come to the front; close as the close button does; come to the
+// front or step aside.
 inline QByteArray summonRequest()
 {
     return QByteArrayLiteral("summon\n");
@@ -44,6 +45,11 @@ inline QByteArray summonRequest()
 inline QByteArray closeRequest()
 {
     return QByteArrayLiteral("close\n");
+}
+// Come to the front, or step aside when already in front ("--toggle").
+inline QByteArray toggleRequest()
+{
+    return QByteArrayLiteral("toggle\n");
 }
 
 } // namespace instancechannel

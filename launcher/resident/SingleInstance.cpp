@@ -63,14 +63,14 @@ bool SingleInstance::handOverElsewhere()
     return false;
 }
 
-bool SingleInstance::summon(const QString& serverName)
+bool SingleInstance::summon(const QString& serverName) const
 {
     QLocalSocket socket;
     socket.connectToServer(serverName);
     if (!socket.waitForConnected(100))
         return false;
     platform::allowForegroundHandOver();
-    socket.write(instancechannel::summonRequest());
+    socket.write(m_toggle ? instancechannel::toggleRequest() : instancechannel::summonRequest());
     socket.waitForBytesWritten(1000);
     // The running launcher closes the connection once it has come to the front.
     if (socket.state() != QLocalSocket::UnconnectedState)
@@ -94,8 +94,9 @@ QString SingleInstance::baseName(const QString& folder, const QString& home)
     return instancechannel::baseName(folder, home);
 }
 
-SingleInstance::Claim SingleInstance::claim(int waitMs)
+SingleInstance::Claim SingleInstance::claim(int waitMs, bool toggle)
 {
+    m_toggle = toggle;
     if (!m_lock)
         return Claim::Alone;
     // Only a dead owner makes the lock stale, never its age: the launcher stays for days.
@@ -177,6 +178,8 @@ void SingleInstance::handle(const QByteArray& request, QLocalSocket* socket)
         emit summoned();
     else if (request + '\n' == instancechannel::closeRequest())
         emit closeRequested();
+    else if (request + '\n' == instancechannel::toggleRequest())
+        emit toggled();
     // One request per connection; the client waits for the close as the answer.
     socket->disconnectFromServer();
 }

@@ -38,7 +38,8 @@ public:
     // Needs no application object, so that a second start ends before building one.
     // waitMs: how long a start keeps trying to reach a launcher that holds the lock but does not
     // answer yet (it may be starting).
-    Claim claim(int waitMs = 3000);
+    // toggle: the request for a running launcher is to come to the front or step aside.
+    Claim claim(int waitMs = 3000, bool toggle = false);
 
     // After claim() gave First, with the application object built: serves hand-over requests.
     // A socket left by a launcher that crashed is removed first (the lock says it is stale).
@@ -50,6 +51,8 @@ public:
 signals:
     // A later start asked this launcher to come to the front.
     void summoned();
+    // A later start with --toggle: to the front, or aside when in front.
+    void toggled();
     // Setup asked this launcher to close, as its close button does, before it replaces the
     // folder's files.
     void closeRequested();
@@ -61,7 +64,7 @@ private:
         QString lockFileName;
     };
     // Asks the launcher at serverName to come to the front; false when none answers.
-    static bool summon(const QString& serverName);
+    bool summon(const QString& serverName) const;
     // True when a launcher of this folder holds its channel in another place and took the
     // request to come to the front.
     bool handOverElsewhere();
@@ -74,5 +77,6 @@ private:
     QString m_lockFileName;
     std::unique_ptr<QLockFile> m_lock;
     std::vector<Place> m_elsewhere; // the other places a launcher of this folder may be
+    bool m_toggle = false;          // the request a later start makes
     QLocalServer* m_server = nullptr;
 };

@@ -112,6 +112,8 @@ public:
     // the program) does: window in front, text panel, caret at the end of the console.
     void RegisterHotkey();
     void Summon();
+    // --toggle from a later start: Summon, or hide when the window is in front already.
+    void Toggle();
     // Tab on the console's last line: completes the word typed there.
     void CommandMemoTab();
 

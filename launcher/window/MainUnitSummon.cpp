@@ -85,3 +85,12 @@ void TMainForm::Summon()
     m_ui->CommandMemo->moveCursor(QTextCursor::End);
     m_ui->CommandMemo->ensureCursorVisible();
 }
+
+void TMainForm::Toggle()
+{
+    if (isVisible() && !isMinimized() && isActiveWindow()) {
+        hide();
+        return;
+    }
+    Summon();
+}
