@@ -2,11 +2,13 @@
 #include "Console.h"
 #include "Process.h"
 #include "SetAsideFiles.h"
+#include "Termination.h"
 #include "cli/LauncherCommandLine.h"
 #include "resident/SingleInstance.h"
 #include "window/MainUnit.h"
 
 #include <QScopedPointer>
+#include <QSessionManager>
 #include <QStringList>
 #include <cstdio>
 
@@ -82,6 +84,15 @@ int main(int argc, char* argv[])
     QObject::connect(instance.data(), &SingleInstance::summoned, &form, &TMainForm::Summon);
     QObject::connect(instance.data(), &SingleInstance::toggled, &form, &TMainForm::Toggle);
     QObject::connect(instance.data(), &SingleInstance::closeRequested, &form, &QWidget::close);
+    // Ended by the system: as the close button, without questions, and then the event loop ends
+    // (a hidden resident window closes without ending it by itself), so that the lock and the
+    // socket go with the rest.
+    platform::onTerminationRequest([&form] {
+        form.EndSession();
+        QCoreApplication::exit(0);
+    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
+                     [&form](QSessionManager&) { form.EndSession(); });
     form.show();
     return app.exec();
 }

@@ -243,6 +243,7 @@ void TMainForm::FormShow()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     watchClipsFile();
     LoadClipsFromFile();
+    reportUnsavedFromEarlierRun();
     m_ui->SaveClipButton->setVisible(false);
 }
 

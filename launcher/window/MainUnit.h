@@ -93,6 +93,10 @@ public:
     void ClipsFileChanged();
     // Closing with unsaved editor text: true when the window may go (saved or discarded).
     bool ConfirmUnsavedClips();
+    // The system ends the program (signal, end of session): nobody can answer a question, so
+    // unsaved editor text goes to Kestrovane.clip.unsaved beside the clips file (the next start
+    // says so), then the window closes as its close button does.
+    void EndSession();
 
     // Console. Key is the typed character; the handler sets it to 0 when it consumed the key.
     void CommandMemoKeyPress(QChar& Key);
@@ -145,6 +149,7 @@ private:
     void watchClipsFile();
     bool recallHistory(bool older);
     void saveHistory();
+    void reportUnsavedFromEarlierRun();
     // After a command that started something: the window hides where the hotkey brings it back.
     void stepAsideAfterRun();
     void applyGeometry(int width, int top, int left);

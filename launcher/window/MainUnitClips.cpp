@@ -14,6 +14,7 @@
 #include <QFileSystemWatcher>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTextOption>
 #include <QTimer>
 #include <exception>
@@ -21,6 +22,7 @@
 namespace {
 
 const char* const kClipsFile = "Kestrovane.clip";
+const char* const kUnsavedFile = "Kestrovane.clip.unsaved";
 
 // The file as it is now; none when it is missing or cannot be read.
 std::optional<std::string> readIfThere(const std::string& path, textfile::Links links)
@@ -245,4 +247,33 @@ TMainForm::Answer TMainForm::ask(const QString& text, const std::vector<Answer>&
         if (box.clickedButton() == button)
             return choice;
     return Answer::Cancel;
+}
+
+void TMainForm::EndSession()
+{
+    log(QStringLiteral("EndSession"), 1);
+    QTextDocument* editor = m_ui->ClipMemo->document();
+    if (editor->isModified()) {
+        try {
+            textfile::writeBytes(filePath(kUnsavedFile).toStdString(),
+                                 editor->toPlainText().toUtf8().toStdString(),
+                                 textfile::Flush::Durable, links());
+            editor->setModified(false); // kept: the close asks nothing
+        } catch (const std::exception& e) {
+            log(QString::fromUtf8(e.what()), 2);
+            editor->setModified(false); // the end goes on; nothing more can be done now
+        }
+    }
+    close();
+}
+
+void TMainForm::reportUnsavedFromEarlierRun()
+{
+    const QString path = filePath(kUnsavedFile);
+    if (!QFileInfo::exists(path))
+        return;
+    const QString line = QStringLiteral("Unsaved clip editor text of an earlier run is in ") +
+                         QDir::toNativeSeparators(path);
+    log(line, 1);
+    MemoLines(m_ui->CommandMemo).addAboveInput(line);
 }
