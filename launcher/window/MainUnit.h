@@ -160,6 +160,8 @@ private:
     int leftPanelWidth() const;
     void connectHandlers();
     QStringList completionWords() const;
+    // Whether the clip of that key takes the rest of the line as its argument ({q}).
+    bool takesArgument(const QString& key) const;
     // Runs a handler as the event loop would: an error that leaves it goes to the error report.
     template <typename F> void guarded(F&& handler);
 

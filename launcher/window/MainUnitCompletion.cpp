@@ -4,6 +4,7 @@
 
 #include "IniFile.h"
 #include "console/BuiltinWords.h"
+#include "console/ClipArgument.h"
 #include "console/Completion.h"
 #include "console/MemoLines.h"
 
@@ -27,6 +28,16 @@ QStringList TMainForm::completionWords() const
     return words;
 }
 
+bool TMainForm::takesArgument(const QString& key) const
+{
+    if (!ClipsIni)
+        return false;
+    const QString value =
+        QString::fromStdString(ClipsIni->ReadString("Commands", key.toStdString(), ""));
+    const qsizetype separator = value.indexOf(QLatin1Char(';'));
+    return separator > 0 && cliparg::takesArgument(value.left(separator), value.mid(separator + 1));
+}
+
 void TMainForm::CommandMemoTab()
 {
     QTextDocument* document = m_ui->CommandMemo->document();
@@ -43,11 +54,16 @@ void TMainForm::CommandMemoTab()
     switch (step.kind) {
     case completion::Step::Nothing:
         break;
-    case completion::Step::Replace:
+    case completion::Step::Replace: {
         cursor.setPosition(console.inputPosition() + int(lead));
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        cursor.insertText(step.word);
+        // A clip that takes an argument: the blank before it, so that typing goes on there.
+        QString word = step.word;
+        if (!step.ambiguous() && takesArgument(word))
+            word += QLatin1Char(' ');
+        cursor.insertText(word);
         break;
+    }
     case completion::Step::List:
         // The list is the program's output: it cannot be undone, and the word comes back below
         // it for the next Tab.

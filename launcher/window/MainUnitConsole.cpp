@@ -5,6 +5,7 @@
 #include "Desktop.h"
 #include "IniFile.h"
 #include "console/BuiltinWords.h"
+#include "console/ClipArgument.h"
 #include "console/LineModel.h"
 #include "console/MemoLines.h"
 #include "files/HistoryFile.h"
@@ -138,15 +139,31 @@ void TMainForm::RunExternalCommand(const QString& command)
     // Without a clips object (its file could not be read) no word is found.
     if (!ClipsIni)
         return;
-    const QString value =
-        QString::fromStdString(ClipsIni->ReadString("Commands", command.toStdString(), ""));
+    const auto clip = [this](const QString& key) {
+        return QString::fromStdString(ClipsIni->ReadString("Commands", key.toStdString(), ""));
+    };
+    // The command is all that follows the first ';': addresses and texts may hold ';' themselves.
+    const auto commandOf = [](const QString& value) {
+        const qsizetype separator = value.indexOf(QLatin1Char(';'));
+        return separator < 0 ? QString() : value.mid(separator + 1);
+    };
+    // The whole line first (a key may hold blanks); then its first word, when that is a clip
+    // that takes the rest of the line as its argument.
+    QString value = clip(command);
+    QString argument;
+    const qsizetype blank = command.indexOf(QLatin1Char(' '));
+    if (value.isEmpty() && blank > 0) {
+        const QString first = clip(command.left(blank));
+        if (cliparg::takesArgument(GetStrPos(first, QLatin1Char(';'), 0), commandOf(first))) {
+            value = first;
+            argument = command.mid(blank + 1);
+        }
+    }
     if (value.isEmpty())
         return;
     CommandFound = true;
     const QString type = GetStrPos(value, QLatin1Char(';'), 0);
-    // The command is all the rest: addresses and texts may hold ';' themselves.
-    const qsizetype separator = value.indexOf(QLatin1Char(';'));
-    const QString toRun = separator < 0 ? QString() : value.mid(separator + 1);
+    const QString toRun = cliparg::fill(type, commandOf(value), argument);
     log(QStringLiteral("The External Command found: External Command Type: ") + type +
             QStringLiteral(" External Command To Run: ") + toRun,
         1);

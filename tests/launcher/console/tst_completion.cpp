@@ -18,6 +18,7 @@ const QByteArray kClips = "[Commands]\r\n"
                           "NOTES=text;a second spelling\r\n"
                           "empty=\r\n"
                           "über=text;ü\r\n"
+                          "gsearch=site;https://www.google.com/search?q={q}\r\n"
                           "[Other]\r\n"
                           "notother=run;/bin/true\r\n";
 
@@ -116,6 +117,9 @@ private slots:
         QTest::newRow("keys without a value are no words") << "em" << 1 << "em";
         QTest::newRow("other sections are not looked up") << "notot" << 1 << "notot";
         QTest::newRow("empty line") << "" << 2 << "";
+        // A clip that takes an argument gets the blank before it.
+        QTest::newRow("argument clip: the blank added") << "gs" << 1 << "gsearch ";
+        QTest::newRow("argument clip typed whole: the blank added") << "gsearch" << 1 << "gsearch ";
     }
     void console()
     {

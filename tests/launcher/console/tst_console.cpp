@@ -382,6 +382,28 @@ private slots:
         QTest::newRow("unknown type") << QByteArray("[Commands]\nn=Run;x\n") << "N" << QStringList{}
                                       << QStringList{} << "Unknown clip type \"Run\" for N.\n"
                                       << "before";
+        // A clip whose command holds {q} takes the rest of the line as its argument.
+        const QByteArray search("[Commands]\ng=site;https://www.google.com/search?q={q}\n"
+                                "sig=text;Dear {q}, thanks\nmy notes=text;whole line\n"
+                                "w=site;https://example.org\n");
+        QTest::newRow("argument in the query")
+            << search << "g c++ & x" << QStringList{}
+            << QStringList{"https://www.google.com/search?q=c%2B%2B+%26+x"}
+            << "Opening: https://www.google.com/search?q=c%2B%2B+%26+x\n"
+            << "before";
+        QTest::newRow("argument clip alone: the address's root")
+            << search << "g" << QStringList{} << QStringList{"https://www.google.com/"}
+            << "Opening: https://www.google.com/\n"
+            << "before";
+        QTest::newRow("argument in a text") << search << "sig Ana & Bo" << QStringList{}
+                                            << QStringList{} << "Dear Ana & Bo, thanks\n"
+                                            << "Dear Ana & Bo, thanks";
+        QTest::newRow("a key with a blank, whole")
+            << search << "my notes" << QStringList{} << QStringList{} << "whole line\n"
+            << "whole line";
+        QTest::newRow("a clip without {q} takes no argument")
+            << search << "w extra" << QStringList{} << QStringList{} << "Unknown command: w extra\n"
+            << "before";
         QTest::newRow("site opened")
             << QByteArray("[Commands]\ns=site;https://example.org/a b\n") << "s" << QStringList{}
             << QStringList{"https://example.org/a b"} << "Opening: https://example.org/a b\n"
