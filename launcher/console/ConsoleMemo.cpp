@@ -7,7 +7,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QTextCursor>
+#include <utility>
 
 QMimeData* ConsoleMemo::createMimeDataFromSelection() const
 {
@@ -49,8 +51,43 @@ void ConsoleMemo::insertFromMimeData(const QMimeData* source)
     QPlainTextEdit::insertFromMimeData(source);
 }
 
+void ConsoleMemo::setSuggestion(const QString& rest)
+{
+    if (rest == m_suggestion)
+        return;
+    m_suggestion = rest;
+    viewport()->update();
+}
+
+bool ConsoleMemo::caretAtEnd() const
+{
+    const QTextCursor cursor = textCursor();
+    return !cursor.hasSelection() && cursor.atEnd();
+}
+
+void ConsoleMemo::paintEvent(QPaintEvent* event)
+{
+    QPlainTextEdit::paintEvent(event);
+    if (m_suggestion.isEmpty() || !caretAtEnd())
+        return;
+    QPainter painter(viewport());
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    const QRect caret = cursorRect();
+    const QFontMetrics metrics(font());
+    // Just after the caret, on its line's baseline; what does not fit is cut at the edge.
+    painter.drawText(caret.right() + 1, caret.top() + metrics.ascent(), m_suggestion);
+}
+
 void ConsoleMemo::keyPressEvent(QKeyEvent* event)
 {
+    if (!m_suggestion.isEmpty() && caretAtEnd() && event->modifiers() == Qt::NoModifier &&
+        (event->key() == Qt::Key_Right || event->key() == Qt::Key_End)) {
+        const QString rest = std::exchange(m_suggestion, QString());
+        insertPlainText(rest); // typed, as far as undo knows
+        event->accept();
+        return;
+    }
     const int input = MemoLines(this).inputPosition();
     const QTextCursor cursor = textCursor();
     const bool backwards =

@@ -13,15 +13,25 @@ class ConsoleMemo : public QPlainTextEdit
 public:
     using QPlainTextEdit::QPlainTextEdit;
 
+    // A suggestion for the line being typed: the rest of a word, shown greyed after the caret
+    // when the caret stands at the end, as a shell shows its suggestion; the text itself does not
+    // change until Right arrow or End at the end takes it in. Empty: none.
+    void setSuggestion(const QString& rest);
+    QString suggestion() const { return m_suggestion; }
+
 protected:
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // Whether the caret or the selection reaches into the text above the line being typed.
     bool reachesOutput() const;
     // Keeps what is selected on the line being typed, or puts the caret at its end.
     void keepToInput();
+    bool caretAtEnd() const;
+
+    QString m_suggestion;
 };
