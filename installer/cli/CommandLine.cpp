@@ -14,6 +14,8 @@ const QCommandLineOption kForce(QStringLiteral("force"));
 const QCommandLineOption kLog(QStringLiteral("log"), QString(), QStringLiteral("FILE"));
 const QCommandLineOption kHelp(QStringList{QStringLiteral("help"), QStringLiteral("h")});
 const QCommandLineOption kCheck(QStringLiteral("check"));
+// Asked for by deployment tools (/ALLUSERS): refused by name rather than as an unknown option.
+const QCommandLineOption kAllUsers(QStringLiteral("all-users"));
 
 SetupCommand bad(const QString& error)
 {
@@ -32,10 +34,12 @@ SetupCommand parseSetupArguments(const QStringList& arguments)
     QCommandLineParser parser;
     // "-silent" reads as "--silent", not as the letters s, i, l, ...
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions(
-        {kSilent, kUpdate, kDir, kNoShortcut, kNoMenu, kUninstall, kForce, kLog, kHelp, kCheck});
+    parser.addOptions({kSilent, kUpdate, kDir, kNoShortcut, kNoMenu, kUninstall, kForce, kLog,
+                       kHelp, kCheck, kAllUsers});
     if (!parser.parse(arguments))
         return bad(parser.errorText());
+    if (parser.isSet(kAllUsers))
+        return bad(QStringLiteral("This setup installs for the current user only."));
     // --check alone, with the archive to check as its only argument.
     if (parser.isSet(kCheck) && parser.optionNames().size() == 1 &&
         parser.positionalArguments().size() <= 1) {

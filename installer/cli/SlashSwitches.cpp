@@ -19,7 +19,7 @@ bool hasPrefix(const QString& word, const char* prefix)
 
 } // namespace
 
-QStringList expand(const QStringList& arguments)
+QStringList expand(const QStringList& arguments, const QString& defaultLog)
 {
     QStringList out;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -39,6 +39,15 @@ QStringList expand(const QStringList& arguments)
             out << QStringLiteral("--help");
         } else if (name == QLatin1String("/UNINSTALL")) {
             out << QStringLiteral("--uninstall");
+        } else if (name == QLatin1String("/SUPPRESSMSGBOXES") ||
+                   name == QLatin1String("/NORESTART") || name == QLatin1String("/CURRENTUSER")) {
+            continue; // what this setup does anyway
+        } else if (name == QLatin1String("/ALLUSERS")) {
+            out << QStringLiteral("--all-users");
+        } else if (name == QLatin1String("/LOG")) {
+            out << QStringLiteral("--log") << defaultLog;
+        } else if (hasPrefix(word, "/LOG=")) {
+            out << QStringLiteral("--log") << unquoted(word.mid(5));
         } else if (hasPrefix(word, "/DIR=")) {
             out << QStringLiteral("--dir") << unquoted(word.mid(5));
         } else if (hasPrefix(word, "/D=")) {

@@ -163,6 +163,17 @@ out=$(cmd_in_dist 'setup /Q 2>&1 & echo errorlevel=%errorlevel%')
 grep -qF "Unexpected argument '/Q'" <<<"$out" || fail "no error for /Q: $out"
 grep -qx "errorlevel=2" <<<"$out" || fail "errorlevel of /Q: $out"
 
+note "cmd: a reinstall as a deployment tool runs it keeps the clips the user changed"
+printf 'mine=text;my own clip\r\n' >>"$INSTALL/Kestrovane.clip"
+cp "$INSTALL/Kestrovane.clip" "$E2E_TMP/clip.changed"
+out=$(cmd_in_dist 'setup /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /CURRENTUSER 2>&1 & echo errorlevel=%errorlevel%')
+grep -qx "errorlevel=0" <<<"$out" || fail "errorlevel of the reinstall: $out"
+cmp -s "$INSTALL/Kestrovane.clip" "$E2E_TMP/clip.changed" ||
+    fail "the reinstall replaced the changed clips file: $out"
+out=$(cmd_in_dist 'setup /VERYSILENT /ALLUSERS 2>&1 & echo errorlevel=%errorlevel%')
+grep -qx "This setup installs for the current user only." <<<"$out" || fail "/ALLUSERS: $out"
+grep -qx "errorlevel=2" <<<"$out" || fail "errorlevel of /ALLUSERS: $out"
+
 note "uninstall through the Apps entry's QuietUninstallString"
 quiet=$(reg_value "$APPS_KEY" QuietUninstallString)
 [[ $quiet == "\"$INSTALL_WIN\\setup.exe\" "* ]] || fail "QuietUninstallString: $quiet"
@@ -176,12 +187,12 @@ read -r -a arguments <<<"${quiet:$((${#program} + 3))}"
 ! reg_has_key "$RECORD_KEY" || fail "the install record is still there"
 [ ! -e "$LNK" ] || fail "the shortcut is still there"
 tr -d '\r' <"$E2E_TMP/uninstall.out"
-# The running uninstaller is left to the next start of Windows. What stays are the launcher's log,
-# settings and command history: it made them beside itself, no install listed them, and the uninstall removes only
-# what the install put there.
+# The running uninstaller is left to the next start of Windows. What stays are the clips file the
+# user changed, and the launcher's log, settings and command history: it made them beside itself,
+# no install listed them, and the uninstall removes only what the install put there unchanged.
 "$WINE" wineboot -r >/dev/null 2>&1 || true
 "$WINESERVER" --wait || true
 left=$(cd "$C/Übung" && find . | sort | tr '\n' ' ')
-[ "$left" = ". ./Ꮶ ./Ꮶ/Kestrovane.history ./Ꮶ/Kestrovane.log ./Ꮶ/Kestrovane.sys " ] ||
+[ "$left" = ". ./Ꮶ ./Ꮶ/Kestrovane.clip ./Ꮶ/Kestrovane.history ./Ꮶ/Kestrovane.log ./Ꮶ/Kestrovane.sys " ] ||
     fail "left after the uninstall: $left"
 note "all checks passed"

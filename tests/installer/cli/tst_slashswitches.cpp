@@ -36,6 +36,16 @@ private slots:
         QTest::newRow("unknown slash word stays") << QStringList{"/Q"} << QStringList{"/Q"};
         QTest::newRow("/SILENTLY is no alias")
             << QStringList{"/SILENTLY"} << QStringList{"/SILENTLY"};
+        // What deployment tools send beside /VERYSILENT.
+        QTest::newRow("/SUPPRESSMSGBOXES /NORESTART /CURRENTUSER dropped")
+            << QStringList{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/norestart", "/CurrentUser"}
+            << QStringList{"--silent"};
+        QTest::newRow("/LOG alone: the default file")
+            << QStringList{"/S", "/LOG"} << QStringList{"--silent", "--log", "T:\\Setup Log.txt"};
+        QTest::newRow("/LOG= with its quotes")
+            << QStringList{"/LOG=\"C:\\logs\\setup log.txt\"", "/S"}
+            << QStringList{"--log", "C:\\logs\\setup log.txt", "--silent"};
+        QTest::newRow("/ALLUSERS") << QStringList{"/ALLUSERS"} << QStringList{"--all-users"};
     }
 
     void expand()
@@ -43,7 +53,8 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QStringList, expanded);
         // The program's name is never a switch, whatever it looks like.
-        QCOMPARE(slashswitches::expand(QStringList{"/S"} + arguments),
+        QCOMPARE(slashswitches::expand(QStringList{"/S"} + arguments,
+                                       QStringLiteral("T:\\Setup Log.txt")),
                  QStringList{"/S"} + expanded);
     }
 
@@ -63,6 +74,12 @@ private slots:
         QTest::newRow("/S /D= empty")
             << QStringList{"/S", "/D="} << int(SetupCommand::BadArguments) << "";
         QTest::newRow("unknown /Q") << QStringList{"/Q"} << int(SetupCommand::BadArguments) << "";
+        QTest::newRow("as a deployment tool sends it")
+            << QStringList{"/VERYSILENT",  "/SUPPRESSMSGBOXES",  "/NORESTART",
+                           "/CURRENTUSER", "/LOG=\"C:\\l.txt\"", "/DIR=C:\\K"}
+            << int(SetupCommand::Install) << "C:\\K";
+        QTest::newRow("/ALLUSERS refused")
+            << QStringList{"/VERYSILENT", "/ALLUSERS"} << int(SetupCommand::BadArguments) << "";
     }
 
     void parsed()
@@ -73,6 +90,8 @@ private slots:
             parseSetupArguments(slashswitches::expand(QStringList{"setup"} + arguments));
         QCOMPARE(int(c.mode), mode);
         QTEST(c.folder, "folder");
+        if (arguments.contains(QStringLiteral("/ALLUSERS")))
+            QCOMPARE(c.error, QStringLiteral("This setup installs for the current user only."));
     }
 };
 
