@@ -17,7 +17,9 @@ struct PrivatePlace
 // again.
 // $XDG_CACHE_HOME serves only when it is a folder of the user's own that no one else may write;
 // else <home>/.cache. A refused folder leaves nothing behind where it could not be put aside.
-PrivatePlace privateRuntimePlace(const std::string& home);
+// make false: only an existing private place is named, nothing is made (setup looking for a
+// running launcher: none runs where there is no place).
+PrivatePlace privateRuntimePlace(const std::string& home, bool make = true);
 
 // The runtime folder ($XDG_RUNTIME_DIR) when the user alone can enter it: an absolute path to a
 // real folder of the user's own with no rights for others (Linux); empty otherwise, and the

@@ -9,6 +9,8 @@
 // private place (see PrivatePlace.h).
 namespace instancechannel {
 
-Location channelLocation(const QString& folder, const QString& home, const QString& runtimeDir);
+// make false: a private place is only looked for, never made (not ok when there is none).
+Location channelLocation(const QString& folder, const QString& home, const QString& runtimeDir,
+                         bool make = true);
 
 } // namespace instancechannel

@@ -20,7 +20,8 @@ LauncherHandOver::LauncherHandOver(const QString& program, const QString& appNam
     // Named as the launcher names them from its own folder, home and runtime folder.
     const instancechannel::Location at =
         instancechannel::channelLocation(QFileInfo(program).absolutePath(), QDir::homePath(),
-                                         qEnvironmentVariable("XDG_RUNTIME_DIR"));
+                                         qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                                         false); // looked for: nothing is made for it
     if (!at.ok)
         return; // the launcher runs without a channel then: nothing to ask
     m_serverName = at.serverName;

@@ -53,7 +53,7 @@ bool clearAway(const std::string& path)
 
 } // namespace
 
-PrivatePlace privateRuntimePlace(const std::string& home)
+PrivatePlace privateRuntimePlace(const std::string& home, bool make)
 {
     PrivatePlace place;
     if (home.empty() || home[0] != '/')
@@ -66,10 +66,18 @@ PrivatePlace privateRuntimePlace(const std::string& home)
         caches.emplace_back(xdg);
     caches.push_back(home + "/.cache");
     for (const std::string& cache : caches) {
-        ::mkdir(cache.c_str(), 0700); // an existing one stays as the user keeps it
+        if (make)
+            ::mkdir(cache.c_str(), 0700); // an existing one stays as the user keeps it
         if (!isOwnFolder(cache))
             continue;
         const std::string folder = cache + "/Kestrovane";
+        if (!make) {
+            if (!isPrivate(folder))
+                continue; // nothing of a launcher's there
+            place.ok = true;
+            place.folder = folder;
+            return place;
+        }
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
                 break;

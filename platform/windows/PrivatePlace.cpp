@@ -2,7 +2,7 @@
 
 namespace platform {
 
-PrivatePlace privateRuntimePlace(const std::string&)
+PrivatePlace privateRuntimePlace(const std::string&, bool)
 {
     // The temporary folder is the user's own, and a named pipe carries the user's rights.
     PrivatePlace place;

@@ -125,6 +125,8 @@ private slots:
             }
         }
 
+        // Looking for a running launcher makes nothing for one.
+        QVERIFY(!QFileInfo::exists(m_machine.root.filePath("home/.cache/Kestrovane")));
         QCOMPARE(QFileInfo::exists(shortcutFile()), shortcut);
         if (shortcut) {
             const QByteArray entry = kit::readFile(shortcutFile());

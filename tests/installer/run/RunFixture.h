@@ -68,6 +68,8 @@ public:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
         qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath("data")));
         qputenv("XDG_DESKTOP_DIR", QFile::encodeName(desktop()));
+        qunsetenv("XDG_CACHE_HOME");
+        qunsetenv("XDG_RUNTIME_DIR");
         kit::writeFile(config + "/user-dirs.dirs",
                        "XDG_DESKTOP_DIR=\"" + QFile::encodeName(desktop()) + "\"\n");
     }
