@@ -15,6 +15,20 @@ set(KV_WINGET_SCHEMA 1.10.0)
 set(KV_WINGET_URL_BASE "https://example.org/kestrovane/download" CACHE STRING
     "Where the single-file installer is published (the winget manifest's InstallerUrl)")
 
+# The single file is setup.exe built again with a version resource that names the product of the
+# Windows Setup.info (AppName, CompanyName) and the launcher's version.
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/Setup.info kv_app_line REGEX "^AppName=")
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/Setup.info kv_company_line REGEX "^CompanyName=")
+string(REGEX REPLACE "^AppName=([^\r]*).*" "\\1" KV_SINGLE_PRODUCT "${kv_app_line}")
+string(REGEX REPLACE "^CompanyName=([^\r]*).*" "\\1" KV_SINGLE_COMPANY "${kv_company_line}")
+string(REPLACE "." "," KV_SINGLE_VERSION_COMMAS "${KV_DIST_VERSION}")
+get_filename_component(KV_SINGLE_NAME ${KV_SINGLE_FILE} NAME)
+set(KV_INSTALLER_DIR ${KV_ROOT}/installer)
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/single.rc.in ${CMAKE_CURRENT_BINARY_DIR}/single.rc @ONLY)
+add_executable(setup_single WIN32 ${KV_ROOT}/installer/main.cpp
+               ${CMAKE_CURRENT_BINARY_DIR}/single.rc)
+target_link_libraries(setup_single PRIVATE installer_core)
+
 # Info-ZIP's zip, as for Linux (see dist/CMakeLists.txt).
 find_program(KV_ZIP zip REQUIRED)
 
@@ -40,11 +54,11 @@ add_custom_command(
   VERBATIM)
 add_custom_command(
   OUTPUT ${KV_SINGLE_FILE} ${KV_WINGET_DIR}/Morvendal.Kestrovane.yaml
-  COMMAND ${CMAKE_COMMAND} -DSETUP_EXE=${KV_DIST_DIR}/setup.exe -DDIST_DIR=${KV_DIST_DIR}
+  COMMAND ${CMAKE_COMMAND} -DSETUP_EXE=$<TARGET_FILE:setup_single> -DDIST_DIR=${KV_DIST_DIR}
           -DZIP=${KV_ZIP} -DOUT=${KV_SINGLE_FILE} -DWINGET_DIR=${KV_WINGET_DIR}
           -DVERSION=${KV_DIST_VERSION} -DSCHEMA=${KV_WINGET_SCHEMA}
           -DURL_BASE=${KV_WINGET_URL_BASE} -P ${CMAKE_CURRENT_SOURCE_DIR}/SingleFile.cmake
-  DEPENDS ${KV_DIST_DIR}/SetupFiles.zip ${KV_DIST_DIR}/UpdateFiles.zip ${KV_DIST_DIR}/setup.exe
+  DEPENDS ${KV_DIST_DIR}/SetupFiles.zip ${KV_DIST_DIR}/UpdateFiles.zip setup_single
           ${KV_DIST_DIR}/Setup.info ${CMAKE_CURRENT_SOURCE_DIR}/SingleFile.cmake
   COMMENT "Writing the single-file installer ${KV_SINGLE_FILE} and its winget manifest"
   VERBATIM)
@@ -64,7 +78,12 @@ find_program(KV_ICOTOOL icotool)
 if(KV_WRESTOOL AND KV_ICOTOOL)
   add_test(NAME windows_dist_icons
     COMMAND bash ${KV_ROOT}/tests/windows/dist_icons.sh ${KV_DIST_DIR}/setup.exe
-            ${KV_DIST_DIR}/setup.com $<TARGET_FILE:Kestrovane>)
+            ${KV_DIST_DIR}/setup.com $<TARGET_FILE:Kestrovane> ${KV_SINGLE_FILE})
+  # The downloaded file says what it installs.
+  add_test(NAME windows_single_file_version
+    COMMAND bash ${KV_ROOT}/tests/windows/single_file_version.sh ${KV_SINGLE_FILE}
+            "${KV_SINGLE_PRODUCT} ${KV_DIST_VERSION} Setup" "${KV_SINGLE_PRODUCT}"
+            "${KV_DIST_VERSION}" "${KV_SINGLE_COMPANY}")
 else()
   message(STATUS "Icon check left out: it needs icoutils")
 endif()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The single-file installer under Wine, downloaded alone into an empty folder: `--silent` installs
-# the launcher with the product's names and folder from the appended Setup.info, puts the plain
-# setup.exe (without its payload) into the install folder, and that copy uninstalls; then the
+# the launcher with the product's names and folder from the appended Setup.info, puts its program
+# (without its payload) into the install folder, and that copy uninstalls; then the
 # wizard, walked with Enter, installs again into the folder that Setup.info proposes and makes the
 # shortcut and the Start menu entry named after the product. The download folder keeps its one file throughout.
 # Usage: wine_single_file_e2e.sh <single-file installer> <dist folder> <wine loader> <wineserver>
@@ -35,8 +35,11 @@ set -e
 [ -f "$INSTALL/Kestrovane.exe" ] || fail "no Kestrovane.exe in $INSTALL (the Setup.info inside names it)"
 unzip -p "$DIST/SetupFiles.zip" Kestrovane.exe | cmp -s - "$INSTALL/Kestrovane.exe" ||
     fail "the installed Kestrovane.exe differs from the packed one"
-cmp -s "$DIST/setup.exe" "$INSTALL/$NAME" ||
-    fail "the installer's copy in the install folder is not the plain setup.exe"
+# The program part of the single file (its own version resource), without the payload.
+size=$(stat -c%s "$INSTALL/$NAME")
+[ "$size" -lt "$(stat -c%s "$SINGLE")" ] && head -c "$size" "$SINGLE" | cmp -s - "$INSTALL/$NAME" &&
+    ! unzip -l "$INSTALL/$NAME" >/dev/null 2>&1 ||
+    fail "the installer's copy in the install folder is not the single file's program alone"
 cmp -s "$DIST/Setup.info" "$INSTALL/Setup.info" || fail "Setup.info is not beside the installed copy"
 [ -f "$DESKTOP/Kestrovane.lnk" ] || fail "no shortcut named after the product"
 [ -f "$MENU" ] || fail "no Start menu entry at $MENU"
