@@ -2,34 +2,43 @@
 
 #include <QChar>
 #include <algorithm>
-#include <cstring>
 
 namespace ranking::match {
 
 namespace {
 
-bool separator(char32_t c)
+enum Class : std::uint8_t { Sep, Upper, Lower, Other };
+
+struct AsciiClasses
+{
+    Class of[0x80];
+    constexpr AsciiClasses() : of()
+    {
+        for (int c = 0; c < 0x80; ++c)
+            of[c] = (c >= 'A' && c <= 'Z')   ? Upper
+                    : (c >= 'a' && c <= 'z') ? Lower
+                    : (c >= '0' && c <= '9') ? Other
+                                             : Sep;
+    }
+};
+constexpr AsciiClasses kAscii;
+
+Class classOf(char32_t c)
 {
     if (c < 0x80)
-        return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
-    return QChar::isSpace(c) || QChar::isPunct(c);
+        return kAscii.of[c];
+    if (QChar::isSpace(c) || QChar::isPunct(c))
+        return Sep;
+    if (QChar::isUpper(c))
+        return Upper;
+    return QChar::isLower(c) ? Lower : Other;
 }
 
-char32_t foldLetter(char32_t c)
+inline char32_t foldLetter(char32_t c)
 {
     if (c < 0x80)
         return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
     return QChar::toCaseFolded(c);
-}
-
-bool upper(char32_t c)
-{
-    return c < 0x80 ? (c >= 'A' && c <= 'Z') : QChar::isUpper(c);
-}
-
-bool lower(char32_t c)
-{
-    return c < 0x80 ? (c >= 'a' && c <= 'z') : QChar::isLower(c);
 }
 
 template <class F> void forEachCodePoint(QStringView text, F f)
@@ -63,25 +72,33 @@ constexpr int kNone = -1000000;
 void fold(QStringView text, Folded& out)
 {
     out.letters.clear();
-    out.wordStart.clear();
-    // The raw code points first: a camelCase boundary needs the letter that follows.
-    forEachCodePoint(text, [&](char32_t c) { out.letters.push_back(c); });
-    const std::size_t n = out.letters.size();
-    out.wordStart.resize(n, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        const char32_t c = out.letters[i];
-        if (separator(c))
-            continue;
-        if (i == 0 || separator(out.letters[i - 1])) {
-            out.wordStart[i] = 1;
-            continue;
+    out.roles.clear();
+    // A camelCase boundary needs the class of the letter before and of the one after.
+    Class before = Sep, current = Sep;
+    char32_t pending = 0;
+    bool havePending = false;
+    const auto place = [&](Class after) {
+        Folded::Role role = Folded::Inside;
+        if (current == Sep)
+            role = Folded::Separator;
+        else if (before == Sep ||
+                 (current == Upper && (before == Lower || (before == Upper && after == Lower))))
+            role = Folded::WordStart;
+        out.letters.push_back(foldLetter(pending));
+        out.roles.push_back(role);
+    };
+    forEachCodePoint(text, [&](char32_t c) {
+        const Class next = classOf(c);
+        if (havePending) {
+            place(next);
+            before = current;
         }
-        const char32_t prev = out.letters[i - 1];
-        if (upper(c) && (lower(prev) || (upper(prev) && i + 1 < n && lower(out.letters[i + 1]))))
-            out.wordStart[i] = 1;
-    }
-    for (char32_t& c : out.letters)
-        c = foldLetter(c);
+        pending = c;
+        current = next;
+        havePending = true;
+    });
+    if (havePending)
+        place(Sep);
 }
 
 std::vector<char32_t> foldTyped(QStringView text)
@@ -90,6 +107,65 @@ std::vector<char32_t> foldTyped(QStringView text)
     letters.reserve(std::size_t(text.size()));
     forEachCodePoint(text, [&](char32_t c) { letters.push_back(foldLetter(c)); });
     return letters;
+}
+
+namespace {
+
+// The folded code point at i; i moves past a surrogate pair.
+char32_t foldedAt(QStringView text, qsizetype& i)
+{
+    char32_t c = text[i].unicode();
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+    return QChar::toCaseFolded(c);
+}
+
+} // namespace
+
+bool mayMatchAny(QStringView text, std::initializer_list<std::u32string_view> words)
+{
+    std::size_t progress[4] = {};
+    const std::size_t count = std::min<std::size_t>(words.size(), 4);
+    for (std::size_t w = 0; w < count; ++w)
+        if (words.begin()[w].empty())
+            return true;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char32_t c = foldedAt(text, i);
+        for (std::size_t w = 0; w < count; ++w) {
+            const std::u32string_view word = words.begin()[w];
+            if (c == word[progress[w]] && ++progress[w] == word.size())
+                return true;
+        }
+    }
+    return false;
+}
+
+bool mayMatch(QStringView text, std::u32string_view typed)
+{
+    if (typed.empty())
+        return true;
+    std::size_t t = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (foldedAt(text, i) == typed[t] && ++t == typed.size())
+            return true;
+    return false;
+}
+
+Start startOf(QStringView text, std::u32string_view typed)
+{
+    std::size_t t = 0;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    for (; i < n && t < typed.size(); ++i, ++t)
+        if (foldedAt(text, i) != typed[t])
+            return Start::None;
+    if (t < typed.size())
+        return Start::None;
+    return i == n ? Start::Whole : Start::Begins;
 }
 
 bool equals(const Folded& name, const std::vector<char32_t>& typed)
@@ -105,7 +181,8 @@ bool startsWith(const Folded& name, const std::vector<char32_t>& typed)
 bool laterWordStartsWith(const Folded& name, const std::vector<char32_t>& typed)
 {
     for (std::size_t i = 1; i < name.letters.size(); ++i)
-        if (name.wordStart[i] && name.letters[i] == typed.front() && matchesAt(name, i, typed))
+        if (name.roles[i] == Folded::WordStart && name.letters[i] == typed.front() &&
+            matchesAt(name, i, typed))
             return true;
     return false;
 }
@@ -116,7 +193,7 @@ bool initials(const Folded& name, const std::vector<char32_t>& typed)
         return false;
     std::size_t t = 0;
     for (std::size_t i = 0; i < name.letters.size() && t < typed.size(); ++i) {
-        if (!name.wordStart[i])
+        if (name.roles[i] != Folded::WordStart)
             continue;
         if (name.letters[i] != typed[t])
             return false;
@@ -151,7 +228,7 @@ int fuzzyScore(const Folded& name, const std::vector<char32_t>& typed)
             row[j] = kNone;
             if (name.letters[j] != typed[t])
                 continue;
-            const int here = kLetter + (name.wordStart[j] ? kWordStart : 0);
+            const int here = kLetter + (name.roles[j] == Folded::WordStart ? kWordStart : 0);
             if (t == 0) {
                 row[j] = here;
                 continue;
@@ -167,17 +244,17 @@ int fuzzyScore(const Folded& name, const std::vector<char32_t>& typed)
     return *std::max_element(prev.begin(), prev.end());
 }
 
-bool hasWord(const Folded& name, const char* word)
+bool hasWord(const Folded& name, std::u32string_view word)
 {
-    const std::size_t len = std::strlen(word);
     const std::size_t n = name.letters.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (!name.wordStart[i] || n - i < len)
+        if (name.roles[i] != Folded::WordStart || name.letters[i] != word.front() ||
+            n - i < word.size())
             continue;
-        std::size_t k = 0;
-        while (k < len && name.letters[i + k] == char32_t(word[k]))
+        std::size_t k = 1;
+        while (k < word.size() && name.letters[i + k] == word[k])
             ++k;
-        if (k == len && (i + k == n || name.wordStart[i + k] || separator(name.letters[i + k])))
+        if (k == word.size() && (i + k == n || name.roles[i + k] != Folded::Inside))
             return true;
     }
     return false;
