@@ -109,40 +109,6 @@ std::vector<char32_t> foldTyped(QStringView text)
     return letters;
 }
 
-namespace {
-
-// The folded code point at i; i moves past a surrogate pair.
-char32_t foldedAt(QStringView text, qsizetype& i)
-{
-    char32_t c = text[i].unicode();
-    if (c < 0x80)
-        return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-        c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
-    return QChar::toCaseFolded(c);
-}
-
-} // namespace
-
-bool mayMatchAny(QStringView text, std::initializer_list<std::u32string_view> words)
-{
-    std::size_t progress[4] = {};
-    const std::size_t count = std::min<std::size_t>(words.size(), 4);
-    for (std::size_t w = 0; w < count; ++w)
-        if (words.begin()[w].empty())
-            return true;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char32_t c = foldedAt(text, i);
-        for (std::size_t w = 0; w < count; ++w) {
-            const std::u32string_view word = words.begin()[w];
-            if (c == word[progress[w]] && ++progress[w] == word.size())
-                return true;
-        }
-    }
-    return false;
-}
-
 bool mayMatch(QStringView text, std::u32string_view typed)
 {
     if (typed.empty())

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QChar>
 #include <QStringView>
+#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -29,8 +30,8 @@ bool mayMatch(QStringView text, std::u32string_view typed);
 // How text begins with typed, before any folding of text.
 enum class Start { None, Begins, Whole };
 Start startOf(QStringView text, std::u32string_view typed);
-// The same as mayMatch for several words at once (up to four): whether one of them may match.
-bool mayMatchAny(QStringView text, std::initializer_list<std::u32string_view> words);
+// The same as mayMatch for several words at once: whether one of them may match.
+template <std::size_t N> bool mayMatchAny(QStringView text, const std::u32string_view (&words)[N]);
 
 bool equals(const Folded& name, const std::vector<char32_t>& typed);
 bool startsWith(const Folded& name, const std::vector<char32_t>& typed);
@@ -45,5 +46,28 @@ bool inOrder(const Folded& name, const std::vector<char32_t>& typed);
 int fuzzyScore(const Folded& name, const std::vector<char32_t>& typed);
 // One of the words equals word (already folded, not empty).
 bool hasWord(const Folded& name, std::u32string_view word);
+
+// The folded code point at i; i moves past a surrogate pair.
+inline char32_t foldedAt(QStringView text, qsizetype& i)
+{
+    char32_t c = text[i].unicode();
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+    return QChar::toCaseFolded(c);
+}
+
+template <std::size_t N> bool mayMatchAny(QStringView text, const std::u32string_view (&words)[N])
+{
+    std::size_t progress[N] = {};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t c = foldedAt(text, i);
+        for (std::size_t w = 0; w < N; ++w)
+            if (c == words[w][progress[w]] && ++progress[w] == words[w].size())
+                return true;
+    }
+    return false;
+}
 
 } // namespace ranking::match

@@ -50,7 +50,7 @@ bool aliasMatches(const QStringList& aliases, const Letters& typed, match::Folde
 bool takesAway(const QString& text, match::Folded& folded, bool isFolded)
 {
     static constexpr std::u32string_view words[] = {U"uninstall", U"remove", U"reset"};
-    if (!match::mayMatchAny(text, {words[0], words[1], words[2]}))
+    if (!match::mayMatchAny(text, words))
         return false;
     if (!isFolded)
         match::fold(text, folded);
@@ -147,6 +147,7 @@ std::vector<Match> rank(const QString& typed, const std::vector<Candidate>& cand
     const QString lastKey = uses.lastRan(typed);
     match::Folded name, scratch;
     std::vector<Scored> scored;
+    scored.reserve(candidates.size() / 4);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const Candidate& c = candidates[i];
         bool isFolded = false;
