@@ -134,11 +134,6 @@ Start startOf(QStringView text, std::u32string_view typed)
     return i == n ? Start::Whole : Start::Begins;
 }
 
-bool equals(const Folded& name, const std::vector<char32_t>& typed)
-{
-    return name.letters == typed;
-}
-
 bool startsWith(const Folded& name, const std::vector<char32_t>& typed)
 {
     return matchesAt(name, 0, typed);
@@ -165,15 +160,6 @@ bool initials(const Folded& name, const std::vector<char32_t>& typed)
             return false;
         ++t;
     }
-    return t == typed.size();
-}
-
-bool inOrder(const Folded& name, const std::vector<char32_t>& typed)
-{
-    std::size_t t = 0;
-    for (std::size_t i = 0; i < name.letters.size() && t < typed.size(); ++i)
-        if (name.letters[i] == typed[t])
-            ++t;
     return t == typed.size();
 }
 

@@ -30,19 +30,14 @@ bool mayMatch(QStringView text, std::u32string_view typed);
 // How text begins with typed, before any folding of text.
 enum class Start { None, Begins, Whole };
 Start startOf(QStringView text, std::u32string_view typed);
-// The same as mayMatch for several words at once: whether one of them may match.
-template <std::size_t N> bool mayMatchAny(QStringView text, const std::u32string_view (&words)[N]);
 
-bool equals(const Folded& name, const std::vector<char32_t>& typed);
 bool startsWith(const Folded& name, const std::vector<char32_t>& typed);
 // A word after the first begins with typed.
 bool laterWordStartsWith(const Folded& name, const std::vector<char32_t>& typed);
 // Typed (two letters or more) are the first letters of the name's first words: "vsc", "vs".
 bool initials(const Folded& name, const std::vector<char32_t>& typed);
-// Typed's letters appear in order in the name.
-bool inOrder(const Folded& name, const std::vector<char32_t>& typed);
 // The best placement of typed's letters in the name, higher for consecutive letters and letters
-// at word starts, lower for gaps; only meaningful when inOrder holds.
+// at word starts, lower for gaps; only meaningful when mayMatch holds.
 int fuzzyScore(const Folded& name, const std::vector<char32_t>& typed);
 // One of the words equals word (already folded, not empty).
 bool hasWord(const Folded& name, std::u32string_view word);
@@ -58,6 +53,7 @@ inline char32_t foldedAt(QStringView text, qsizetype& i)
     return QChar::toCaseFolded(c);
 }
 
+// The same as mayMatch for several words (none empty) at once: whether one of them may match.
 template <std::size_t N> bool mayMatchAny(QStringView text, const std::u32string_view (&words)[N])
 {
     std::size_t progress[N] = {};
