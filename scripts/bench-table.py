@@ -304,6 +304,25 @@ def launcher_rows(t, results):
         "Enter to reply (\"text\" entry)")
 
 
+def ranking_rows(t, results):
+    runs = google_benchmark(results, "bench_ranking")
+    prog = "`bench_ranking`"
+    catalog = "10,000 clips and 2,000 programs (about 5,100 matches)"
+
+    def row(name, what, goal, label):
+        r = runs.get(name)
+        bench = f"{prog} `{name}`"
+        if not r:
+            t.missing(bench, what, goal, label)
+            return
+        t.add(bench, what, goal, duration(r["seconds"]), verdict(r["seconds"] < 2e-3), label)
+
+    row("Rank_Fi/0", f"`rank(\"fi\")` over {catalog}, every match in order, with 1,000 use "
+        "counts", "median under 2 ms", "ranking (all matches)")
+    row("Rank_Fi/10", "the same, the first 10 matches", "median under 2 ms",
+        "ranking (first 10)")
+
+
 def unzip_rows(t, results):
     data = read_json(results, "unzip.json")
     bench = "`bench_unzip.sh`"
@@ -510,6 +529,7 @@ def table(args):
     t = Table()
     inifile_rows(t, args.results)
     launcher_rows(t, args.results)
+    ranking_rows(t, args.results)
     unzip_rows(t, args.results)
     setup_rows(t, args.results)
     memory_rows(t, args.results)
