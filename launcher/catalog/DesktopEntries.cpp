@@ -206,8 +206,7 @@ bool parseExec(const QString& exec, const QString& name, const QString& icon, co
                 break;
             case 'i':
                 // Only a word of its own becomes the two arguments; inside a word it is dropped.
-                if (!inWord && quote.isNull() && (i + 1 == n || isBlank(exec[i + 1])) &&
-                    !icon.isEmpty())
+                if (!inWord && (i + 1 == n || isBlank(exec[i + 1])) && !icon.isEmpty())
                     words << QStringLiteral("--icon") << icon;
                 break;
             case 'f':
