@@ -51,11 +51,18 @@ void ConsoleMemo::insertFromMimeData(const QMimeData* source)
     QPlainTextEdit::insertFromMimeData(source);
 }
 
-void ConsoleMemo::setSuggestion(const QString& rest)
+ConsoleMemo::ConsoleMemo(QWidget* parent) : QPlainTextEdit(parent)
 {
-    if (rest == m_suggestion)
+    // A suggestion belongs to the text it was made for.
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { setSuggestion({}, {}); });
+}
+
+void ConsoleMemo::setSuggestion(const QString& shown, const QString& line)
+{
+    m_suggestedLine = line;
+    if (shown == m_suggestion)
         return;
-    m_suggestion = rest;
+    m_suggestion = shown;
     viewport()->update();
 }
 
@@ -83,8 +90,9 @@ void ConsoleMemo::keyPressEvent(QKeyEvent* event)
 {
     if (!m_suggestion.isEmpty() && caretAtEnd() && event->modifiers() == Qt::NoModifier &&
         (event->key() == Qt::Key_Right || event->key() == Qt::Key_End)) {
-        const QString rest = std::exchange(m_suggestion, QString());
-        insertPlainText(rest); // typed, as far as undo knows
+        const QString line = m_suggestedLine;
+        MemoLines(this).setInput(line); // typed, as far as undo knows
+        moveCursor(QTextCursor::End);
         event->accept();
         return;
     }

@@ -11,12 +11,13 @@ class ConsoleMemo : public QPlainTextEdit
     Q_OBJECT
 
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    explicit ConsoleMemo(QWidget* parent = nullptr);
 
-    // A suggestion for the line being typed: the rest of a word, shown greyed after the caret
-    // when the caret stands at the end, as a shell shows its suggestion; the text itself does not
-    // change until Right arrow or End at the end takes it in. Empty: none.
-    void setSuggestion(const QString& rest);
+    // A suggestion for the line being typed, shown greyed after the caret when the caret stands
+    // at the end, as a shell shows its suggestion (the rest of a word, or the whole word after an
+    // arrow); the text itself does not change until Right arrow or End at the end takes it in:
+    // the line becomes `line`. Any change of the text drops it. Empty: none.
+    void setSuggestion(const QString& shown, const QString& line);
     QString suggestion() const { return m_suggestion; }
 
 protected:
@@ -34,4 +35,5 @@ private:
     bool caretAtEnd() const;
 
     QString m_suggestion;
+    QString m_suggestedLine;
 };

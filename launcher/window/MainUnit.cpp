@@ -22,6 +22,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStringListModel>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QWindow>
@@ -65,6 +66,7 @@ TMainForm::Services TMainForm::defaultServices()
     s.logPath = files.log;
     s.followLinks = files.ownFolders;
     s.sharedProgramFolder = files.sharedProgramFolder;
+    s.catalog = catalog::systemSource();
     s.desktop = platform::createDesktop();
     s.now = [] { return QDateTime::currentDateTime(); };
     // exit(), not quit(): quit() asks every window to close first, and "exit" must not close.
@@ -121,6 +123,15 @@ template <typename F> void TMainForm::guarded(F&& handler)
 
 void TMainForm::connectHandlers()
 {
+    // The suggestion follows the line being typed, once per turn of the event loop: output of
+    // many lines changes the text many times.
+    m_suggestTimer = new QTimer(this);
+    m_suggestTimer->setSingleShot(true);
+    m_suggestTimer->setInterval(0);
+    connect(m_suggestTimer, &QTimer::timeout, this,
+            [this] { guarded([this] { updateSuggestion(); }); });
+    connect(m_ui->CommandMemo, &QPlainTextEdit::textChanged, m_suggestTimer,
+            qOverload<>(&QTimer::start));
     connect(m_ui->LeftPanelListView, &QAbstractItemView::clicked, this,
             [this] { guarded([this] { LeftPanelListViewClick(); }); });
     connect(m_ui->TextPanelButton, &QToolButton::clicked, this,
@@ -244,6 +255,9 @@ void TMainForm::FormShow()
     watchClipsFile();
     LoadClipsFromFile();
     reportUnsavedFromEarlierRun();
+    // Read off the window's thread once the window is up: the console never waits for it.
+    startCatalog();
+    rebuildCandidates();
     m_ui->SaveClipButton->setVisible(false);
 }
 

@@ -2,6 +2,10 @@
 
 #include "GlobalHotkey.h"
 #include "TextFile.h"
+#include "catalog/Program.h"
+#include "catalog/Ranking.h"
+#include "catalog/SystemCatalog.h"
+#include "catalog/UseCounts.h"
 #include "console/CommandHistory.h"
 #include "files/ClipText.h"
 
@@ -55,6 +59,11 @@ public:
         bool followLinks = false;
         // The program's folder, when others may write it and the files moved to appPath.
         QString sharedProgramFolder;
+        // The installed programs; none (no read): only built-in words and clips.
+        catalog::Source catalog;
+        // Starts a program of the catalog: empty when it started, else why not. None:
+        // catalog::start.
+        std::function<QString(const Program&)> startProgram;
     };
     // The launcher's folders (LauncherFolders), the desktop, the wall clock and
     // QCoreApplication::exit.
@@ -160,6 +169,17 @@ private:
     int leftPanelWidth() const;
     void connectHandlers();
     QStringList completionWords() const;
+    QStringList completionClipKeys() const;
+    // Installed programs: the catalog, the suggestion, Enter on a program or a suggestion.
+    void startCatalog();
+    void readCatalog();
+    void catalogRead(std::vector<Program> programs);
+    void rebuildCandidates();
+    std::optional<ranking::Match> bestMatch(const QString& typed) const;
+    void updateSuggestion();
+    bool runProgramOrSuggestion(const QString& typed);
+    void startProgram(const Program& program);
+    void recordUse(const QString& typed, const QString& key);
     // Whether the clip of that key takes the rest of the line as its argument ({q}).
     bool takesArgument(const QString& key) const;
     // Runs a handler as the event loop would: an error that leaves it goes to the error report.
@@ -201,6 +221,13 @@ private:
     CommandHistory m_history;          // the commands of this run and earlier ones, for Up and Down
     bool m_keepHistory = true;         // the history file is read and written
     bool m_historyWriteFailed = false; // reported once
+    std::vector<Program> m_programs;   // the catalog as last read
+    std::vector<ranking::Candidate> m_candidates; // built-in words, clip keys, program names
+    ranking::UseCounts m_uses;                    // what ran, for the ranking
+    bool m_useWriteFailed = false;                // reported once
+    QFileSystemWatcher* m_catalogWatcher = nullptr;
+    QTimer* m_catalogCheck = nullptr; // gathers a burst of changes into one reading
+    QTimer* m_suggestTimer = nullptr; // the suggestion, once per turn of the event loop
     int m_tabRevision = -1; // the console's revision after the last Tab that left a word ambiguous
     QString m_tabWord;      // and that word
 };

@@ -100,6 +100,8 @@ void TMainForm::reloadClipsIni()
     try {
         ClipsIni = std::make_unique<TIniFile>(path, links());
         m_clipsIniBase = bytes;
+        if (m_shownOnce)
+            rebuildCandidates(); // the suggestion knows the new keys
     } catch (const std::exception&) {
         // The clips read before stay in use.
         log(QStringLiteral("Error loading Kestrovane.clip"), 2);

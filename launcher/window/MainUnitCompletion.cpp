@@ -12,9 +12,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-QStringList TMainForm::completionWords() const
+QStringList TMainForm::completionClipKeys() const
 {
-    QStringList words = builtinwords::names();
+    QStringList words;
     if (!ClipsIni)
         return words;
     // The words the lookup would find: keys of [Commands] with a value, from the loaded index.
@@ -25,6 +25,15 @@ QStringList TMainForm::completionWords() const
             continue;
         words.append(QString::fromStdString(key));
     }
+    return words;
+}
+
+QStringList TMainForm::completionWords() const
+{
+    // Built-in words and clips first: they win where a program has the same name.
+    QStringList words = builtinwords::names() + completionClipKeys();
+    for (const Program& program : m_programs)
+        words.append(program.name);
     return words;
 }
 

@@ -79,7 +79,8 @@ void TMainForm::ExecuteCommand(const QString& command)
     const std::optional<builtinwords::Word> word = builtinwords::find(command);
     if (!word) {
         RunExternalCommand(command);
-        if (!CommandFound)
+        // Neither a built-in word nor a clip: a program's name, or a strong suggestion.
+        if (!CommandFound && !runProgramOrSuggestion(command))
             console.add(QStringLiteral("Unknown command: ") + command);
         return;
     }

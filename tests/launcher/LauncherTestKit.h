@@ -122,6 +122,11 @@ public:
     QStringList questions;
     std::vector<TMainForm::Answer> answers;
     std::unique_ptr<TMainForm> form;
+    // The installed programs (none: no catalog), and the names of those started.
+    std::function<std::vector<Program>()> catalog;
+    QStringList catalogFolders; // watched: a change is read again
+    std::shared_ptr<QStringList> started = std::make_shared<QStringList>();
+    QString startFailure; // what a start answers; empty: it started
 
     QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
 
@@ -150,6 +155,14 @@ public:
         s.terminate = [this] { ++terminated; };
         if (hotkey)
             s.hotkey = std::make_unique<FakeHotkey>(hotkey);
+        if (catalog)
+            s.catalog.read = catalog;
+        s.catalog.folders = catalogFolders;
+        s.startProgram = [started = started, failure = startFailure](const Program& p) {
+            if (failure.isEmpty())
+                started->append(p.name);
+            return failure;
+        };
         s.ask = [this](const QString& text, const std::vector<TMainForm::Answer>&) {
             questions.append(text);
             if (answers.empty())

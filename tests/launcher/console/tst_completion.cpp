@@ -149,7 +149,9 @@ private slots:
             QTest::keyClick(l.console(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(afterGreeting(l), listed);
         l.enter(QString());
-        QVERIFY(afterGreeting(l).startsWith(listed + QStringLiteral("\nUnknown command: note\n")));
+        // "note" is no word, but the beginning of the clip key "notes": that runs, written whole.
+        QVERIFY2(afterGreeting(l).startsWith(listed + QStringLiteral("s\nmy notes\n")),
+                 qPrintable(afterGreeting(l)));
     }
 
     // Typing between two Tabs starts over: the second Tab does not list.

@@ -16,9 +16,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("left"); // the suggestion afterwards
         QTest::newRow("Right at the end takes it")
-            << 0 << int(Qt::Key_Right) << 0 << "reply\nfirefox"
+            << 0 << int(Qt::Key_Right) << 0 << "reply\nFirefox"
             << "";
-        QTest::newRow("End at the end takes it") << 0 << int(Qt::Key_End) << 0 << "reply\nfirefox"
+        QTest::newRow("End at the end takes it") << 0 << int(Qt::Key_End) << 0 << "reply\nFirefox"
                                                  << "";
         QTest::newRow("Right elsewhere moves the caret")
             << 2 << int(Qt::Key_Right) << 0 << "reply\nfir"
@@ -26,8 +26,9 @@ private slots:
         QTest::newRow("Ctrl+Right is a word move")
             << 0 << int(Qt::Key_Right) << int(Qt::ControlModifier) << "reply\nfir"
             << "efox";
-        QTest::newRow("a letter is typed as usual") << 0 << int(Qt::Key_X) << 0 << "reply\nfirx"
-                                                    << "efox";
+        QTest::newRow("a letter is typed as usual, the suggestion goes")
+            << 0 << int(Qt::Key_X) << 0 << "reply\nfirx"
+            << "";
     }
     void suggestion()
     {
@@ -40,7 +41,7 @@ private slots:
         c.movePosition(QTextCursor::End);
         c.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, caretBack);
         memo.setTextCursor(c);
-        memo.setSuggestion(QStringLiteral("efox"));
+        memo.setSuggestion(QStringLiteral("efox"), QStringLiteral("Firefox"));
         QTest::keyClick(&memo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTEST(memo.toPlainText(), "text");
         QTEST(memo.suggestion(), "left");
