@@ -1,5 +1,5 @@
 #include "Application.h"
-#include "Console.h"
+#include "ConsoleText.h"
 #include "Process.h"
 #include "cli/CheckRun.h"
 #include "cli/CommandLine.h"
@@ -17,17 +17,6 @@
 #include <cstdio>
 
 namespace {
-
-// Where the stream is a console, the system writes the text itself (every letter of a folder
-// name shows); files and pipes get the bytes.
-void print(platform::Console& streams, std::FILE* stream, const QString& text)
-{
-    std::fflush(stream);
-    if (streams.writeConsole(stream == stderr, text.toStdString()))
-        return;
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
-}
 
 // Where Setup.info and the archives are read: set once in main(), before any run.
 QString g_installerFolder;
@@ -65,21 +54,21 @@ int runSilent(int argc, char* argv[], const SetupCommand& command, platform::Con
     bool percentShown = false;
     const auto clearPercent = [&] {
         if (percentShown)
-            print(streams, stdout, QStringLiteral("\r     \r"));
+            platform::print(streams, stdout, QStringLiteral("\r     \r"));
         percentShown = false;
     };
     Console console;
     console.out = [&](const QString& line) {
         clearPercent();
-        print(streams, stdout, line + QLatin1Char('\n'));
+        platform::print(streams, stdout, line + QLatin1Char('\n'));
     };
     console.err = [&](const QString& line) {
         clearPercent();
-        print(streams, stderr, line + QLatin1Char('\n'));
+        platform::print(streams, stderr, line + QLatin1Char('\n'));
     };
     if (terminal) {
         console.progress = [&](int percent) {
-            print(streams, stdout, QStringLiteral("\r%1%").arg(percent, 3));
+            platform::print(streams, stdout, QStringLiteral("\r%1%").arg(percent, 3));
             percentShown = true;
         };
     }
@@ -118,10 +107,10 @@ int runCheck(int argc, char* argv[], const SetupCommand& command, platform::Cons
     QCoreApplication app(argc, argv);
     Console console;
     console.out = [&streams](const QString& line) {
-        print(streams, stdout, line + QLatin1Char('\n'));
+        platform::print(streams, stdout, line + QLatin1Char('\n'));
     };
     console.err = [&streams](const QString& line) {
-        print(streams, stderr, line + QLatin1Char('\n'));
+        platform::print(streams, stderr, line + QLatin1Char('\n'));
     };
     return runArchiveCheck(command.archive, installerFolder(), console);
 }
@@ -132,11 +121,11 @@ bool displayOrExplain(platform::Console& streams, const QString& name, bool unin
 {
     if (streams.hasDisplay())
         return true;
-    print(streams, stderr,
-          QStringLiteral("No display to show the window on. Use \"%1 %2\" to run "
-                         "without one (see \"%1 --help\").\n")
-              .arg(name, uninstall ? QStringLiteral("--uninstall --silent")
-                                   : QStringLiteral("--silent")));
+    platform::print(streams, stderr,
+                    QStringLiteral("No display to show the window on. Use \"%1 %2\" to run "
+                                   "without one (see \"%1 --help\").\n")
+                        .arg(name, uninstall ? QStringLiteral("--uninstall --silent")
+                                             : QStringLiteral("--silent")));
     return false;
 }
 
@@ -157,12 +146,12 @@ int main(int argc, char* argv[])
         streams->useParentConsole();
     switch (command.mode) {
     case SetupCommand::Help:
-        print(*streams, stdout, setupUsage(name) + slashswitches::usageForThisSystem());
+        platform::print(*streams, stdout, setupUsage(name) + slashswitches::usageForThisSystem());
         return ExitOk;
     case SetupCommand::BadArguments:
-        print(*streams, stderr,
-              command.error + QStringLiteral("\n\n") + setupUsage(name) +
-                  slashswitches::usageForThisSystem());
+        platform::print(*streams, stderr,
+                        command.error + QStringLiteral("\n\n") + setupUsage(name) +
+                            slashswitches::usageForThisSystem());
         return ExitBadArguments;
     default:
         break;
@@ -177,7 +166,7 @@ int main(int argc, char* argv[])
     InstallerFiles files;
     if (!files.prepare(QString::fromStdString(platform::executablePath()))) {
         if (command.silent) {
-            print(*streams, stderr, files.error() + QLatin1Char('\n'));
+            platform::print(*streams, stderr, files.error() + QLatin1Char('\n'));
         } else {
             TApplication app(argc, argv);
             QMessageBox::critical(nullptr, QStringLiteral("setup"), files.error());
@@ -200,8 +189,8 @@ int main(int argc, char* argv[])
         break;
     }
     if (!command.log.isEmpty() && !setuplog::open(command.log)) {
-        print(*streams, stderr,
-              QStringLiteral("Cannot write the log file \"%1\".\n").arg(command.log));
+        platform::print(*streams, stderr,
+                        QStringLiteral("Cannot write the log file \"%1\".\n").arg(command.log));
         return ExitRunError;
     }
 

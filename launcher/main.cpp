@@ -1,5 +1,5 @@
 #include "Application.h"
-#include "Console.h"
+#include "ConsoleText.h"
 #include "Process.h"
 #include "SetAsideFiles.h"
 #include "Termination.h"
@@ -11,20 +11,6 @@
 #include <QSessionManager>
 #include <QStringList>
 #include <cstdio>
-
-namespace {
-
-// Where the stream is a console, the system writes the text itself; files and pipes get bytes.
-void print(platform::Console& streams, std::FILE* stream, const QString& text)
-{
-    std::fflush(stream);
-    if (streams.writeConsole(stream == stderr, text.toStdString()))
-        return;
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
-}
-
-} // namespace
 
 // Qt scales the form to the screen by itself.
 int main(int argc, char* argv[])
@@ -41,15 +27,16 @@ int main(int argc, char* argv[])
         streams->useParentConsole();
     switch (request.action) {
     case launchercli::Request::Help:
-        print(*streams, stdout, launchercli::usage());
+        platform::print(*streams, stdout, launchercli::usage());
         return 0;
     case launchercli::Request::Version:
-        print(*streams, stdout, launchercli::versionLine());
+        platform::print(*streams, stdout, launchercli::versionLine());
         return 0;
     case launchercli::Request::Wrong:
-        print(*streams, stderr,
-              QStringLiteral("Kestrovane: unknown argument \"%1\"\n\n").arg(request.wrong) +
-                  launchercli::usage());
+        platform::print(
+            *streams, stderr,
+            QStringLiteral("Kestrovane: unknown argument \"%1\"\n\n").arg(request.wrong) +
+                launchercli::usage());
         return 2;
     case launchercli::Request::Run:
     case launchercli::Request::Toggle:
@@ -58,8 +45,8 @@ int main(int argc, char* argv[])
     // Asked before any window exists: Qt's window system aborts a program it cannot connect to.
     if (!streams->hasDisplay()) {
         streams->useParentConsole();
-        print(*streams, stderr,
-              QStringLiteral("Kestrovane needs a graphical desktop: no display found\n"));
+        platform::print(*streams, stderr,
+                        QStringLiteral("Kestrovane needs a graphical desktop: no display found\n"));
         return 2;
     }
 
