@@ -170,6 +170,8 @@ private:
     void connectHandlers();
     QStringList completionWords() const;
     QStringList completionClipKeys() const;
+    // Tab's list of the words that begin with typed: ranked, at most 20, marked.
+    QStringList tabList(const QString& typed, const QStringList& matches) const;
     // Installed programs: the catalog, the suggestion, Enter on a program or a suggestion.
     void startCatalog();
     void readCatalog();

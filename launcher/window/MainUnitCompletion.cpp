@@ -8,6 +8,7 @@
 #include "console/Completion.h"
 #include "console/MemoLines.h"
 
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -35,6 +36,34 @@ QStringList TMainForm::completionWords() const
     for (const Program& program : m_programs)
         words.append(program.name);
     return words;
+}
+
+QStringList TMainForm::tabList(const QString& typed, const QStringList& matches) const
+{
+    // Ranked as the suggestion ranks them, at most 20, each marked with what it is.
+    constexpr std::size_t kLongest = 20;
+    QStringList lines;
+    QSet<QString> wanted;
+    for (const QString& m : matches)
+        wanted.insert(m);
+    for (const ranking::Match& match :
+         ranking::rank(typed, m_candidates, m_uses, m_services.now())) {
+        const ranking::Candidate& c = m_candidates[match.index];
+        if (!wanted.remove(c.name))
+            continue;
+        const char* kind = c.kind == ranking::Kind::Builtin ? " (word)"
+                           : c.kind == ranking::Kind::Clip  ? " (clip)"
+                                                            : " (program)";
+        lines << c.name + QLatin1String(kind);
+        if (std::size_t(lines.size()) == kLongest)
+            return lines;
+    }
+    // Whatever the ranking does not know (the candidates are being rebuilt): as matched.
+    for (const QString& m : matches) {
+        if (wanted.contains(m) && std::size_t(lines.size()) < kLongest)
+            lines << m;
+    }
+    return lines;
 }
 
 bool TMainForm::takesArgument(const QString& key) const
@@ -77,8 +106,8 @@ void TMainForm::CommandMemoTab()
         // The list is the program's output: it cannot be undone, and the word comes back below
         // it for the next Tab.
         MemoLines(m_ui->CommandMemo)
-            .write(QLatin1Char('\n') + step.matches.join(QLatin1Char('\n')) + QLatin1Char('\n') +
-                   typed);
+            .write(QLatin1Char('\n') + tabList(typed, step.matches).join(QLatin1Char('\n')) +
+                   QLatin1Char('\n') + typed);
         break;
     }
     m_ui->CommandMemo->moveCursor(QTextCursor::End);

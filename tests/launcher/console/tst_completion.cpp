@@ -112,7 +112,7 @@ private slots:
         QTest::newRow("blanks before the word stay") << "  he" << 1 << "  help";
         QTest::newRow("several: common beginning") << "no" << 1 << "note";
         QTest::newRow("several: listed on the second Tab")
-            << "no" << 2 << "note\nnotes\nNotepad\nnote";
+            << "no" << 2 << "note\nnotes (clip)\nNotepad (clip)\nnote";
         QTest::newRow("none") << "zz" << 2 << "zz";
         QTest::newRow("keys without a value are no words") << "em" << 1 << "em";
         QTest::newRow("other sections are not looked up") << "notot" << 1 << "notot";
@@ -143,7 +143,7 @@ private slots:
         typeText(l, QStringLiteral("no"));
         QTest::keyClick(l.console(), Qt::Key_Tab);
         QTest::keyClick(l.console(), Qt::Key_Tab);
-        const QString listed = QStringLiteral("note\nnotes\nNotepad\nnote");
+        const QString listed = QStringLiteral("note\nnotes (clip)\nNotepad (clip)\nnote");
         QCOMPARE(afterGreeting(l), listed);
         for (int i = 0; i < 4; ++i)
             QTest::keyClick(l.console(), Qt::Key_Z, Qt::ControlModifier);
@@ -166,7 +166,7 @@ private slots:
         QTest::keyClick(l.console(), Qt::Key_Tab);
         QCOMPARE(afterGreeting(l), QStringLiteral("note"));
         QTest::keyClick(l.console(), Qt::Key_Tab);
-        QCOMPARE(afterGreeting(l), QStringLiteral("note\nnotes\nNotepad\nnote"));
+        QCOMPARE(afterGreeting(l), QStringLiteral("note\nnotes (clip)\nNotepad (clip)\nnote"));
     }
 
     // The completed word runs with Enter; Shift+Tab types nothing either.

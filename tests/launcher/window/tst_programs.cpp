@@ -159,6 +159,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(memo(l)->suggestion(), QStringLiteral("ra"), 5000);
     }
 
+    // A second Tab lists the matches ranked, each marked with what it is.
+    void tabListIsRankedAndMarked()
+    {
+        Launcher l;
+        start(l);
+        QTest::keyClicks(l.console(), "f");
+        QTest::keyClick(l.console(), Qt::Key_Tab);
+        QTest::keyClick(l.console(), Qt::Key_Tab);
+        QCOMPARE(afterGreeting(l),
+                 QStringLiteral("f\nFiles (program)\nffmpeg (program)\nFirefox (program)\nf"));
+    }
+
     // A program that cannot start says why.
     void startFailureSaysWhy()
     {
