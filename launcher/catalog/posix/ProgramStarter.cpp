@@ -1,15 +1,21 @@
 #include "catalog/ProgramStarter.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 
 namespace catalog {
 
-QString start(const Program& entry)
+namespace {
+
+// Empty when it started, else why not.
+QString startExec(const Program& entry)
 {
-    if (entry.program.isEmpty())
-        return QStringLiteral("it starts only through D-Bus activation, which is not supported");
     QString program = entry.program;
     QStringList arguments = entry.arguments;
     // Terminal=true: in the system's terminal emulator (Debian's alternative), as its -e command.
@@ -33,6 +39,48 @@ QString start(const Program& entry)
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     return process.startDetached() ? QString() : QStringLiteral("the program could not be started");
+}
+
+// The application's D-Bus name and object path from its desktop-file ID, as the specification
+// derives them: "org.gnome.Maps.desktop" is org.gnome.Maps at /org/gnome/Maps.
+bool busNames(const QString& id, QString& service, QString& path)
+{
+    service = id;
+    if (service.endsWith(QLatin1String(".desktop")))
+        service.chop(8);
+    if (!service.contains(QLatin1Char('.')))
+        return false;
+    path = QLatin1Char('/') + service;
+    path.replace(QLatin1Char('.'), QLatin1Char('/'));
+    path.replace(QLatin1Char('-'), QLatin1Char('_'));
+    return true;
+}
+
+} // namespace
+
+QString start(const Program& entry)
+{
+    QString service, path;
+    if (entry.dbusActivatable && busNames(entry.id, service, path) &&
+        QDBusConnection::sessionBus().isConnected()) {
+        // Asked without waiting: the bus may have to start the application first. Where it
+        // refuses, the Exec line serves, when there is one.
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            service, path, QStringLiteral("org.freedesktop.Application"),
+            QStringLiteral("Activate"));
+        call << QVariantMap();
+        auto* watcher = new QDBusPendingCallWatcher(
+            QDBusConnection::sessionBus().asyncCall(call, 25000), QCoreApplication::instance());
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, entry] {
+            watcher->deleteLater();
+            if (watcher->isError() && !entry.program.isEmpty())
+                startExec(entry);
+        });
+        return QString();
+    }
+    if (entry.program.isEmpty())
+        return QStringLiteral("it starts only through D-Bus, and there is no session bus");
+    return startExec(entry);
 }
 
 } // namespace catalog
