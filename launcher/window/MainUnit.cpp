@@ -22,9 +22,9 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStringListModel>
-#include <QTimer>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <climits>
