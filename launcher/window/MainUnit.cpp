@@ -400,10 +400,15 @@ void TMainForm::changeEvent(QEvent* event)
 
 void TMainForm::stepAsideAfterRun()
 {
-    // Only with the line empty: a command typed meanwhile keeps the window.
-    if (m_hideAfterRun && m_hotkeyRegistered && isVisible() &&
-        MemoLines(m_ui->CommandMemo).input().isEmpty())
-        hide();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // Only with the line empty: a command typed meanwhile keeps the window.
+            if (m_hideAfterRun && m_hotkeyRegistered && isVisible() &&
+                MemoLines(m_ui->CommandMemo).input().isEmpty())
+                hide();
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* event)

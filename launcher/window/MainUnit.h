@@ -160,7 +160,11 @@ private:
     void saveHistory();
     void reportUnsavedFromEarlierRun();
     // After a command that started something: the window hides where the hotkey brings it back.
+    // Decided on the next turn of the event loop, when the command's line is done.
     void stepAsideAfterRun();
+    // An answer to a command: below it while the command runs (inCommand), else above the line
+    // that is being typed by then.
+    void answer(const QString& line, bool inCommand);
     void applyGeometry(int width, int top, int left);
     void selectLastLogLine();
     void bringToFront(QWidget* panel);

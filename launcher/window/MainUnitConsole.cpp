@@ -238,6 +238,15 @@ void TMainForm::LoadIniKeysToMemo()
 // ---------------------------------------------------------------------------------------------
 // External actions
 
+void TMainForm::answer(const QString& line, bool inCommand)
+{
+    // An answer that comes after the next command was typed goes above that line.
+    if (inCommand)
+        MemoLines(m_ui->CommandMemo).add(line);
+    else
+        MemoLines(m_ui->CommandMemo).addAboveInput(line);
+}
+
 void TMainForm::RunExternalApplication(const QString& command)
 {
     log(QStringLiteral("RunExternalApplication: ") + command, 1);
@@ -247,21 +256,14 @@ void TMainForm::RunExternalApplication(const QString& command)
         if (!self)
             return;
         if (failure.empty()) {
-            if (*running)
-                QMetaObject::invokeMethod(
-                    self, [self] { self->stepAsideAfterRun(); }, Qt::QueuedConnection);
-            else
-                self->stepAsideAfterRun();
+            self->stepAsideAfterRun();
             return;
         }
         // A command that cannot start says so, as an address that cannot open does.
         const QString line = QStringLiteral("Failed to run: ") + command + QStringLiteral(" (") +
                              QString::fromStdString(failure) + QLatin1Char(')');
         self->log(line, 2);
-        if (*running)
-            MemoLines(self->m_ui->CommandMemo).add(line);
-        else
-            MemoLines(self->m_ui->CommandMemo).addAboveInput(line);
+        self->answer(line, *running);
     };
     if (m_services.desktop)
         m_services.desktop->shellOpenLater(command.toStdString(), report);
@@ -278,16 +280,9 @@ void TMainForm::OpenWebsite(const QString& command)
             return;
         const QString line =
             (opened ? QStringLiteral("Opening: ") : QStringLiteral("Failed to open: ")) + command;
-        // An answer that comes after the next command was typed goes above that line.
-        if (*running)
-            MemoLines(self->m_ui->CommandMemo).add(line);
-        else
-            MemoLines(self->m_ui->CommandMemo).addAboveInput(line);
-        if (opened && !*running)
+        self->answer(line, *running);
+        if (opened)
             self->stepAsideAfterRun();
-        else if (opened)
-            QMetaObject::invokeMethod(
-                self, [self] { self->stepAsideAfterRun(); }, Qt::QueuedConnection);
     };
     if (m_services.desktop)
         m_services.desktop->openDocumentLater(command.toStdString(), report);

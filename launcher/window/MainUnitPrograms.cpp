@@ -186,8 +186,7 @@ void TMainForm::startProgram(const Program& program)
     const QString line = QStringLiteral("Starting: ") + program.name;
     log(line, 1);
     console.add(line);
-    QMetaObject::invokeMethod(
-        this, [this] { stepAsideAfterRun(); }, Qt::QueuedConnection);
+    stepAsideAfterRun();
 }
 
 void TMainForm::recordUse(const QString& typed, const QString& key)

@@ -41,8 +41,8 @@ QString startExec(const Program& entry)
     return process.startDetached() ? QString() : QStringLiteral("the program could not be started");
 }
 
-// The application's D-Bus name and object path from its desktop-file ID, as the specification
-// derives them: "org.gnome.Maps.desktop" is org.gnome.Maps at /org/gnome/Maps.
+// The application's D-Bus name and object path from its desktop-file ID, as freedesktop's
+// activation rule derives them: "org.gnome.Maps.desktop" is org.gnome.Maps at /org/gnome/Maps.
 bool busNames(const QString& id, QString& service, QString& path)
 {
     service = id;
