@@ -15,11 +15,12 @@ std::string executablePath();
 // every letter outside it); elsewhere argv as the locale gives it.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 
-// Starts a program with no arguments in the given working folder, on its own: it outlives the
-// caller and shares none of its standard streams or other handles (they are the null device),
-// so whoever reads the caller's output sees its end when the caller ends. False when it could
-// not be started.
-bool startOnItsOwn(const std::string& program, const std::string& folder);
+// Starts a program with the given arguments (none by default) in the given working folder, on its
+// own: it outlives the caller and shares none of its standard streams or other handles (they are
+// the null device), so whoever reads the caller's output sees its end when the caller ends. No
+// shell is involved. False when it could not be started.
+bool startOnItsOwn(const std::string& program, const std::string& folder,
+                   const std::vector<std::string>& arguments = {});
 
 // Called by a second start before it hands over: lets the running instance take the foreground,
 // which Windows grants only to the process the user started last.

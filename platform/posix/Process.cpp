@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -24,12 +25,17 @@ void allowForegroundHandOver()
     // X11 has no foreground lock.
 }
 
-bool startOnItsOwn(const std::string& program, const std::string& folder)
+bool startOnItsOwn(const std::string& program, const std::string& folder,
+                   const std::vector<std::string>& arguments)
 {
     // Qt opens its own files close-on-exec; the standard streams are the ones a child would
     // otherwise keep, holding a pipe of whoever started the caller open.
     QProcess process;
     process.setProgram(QString::fromStdString(program));
+    QStringList list;
+    for (const std::string& argument : arguments)
+        list << QString::fromStdString(argument);
+    process.setArguments(list);
     process.setWorkingDirectory(QString::fromStdString(folder));
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());

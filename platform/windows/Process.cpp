@@ -47,13 +47,39 @@ void allowForegroundHandOver()
     AllowSetForegroundWindow(ASFW_ANY);
 }
 
-bool startOnItsOwn(const std::string& program, const std::string& folder)
+namespace {
+
+// One argument as the C runtime splits a command line: in quotes, a quote escaped with a
+// backslash, and backslashes doubled where a quote follows them.
+std::wstring quotedArgument(const std::wstring& argument)
+{
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, L'\\');
+    return out + L"\"";
+}
+
+} // namespace
+
+bool startOnItsOwn(const std::string& program, const std::string& folder,
+                   const std::vector<std::string>& arguments)
 {
     // No handle is inherited, and the standard handles are set to none: without that, Windows
     // hands the caller's standard handles (a pipe a deployment tool reads) to the new process,
     // and the reader waits until that process ends.
     const std::wstring file = win::toWide(program);
     std::wstring commandLine = L"\"" + file + L"\"";
+    for (const std::string& argument : arguments)
+        commandLine += L" " + quotedArgument(win::toWide(argument));
     const std::wstring workFolder = win::toWide(folder);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

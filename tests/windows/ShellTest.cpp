@@ -3,11 +3,14 @@
 #include "WinTestSupport.h"
 
 #include "Desktop.h"
+#include "Process.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -94,6 +97,29 @@ INSTANTIATE_TEST_SUITE_P(
                     Place{"accents", L"Dossier été", L"Éditeur.exe"},
                     Place{"hebrew", L"תיקייה עם רווח", L"עורך.exe"}),
     [](const testing::TestParamInfo<Place>& info) { return std::string(info.param.label); });
+
+// A program started on its own gets its arguments as given, quotes, backslashes and blanks
+// included, whatever the C runtime's splitting rules make of them.
+TEST(StartOnItsOwn, passesEveryArgumentWhole)
+{
+    const kvtest::TempDir temp;
+    const fs::path mark = placeMarker(temp.path() / L"Dossier été", L"marker.exe");
+    const std::vector<std::string> arguments{"plain",         "two words", "a\"quote", "trailing\\",
+                                             "back\\\"slash", "",          "été"};
+    ASSERT_TRUE(
+        platform::startOnItsOwn(toUtf8((temp.path() / L"Dossier été" / L"marker.exe").wstring()),
+                                toUtf8(temp.path().wstring()), arguments));
+    ASSERT_TRUE(appears(mark));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // written whole by then
+    std::ifstream in(mark, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()),
+                            bytes.size() / sizeof(wchar_t));
+    std::wstring expected;
+    for (const std::string& argument : arguments)
+        expected += toWide(argument) + L"\n";
+    EXPECT_EQ(toUtf8(text), toUtf8(expected));
+}
 
 TEST(DefaultHandler, refusesEmptyTextAndMissingFiles)
 {

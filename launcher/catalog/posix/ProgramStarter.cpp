@@ -1,12 +1,13 @@
 #include "catalog/ProgramStarter.h"
 
+#include "Process.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDir>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace catalog {
@@ -30,15 +31,13 @@ QString startExec(const Program& entry)
             return QStringLiteral("no program \"%1\" on the PATH").arg(program);
         program = found;
     }
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setWorkingDirectory(entry.workingFolder.isEmpty() ? QDir::homePath()
-                                                              : entry.workingFolder);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    return process.startDetached() ? QString() : QStringLiteral("the program could not be started");
+    std::vector<std::string> list;
+    for (const QString& argument : arguments)
+        list.push_back(argument.toStdString());
+    const QString folder = entry.workingFolder.isEmpty() ? QDir::homePath() : entry.workingFolder;
+    return platform::startOnItsOwn(program.toStdString(), folder.toStdString(), list)
+               ? QString()
+               : QStringLiteral("the program could not be started");
 }
 
 // The application's D-Bus name and object path from its desktop-file ID, as freedesktop's
