@@ -263,4 +263,15 @@ public:
     int leftPanelWidth() const { return child<QSplitter>("LeftSplitter")->sizes().value(0); }
 };
 
+// The console's text after the greeting lines. The raw text: toPlainText() would turn no-break
+// spaces into blanks.
+inline QString afterGreeting(const Launcher& l)
+{
+    QString text = l.console()->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    const QString mark = QStringLiteral("Version 1.1.31> \n");
+    const qsizetype at = text.indexOf(mark);
+    return at < 0 ? text : text.mid(at + mark.size());
+}
+
 } // namespace kit

@@ -6,6 +6,7 @@
 
 #include <QTextCursor>
 
+using kit::afterGreeting;
 using kit::Launcher;
 
 Q_DECLARE_METATYPE(completion::Step::Kind)
@@ -21,15 +22,6 @@ const QByteArray kClips = "[Commands]\r\n"
                           "gsearch=site;https://www.google.com/search?q={q}\r\n"
                           "[Other]\r\n"
                           "notother=run;/bin/true\r\n";
-
-// The console's text after the greeting lines.
-QString afterGreeting(const Launcher& l)
-{
-    const QString text = l.console()->toPlainText();
-    const QString mark = QStringLiteral("Version 1.1.31> \n");
-    const qsizetype at = text.indexOf(mark);
-    return at < 0 ? text : text.mid(at + mark.size());
-}
 
 void typeText(Launcher& l, const QString& text)
 {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+using kit::afterGreeting;
 using kit::Launcher;
 
 namespace {
@@ -30,15 +31,6 @@ std::vector<Program> fixturePrograms()
             program("vlc-reset.desktop", "Reset VLC preferences"),
             program("libreoffice.desktop", "LibreOffice"),
             program("notes.desktop", "notes")};
-}
-
-// The console's text after the greeting lines.
-QString afterGreeting(const Launcher& l)
-{
-    const QString text = l.console()->toPlainText();
-    const QString mark = QStringLiteral("Version 1.1.31> \n");
-    const qsizetype at = text.indexOf(mark);
-    return at < 0 ? text : text.mid(at + mark.size());
 }
 
 } // namespace
