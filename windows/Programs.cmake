@@ -37,6 +37,9 @@ kv_add_test(tst_linemodel ${KV_ROOT}/tests/launcher/console/tst_linemodel.cpp LI
 kv_add_test(tst_ranking ${KV_ROOT}/tests/launcher/catalog/tst_ranking.cpp LIBS launcher_core)
 kv_add_test(tst_usecounts ${KV_ROOT}/tests/launcher/catalog/tst_usecounts.cpp LIBS launcher_core)
 kv_add_test(tst_desktopentries ${KV_ROOT}/tests/launcher/catalog/tst_desktopentries.cpp LIBS launcher_core)
+kv_add_test(tst_startmenu ${KV_ROOT}/tests/launcher/catalog/tst_startmenu.cpp LIBS launcher_core)
+# The Start menu read through the shell, and a program started from it.
+kv_add_test(tst_startmenufolders ${KV_ROOT}/tests/launcher/catalog/windows/tst_startmenufolders.cpp LIBS launcher_core)
 add_subdirectory(${KV_ROOT}/tests/installer/unzip tests/installer/unzip)
 kv_add_test(tst_setupdefaults ${KV_ROOT}/tests/installer/setupinfo/tst_setupdefaults.cpp LIBS installer_core)
 kv_add_test(tst_slashswitches ${KV_ROOT}/tests/installer/cli/tst_slashswitches.cpp LIBS installer_core)

@@ -16,7 +16,7 @@ struct Source
 };
 
 // Linux: the desktop entries of the XDG data folders, for this session's desktop and language.
-// Windows: none yet.
+// Windows: the shortcuts of the user's and all users' Start menu.
 Source systemSource();
 
 } // namespace catalog

@@ -6,11 +6,16 @@
 
 namespace catalog {
 
+QStringList programFolders()
+{
+    return desktopentries::applicationFolders(QDir::homePath(),
+                                              qEnvironmentVariable("XDG_DATA_HOME"),
+                                              qEnvironmentVariable("XDG_DATA_DIRS"));
+}
+
 std::vector<Program> installedPrograms()
 {
-    const QStringList folders =
-        desktopentries::applicationFolders(QDir::homePath(), qEnvironmentVariable("XDG_DATA_HOME"),
-                                           qEnvironmentVariable("XDG_DATA_DIRS"));
+    const QStringList folders = programFolders();
     const QStringList desktops =
         qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
     // LC_ALL overrides every category, LC_MESSAGES included.
