@@ -6,8 +6,9 @@
 # (VmRSS) and proportional set (Pss, shared libraries divided among their users) are read from
 # /proc, and it is ended.
 #
-# Two sets of files: the sample clips file that ships with the launcher and a 3-line log, and a
-# 10,000-entry clips file with a 1,000-line log (the launcher benchmark's files).
+# Two sets of files (scripts/bench-files.py): the sample clips file that ships with the launcher
+# and a 3-line log, and a 10,000-entry clips file with a 1,000-line log and 2,000 installed
+# programs' desktop entries, which the launcher reads after its window is shown.
 #
 # Usage: bench/bench_memory.sh
 #   BUILD_DIR    build folder holding launcher/Kestrovane (default build/bench, the "bench" preset)
@@ -32,27 +33,9 @@ fi
 
 source "$(dirname "$0")/../scripts/bench-xvfb.sh"
 
-# The two sets of files, written the way the launcher writes them (CR LF).
-mkdir -p "$tmp/files/sample" "$tmp/files/full"
-cp launcher/Kestrovane.clip "$tmp/files/sample/"
-python3 - "$tmp/files" <<'EOF'
-import os, sys
-base = sys.argv[1]
-def write(path, lines):
-    with open(os.path.join(base, path), "w", newline="") as f:
-        f.writelines(line + "\r\n" for line in lines)
-write("sample/Kestrovane.log",
-      [f"15/12/2026 12:30:0{i} - Info: ExecuteCommand: hi" for i in range(3)])
-clips = ["; generated", "[Commands]"]
-for i in range(10000):
-    if i == 5000:
-        clips.append("snippet=text;Kind regards, the bench")
-    clips.append(f"entry{i}=site;https://example.org/page/{i}")
-write("full/Kestrovane.clip", clips)
-write("full/Kestrovane.log",
-      [f"15/12/2026 12:30:{10 + i % 50} - Info: ExecuteCommand: command number {i}"
-       for i in range(1000)])
-EOF
+# The two sets of files (the full one with 2,000 desktop entries for the catalog).
+scripts/bench-files.py "$tmp/files/sample" sample
+scripts/bench-files.py "$tmp/files/full" full
 
 # measure <platform> <files>: sets hwm, rss and pss (VmHWM, VmRSS, Pss in KiB), the largest of
 # $starts starts.
@@ -63,8 +46,10 @@ measure() {
     dir=$tmp/run-$platform-$files-$run
     mkdir -p "$dir/home" "$dir/runtime"
     chmod 700 "$dir/runtime"
-    cp "$launcher" "$tmp/files/$files/"* "$dir/"
-    local env=(HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" QT_QPA_PLATFORM="$platform")
+    cp "$launcher" "$tmp/files/$files/"Kestrovane.* "$dir/"
+    # Only the set's own desktop entries: none for the sample, 2,000 for the full set.
+    local env=(HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" QT_QPA_PLATFORM="$platform"
+      XDG_DATA_HOME="$tmp/files/$files/data" XDG_DATA_DIRS="$tmp/files/none")
     [ "$platform" = xcb ] && env+=(DISPLAY="$XVFB_DISPLAY")
     env "${env[@]}" "$dir/Kestrovane" >"$dir/stdout" 2>"$dir/stderr" &
     app_pid=$!
