@@ -64,6 +64,11 @@ if(x_tools AND CMAKE_CROSSCOMPILING_EMULATOR)
     COMMAND bash ${KV_ROOT}/tests/windows/wine_unicode_e2e.sh ${KV_DIST_DIR}
             ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER})
   set_tests_properties(wine_unicode_e2e PROPERTIES TIMEOUT 600 LABELS e2e)
+  # The launcher at the end of the session: WM_QUERYENDSESSION and WM_ENDSESSION from wineboot.
+  add_test(NAME wine_end_session
+    COMMAND bash ${KV_ROOT}/tests/windows/wine_end_session.sh ${KV_DIST_DIR}
+            ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER})
+  set_tests_properties(wine_end_session PROPERTIES TIMEOUT 300 LABELS e2e)
 else()
   message(STATUS "Windows end-to-end test left out: it needs Wine, xvfb, xdotool and xclip")
 endif()
