@@ -59,11 +59,11 @@ public:
 
     explicit TSetupForm(QWidget* parent = nullptr);
     explicit TSetupForm(Services services, QWidget* parent = nullptr);
+    ~TSetupForm() override;
 
     // setup's exit code for the wizard: done once a run finished, the failure's code after one
     // failed, cancelled when the window closed before any run.
     SetupExit exitCode() const { return m_exitCode; }
-    ~TSetupForm() override;
 
     // Start-up
     void FormShow();
