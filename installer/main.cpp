@@ -206,5 +206,5 @@ int main(int argc, char* argv[])
     form.show();
     const int rc = app.exec();
     SetupForm = nullptr;
-    return rc;
+    return rc != 0 ? rc : form.exitCode();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/SetupExit.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +25,3 @@ SetupCommand parseSetupArguments(const QStringList& arguments);
 
 // The usage text printed by --help and after bad arguments.
 QString setupUsage(const QString& programName);
-
-// Exit codes of the command-line modes.
-enum SetupExit { ExitOk = 0, ExitRunError = 1, ExitBadArguments = 2 };

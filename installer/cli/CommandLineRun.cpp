@@ -33,20 +33,18 @@ bool recordedFolder(platform::InstallRecord& record, const SetupInfo& info, QStr
     return true;
 }
 
-// Takes the folder for this run and finishes or undoes a run that was killed there. False (after
-// telling why) when another run works on it.
-bool takeFolder(std::unique_ptr<RunLock>& lock, const InstallTargets& os, const QString& folder,
+// Takes the folder for this run and finishes or undoes a run that was killed there. Throws
+// FolderBusyError when another run works on it.
+void takeFolder(std::unique_ptr<RunLock>& lock, const InstallTargets& os, const QString& folder,
                 const Console& console)
 {
     lock = std::make_unique<RunLock>(folder);
-    if (!lock->acquired()) {
-        console.err(QStringLiteral("Another setup is working on %1.").arg(folder));
-        return false;
-    }
+    if (!lock->acquired())
+        throw FolderBusyError(
+            QStringLiteral("Another setup is working on %1.").arg(folder).toStdString());
     const QString recovered = TSetupRun::recover(os, folder, console.step);
     if (!recovered.isEmpty())
         console.out(recovered);
-    return true;
 }
 
 int install(const SetupCommand& command, const InstallTargets& os, const SetupInfo& info,
@@ -71,8 +69,7 @@ int install(const SetupCommand& command, const InstallTargets& os, const SetupIn
     }
 
     std::unique_ptr<RunLock> lock;
-    if (!takeFolder(lock, os, c.installFolder, console))
-        return ExitRunError;
+    takeFolder(lock, os, c.installFolder, console);
     int position = 0;
     RunReport report;
     report.status = console.out;
@@ -112,12 +109,11 @@ int uninstall(const SetupCommand& command, const InstallTargets& os, const Setup
         return ExitRunError;
     }
     std::unique_ptr<RunLock> lock;
-    if (!takeFolder(lock, os, c.installFolder, console))
-        return ExitRunError;
+    takeFolder(lock, os, c.installFolder, console);
     if (console.confirm &&
         !console.confirm(QStringLiteral("Remove %1 from %2?\n\nFiles you changed are kept.")
                              .arg(info.product.appName, c.installFolder)))
-        return ExitOk;
+        return ExitCancelled;
 
     const UninstallResult result = uninstall(os, c, console.out);
     for (const QString& path : result.kept)
@@ -183,7 +179,7 @@ int runSetupCommand(const SetupCommand& command, const InstallTargets& os,
         }
     } catch (const std::exception& e) {
         console.err(QString::fromUtf8(e.what()));
-        rc = ExitRunError;
+        rc = exitCodeOf(e);
     }
     setuplog::write("exit", QString::number(rc));
     if (!command.log.isEmpty())

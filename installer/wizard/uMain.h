@@ -13,6 +13,7 @@
 #include "InstallRecord.h"
 #include "ProgramList.h"
 #include "Shortcuts.h"
+#include "cli/SetupExit.h"
 #include "system/InstallTargets.h"
 
 class QLabel;
@@ -59,6 +60,10 @@ public:
     explicit TSetupForm(QWidget* parent = nullptr);
     explicit TSetupForm(Services services, QWidget* parent = nullptr);
     ~TSetupForm() override;
+
+    // setup's exit code for the wizard: done once a run finished, the failure's code after one
+    // failed, cancelled when the window closed before any run.
+    SetupExit exitCode() const { return m_exitCode; }
 
     // Start-up
     void FormShow();
@@ -133,6 +138,7 @@ private:
     QRect m_statusBox;    // the status line's place in the form
     bool m_shown = false;
     bool m_runFailed = false;
+    SetupExit m_exitCode = ExitCancelled;
 };
 
 // The program's one window.

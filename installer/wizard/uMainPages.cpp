@@ -60,10 +60,14 @@ void TSetupForm::NextBtnClick()
                     RunSetup();
                 else
                     RunUpdate();
+                if (!m_runFailed)
+                    m_exitCode = ExitOk;
             } catch (const std::exception& e) {
+                m_exitCode = exitCodeOf(e);
                 ShowRunFailure(QString::fromUtf8(e.what()));
                 throw;
             } catch (...) {
+                m_exitCode = ExitRunError;
                 ShowRunFailure(QString());
                 throw;
             }

@@ -34,6 +34,7 @@ void TSetupForm::RunOfferingRetry(bool update)
             setuplog::write("error", text);
             if (m_services.retryBox && m_services.retryBox(text))
                 continue;
+            m_exitCode = ExitFileInUse;
             ShowRunFailure(text);
             return;
         }

@@ -103,7 +103,7 @@ void TSetupForm::RunChecked(bool update)
     const QString folder = m_ui->SetupPath->text();
     const RunLock lock(folder);
     if (!lock.acquired())
-        throw std::runtime_error(
+        throw FolderBusyError(
             QStringLiteral("Another setup is working on %1.").arg(folder).toStdString());
     const QString recovered = TSetupRun::recover(Targets(), folder);
     if (!recovered.isEmpty())

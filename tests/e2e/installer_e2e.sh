@@ -194,7 +194,7 @@ while xdotool getwindowname "$report" >/dev/null 2>&1 &&
 done
 "$WM_CLOSE" "$win" || fail "could not send WM_DELETE_WINDOW"
 wait_app_exit 10
-[ "$APP_RC" -eq 0 ] || fail "setup ended with status $APP_RC after the refused update"
+[ "$APP_RC" -eq 1 ] || fail "setup ended with status $APP_RC, not 1, after the refused update"
 after=$(cd "$INSTALL" && find . -printf '%p %s %T@\n' | sort)
 [ "$before" = "$after" ] || fail "the refused update changed the install folder: $after"
 
@@ -208,6 +208,6 @@ key Return
 key Return
 "$WM_CLOSE" "$win" || fail "could not send WM_DELETE_WINDOW"
 wait_app_exit 10
-[ "$APP_RC" -eq 0 ] || fail "setup ended with status $APP_RC after the close box"
+[ "$APP_RC" -eq 6 ] || fail "setup ended with status $APP_RC, not 6 (cancelled), after the close box"
 [ ! -e "$INSTALL" ] || fail "closing the wizard installed something"
 note "all checks passed"

@@ -29,6 +29,12 @@ for f in usr/bin/kestrovane usr/bin/kestrovane-setup usr/share/applications/kest
     usr/share/kestrovane/Kestrovane.clip; do
     [ -f "$contents/$f" ] || fail "the package lacks /$f"
 done
+# Our terms, and where the third-party terms are: Qt's LGPL and the Windows build's notices.
+copyright=$contents/usr/share/doc/kestrovane/copyright
+grep -q "^ All rights reserved\.$" "$copyright" || fail "the copyright file lacks our own terms"
+for word in "Qt 6" /usr/share/common-licenses/LGPL-3 libdeflate zlib THIRD-PARTY-NOTICES.txt; do
+    grep -qF -- "$word" "$copyright" || fail "the copyright file does not name $word"
+done
 depends=$(dpkg-deb -f "$DEB" Depends)
 grep -q 'libqt6widgets6' <<<"$depends" || fail "Depends lacks Qt Widgets: $depends"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A file of the install that another program holds, under Wine: the silent update refuses before
 # its first change and names the file (Wine's Restart Manager names no program, so the message
-# names the file alone), exits 1 and leaves every file and the record as they were; once the
+# names the file alone), exits 4 and leaves every file and the record as they were; once the
 # program lets go, the same update goes through.
 # Usage: wine_file_in_use.sh <dist folder> <wine loader> <wineserver> <holding program>
 DIST=$1 WINE=$2 WINESERVER=$3 HOLDER=$4
@@ -33,7 +33,7 @@ note "another program holds Kestrovane.exe: the update refuses"
 APP_PID=$!
 wait_until 30 test -e "$FLAG" || fail "the holding program did not start"
 setup --silent --update
-[ "$RC" -eq 1 ] || fail "the update ended with $RC, not 1: $(cat "$E2E_TMP/err.txt")"
+[ "$RC" -eq 4 ] || fail "the update ended with $RC, not 4 (a file in use): $(cat "$E2E_TMP/err.txt")"
 grep -qxF "$INSTALL_WIN\\Kestrovane.exe is used by another program." "$E2E_TMP/err.txt" ||
     fail "the refusal does not name the file: $(cat "$E2E_TMP/err.txt")"
 [ "$(snapshot)" = "$before" ] || fail "the refused update changed the install:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The single-file installer under Wine, downloaded alone into an empty folder: `--silent` installs
 # the launcher with the product's names and folder from the appended Setup.info, puts its program
-# (without its payload) into the install folder, and that copy uninstalls; then the
+# (without its payload) and the licence notices into the install folder, and that copy
+# uninstalls; then the
 # wizard, walked with Enter, installs again into the folder that Setup.info proposes and makes the
 # shortcut and the Start menu entry named after the product. The download folder keeps its one file throughout.
 # Usage: wine_single_file_e2e.sh <single-file installer> <dist folder> <wine loader> <wineserver>
@@ -41,6 +42,9 @@ size=$(stat -c%s "$INSTALL/$NAME")
     ! unzip -l "$INSTALL/$NAME" >/dev/null 2>&1 ||
     fail "the installer's copy in the install folder is not the single file's program alone"
 cmp -s "$DIST/Setup.info" "$INSTALL/Setup.info" || fail "Setup.info is not beside the installed copy"
+# The licence notices ride in the payload's archive and lie beside the installed program.
+cmp -s "$DIST/THIRD-PARTY-NOTICES.txt" "$INSTALL/THIRD-PARTY-NOTICES.txt" ||
+    fail "THIRD-PARTY-NOTICES.txt is not beside the installed program"
 [ -f "$DESKTOP/Kestrovane.lnk" ] || fail "no shortcut named after the product"
 [ -f "$MENU" ] || fail "no Start menu entry at $MENU"
 only_the_download

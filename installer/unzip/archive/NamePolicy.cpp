@@ -70,15 +70,15 @@ void failMethod(unsigned method)
 
 void failSpace(const std::string& folder, std::uint64_t need, std::uint64_t free)
 {
-    throw std::runtime_error("Not enough disk space in \"" + folder + "\": the files need " +
-                             megabytes(need) + ", " + megabytes(free) + " are free.");
+    throw DiskFullError("Not enough disk space in \"" + folder + "\": the files need " +
+                        megabytes(need) + ", " + megabytes(free) + " are free.");
 }
 
 void failEntries(const std::string& folder, std::uint64_t need, std::uint64_t free)
 {
-    throw std::runtime_error("Not enough room for new files in \"" + folder +
-                             "\": the files need " + std::to_string(need) +
-                             " entries on the disk, " + std::to_string(free) + " are free.");
+    throw DiskFullError("Not enough room for new files in \"" + folder + "\": the files need " +
+                        std::to_string(need) + " entries on the disk, " + std::to_string(free) +
+                        " are free.");
 }
 
 void failJournal(const std::string& journal, const std::string& why)

@@ -3,10 +3,19 @@
 // What the unpacker refuses, in one table: each rule with its message, and the checks of a
 // single entry's name and kind. The checks between entries (duplicates, overlaps) are the plan's.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace unpack {
+
+// The files would not fit on the output folder's disk (bytes or file entries): failSpace and
+// failEntries throw it before anything is written.
+class DiskFullError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 enum class Refusal {
     UnsafePath,         // "..", absolute, drive letter, control character or NUL in the name

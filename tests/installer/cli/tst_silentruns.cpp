@@ -217,7 +217,7 @@ private slots:
         fake::FakeBusyFiles busyFiles;
         busyFiles.held["long.txt"] = program.toStdString();
         const InstallTargets fake{record, onSystem.shortcuts, onSystem.programs, busyFiles};
-        QCOMPARE(run({"--silent", "--update"}, QString(), &fake), 1);
+        QCOMPARE(run({"--silent", "--update"}, QString(), &fake), 4);
         QCOMPARE(m_machine.err,
                  QStringList{QDir::toNativeSeparators(folder() + "/data/notes/long.txt") +
                              " is used by " + holder + ".\nClose it and try again."});

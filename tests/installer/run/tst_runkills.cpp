@@ -201,9 +201,9 @@ private slots:
         }
         char byte = 0;
         QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
-        QCOMPARE(m_machine.run({"--silent", "--dir", folder()}), 1);
+        QCOMPARE(m_machine.run({"--silent", "--dir", folder()}), 3);
         QCOMPARE(m_machine.err, QStringList{"Another setup is working on " + folder() + "."});
-        QCOMPARE(m_machine.run({"--uninstall", "--silent", "--dir", folder()}), 1);
+        QCOMPARE(m_machine.run({"--uninstall", "--silent", "--dir", folder()}), 3);
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         ::close(ready[0]);

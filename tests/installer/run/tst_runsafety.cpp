@@ -299,7 +299,7 @@ private slots:
         {
             const RunLock holder(folder());
             QVERIFY(holder.acquired());
-            QCOMPARE(m_machine.run(arguments), 1);
+            QCOMPARE(m_machine.run(arguments), 3);
             QCOMPARE(m_machine.err, QStringList{"Another setup is working on " + folder() + "."});
             QCOMPARE(tree(folder()), before);
             QCOMPARE(kit::readFile(folder() + "/readme.txt"), QByteArray("first readme"));

@@ -110,6 +110,7 @@ private slots:
         QCOMPARE(pageName(m_form.get()), QStringLiteral("FinishMessage"));
         next();
         QVERIFY(!m_form->isVisible());
+        QCOMPARE(m_form->exitCode(), ExitOk);
     }
 
     // No SetupFiles.zip: the error report before anything is written (no record, no folder);
@@ -136,6 +137,7 @@ private slots:
         QVERIFY(!timer()->isActive()); // no finish page later either
         next();
         QVERIFY(!m_form->isVisible());
+        QCOMPARE(m_form->exitCode(), ExitRunError);
     }
 
     // A file of the install folder that cannot be replaced stops the run before anything is
@@ -189,8 +191,10 @@ private slots:
         if (retry) {
             tick();
             checkPayload(path, "new readme");
+            QCOMPARE(m_form->exitCode(), ExitOk);
             return;
         }
+        QCOMPARE(m_form->exitCode(), ExitFileInUse);
         QCOMPARE(pageName(m_form.get()), QStringLiteral("TabSetup"));
         QCOMPARE(child<QLabel>(m_form.get(), "Tab1TitleLbl5")->text(),
                  QStringLiteral("Installation failed"));

@@ -258,6 +258,7 @@ private slots:
         QTEST(pageName(form), "page");
         QTest::mouseClick(child<QPushButton>(form, "CancelBtn"), Qt::LeftButton);
         QVERIFY(!form->isVisible());
+        QCOMPARE(form->exitCode(), ExitCancelled);
         QCOMPARE(m_seams.messages, QStringList());
         QVERIFY(kit::reports().isEmpty());
     }
