@@ -62,7 +62,8 @@ wait_until 20 sh -c "tr -d '\r' <'$OTHER_DIR/Kestrovane.log' | grep -q LoadClips
 other_log | grep -qF " - Error: Hotkey Ctrl+Alt+K is taken by another program" ||
     fail "the other launcher did not log the taken hotkey"
 [ "$(other_log | grep -c "Hotkey")" -eq 1 ] || fail "more than one hotkey line: $(other_log)"
-log_has "Hotkey" && fail "the first launcher logged about its hotkey"
+[ "$(log_text | grep -c Hotkey)" -eq 1 ] && log_has " - Info: Hotkey Ctrl+Alt+K through the X11 grab" ||
+    fail "the first launcher did not log its way: $(log_text | grep Hotkey)"
 
 # A second start of the first launcher, with the other one in front.
 put_other_in_front
@@ -102,7 +103,9 @@ wait_until 30 eval '[ "$(windows | wc -l)" -eq 2 ]' ||
     fail "the launcher did not start again after it was killed"
 wait_until 20 sh -c "[ \$(tr -d '\r' <'$E2E_APP_DIR/Kestrovane.log' | grep -c LoadClipsFromFile) -eq 2 ]" ||
     fail "the launcher did not start again after it was killed"
-log_text | tail -n 12 | grep -qF "Hotkey" && fail "the hotkey was not free after the kill"
+log_text | tail -n 12 | grep -qF " - Error: Hotkey" && fail "the hotkey was not free after the kill"
+log_text | tail -n 12 | grep -qF " - Info: Hotkey Ctrl+Alt+K through the X11 grab" ||
+    fail "the launcher started after the kill did not take the X11 grab"
 win=$(windows | grep -vx "$win_other")
 focus_window "$win"
 xdotool key ctrl+End
