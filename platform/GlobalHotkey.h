@@ -70,6 +70,7 @@ public:
         std::string trigger;  // the trigger the desktop gives, in its words; may be empty
         std::string asked;    // the trigger that was asked for, in the desktop's syntax
         std::string reason;   // why not granted; or what limits the way granted
+        bool refused = false; // the desktop itself said no (not: no portal to ask)
     };
 
     virtual ~GlobalHotkey() = default;

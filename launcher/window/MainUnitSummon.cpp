@@ -63,18 +63,24 @@ void TMainForm::RegisterHotkey()
             self->log(name + QStringLiteral(" is off: ") + fromStd(grant.reason) + toggleHint(), 2);
             return;
         }
-        QString line = name + QStringLiteral(" through the ") + way + QStringLiteral(": ");
-        if (grant.trigger.empty())
-            line += QStringLiteral("the desktop names no trigger for it yet (set one in its "
-                                   "keyboard settings)");
-        else if (grant.changed)
-            line += QStringLiteral("the desktop changed its trigger to ") + fromStd(grant.trigger);
-        else
-            line += QStringLiteral("the desktop grants ") + fromStd(grant.trigger);
-        if (!grant.asked.empty() && !grant.changed)
-            line += QStringLiteral(" (asked for ") + fromStd(grant.asked) + QLatin1Char(')');
+        QString line = name + QStringLiteral(" through the ") + way;
+        // A way the desktop does not choose a trigger for (the grab, taken when the portal
+        // failed) says only what limits it.
+        if (!grant.asked.empty()) {
+            line += QStringLiteral(": ");
+            if (grant.trigger.empty())
+                line += QStringLiteral("the desktop names no trigger for it yet (set one in its "
+                                       "keyboard settings)");
+            else if (grant.changed)
+                line +=
+                    QStringLiteral("the desktop changed its trigger to ") + fromStd(grant.trigger);
+            else
+                line += QStringLiteral("the desktop grants ") + fromStd(grant.trigger);
+            if (!grant.changed)
+                line += QStringLiteral(" (asked for ") + fromStd(grant.asked) + QLatin1Char(')');
+        }
         if (!grant.reason.empty())
-            line += QStringLiteral("; ") + fromStd(grant.reason);
+            line += QStringLiteral("; ") + fromStd(grant.reason) + toggleHint();
         self->log(line, 1);
     });
     const auto status = hotkey.registerHotkey(combination.modifiers, combination.key, [self] {
@@ -93,7 +99,7 @@ void TMainForm::RegisterHotkey()
     switch (status) {
     case Status::Registered:
         log(name + QStringLiteral(" through the ") + fromStd(hotkey.way()) +
-                (reason.isEmpty() ? QString() : QStringLiteral("; ") + reason),
+                (reason.isEmpty() ? QString() : QStringLiteral("; ") + reason + toggleHint()),
             1);
         break;
     case Status::Pending:

@@ -97,11 +97,13 @@ private:
     void portalAnswered(const Grant& grant)
     {
         Grant answer = grant;
-        if (!grant.granted && m_x11 && m_wayland && m_x11Refusal.empty()) {
-            // No portal on a Wayland session: the grab through XWayland serves X11 windows.
+        if (!grant.granted && !grant.refused && m_x11 && m_wayland && m_x11Refusal.empty()) {
+            // No portal on a Wayland session: the grab through XWayland serves X11 windows. A
+            // shortcut the desktop (its user) refused is not taken behind its back.
             const Status status = grabThroughXWayland(grant.reason);
             answer.granted = status == Status::Registered;
             answer.reason = answer.granted ? m_reason : grant.reason + "; " + refusalText(status);
+            answer.asked.clear(); // the grab has no trigger of the desktop's choosing
         } else if (!grant.granted && !m_x11Refusal.empty()) {
             answer.reason = m_x11Refusal + ", and " + grant.reason;
         }

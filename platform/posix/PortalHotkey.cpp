@@ -243,7 +243,7 @@ void PortalHotkey::onResponse(const QDBusMessage& signal)
     const QVariantMap results = qdbus_cast<QVariantMap>(signal.arguments().at(1));
     if (m_step == Step::Creating) {
         if (code != 0) {
-            deny(refusal(code, "shortcut session"));
+            deny(refusal(code, "shortcut session"), true);
             return;
         }
         m_sessionHandle = handleOf(results.value(QStringLiteral("session_handle")));
@@ -254,12 +254,12 @@ void PortalHotkey::onResponse(const QDBusMessage& signal)
         bindShortcuts();
     } else if (m_step == Step::Binding) {
         if (code != 0) {
-            deny(refusal(code, "shortcut"));
+            deny(refusal(code, "shortcut"), true);
             return;
         }
         std::string trigger;
         if (!summonTrigger(results.value(QStringLiteral("shortcuts")), trigger)) {
-            deny("the desktop bound no trigger to the shortcut");
+            deny("the desktop bound no trigger to the shortcut", true);
             return;
         }
         m_step = Step::Bound;
@@ -310,13 +310,13 @@ void PortalHotkey::onShortcutsChanged(const QDBusMessage& signal)
         m_onGrant(Grant{true, true, trigger, m_trigger, {}});
 }
 
-void PortalHotkey::deny(const std::string& reason)
+void PortalHotkey::deny(const std::string& reason, bool refused)
 {
     closeSession();
     m_step = Step::Idle;
     m_onPress = nullptr;
     if (m_onGrant)
-        m_onGrant(Grant{false, false, {}, m_trigger, reason});
+        m_onGrant(Grant{false, false, {}, m_trigger, reason, refused});
 }
 
 void PortalHotkey::closeSession()

@@ -48,7 +48,8 @@ private:
     // the object's path (known before the call from handle_token) first.
     void callWithRequest(const QString& method, QList<QVariant> arguments, QVariantMap options);
     void closeSession();
-    void deny(const std::string& reason);
+    // refused: the desktop answered no, rather than there being no portal to ask.
+    void deny(const std::string& reason, bool refused = false);
     // The granted trigger in the Response or ShortcutsChanged shortcuts; false without "summon".
     bool summonTrigger(const QVariant& shortcuts, std::string& trigger) const;
     void listenForRequest(const QString& path);

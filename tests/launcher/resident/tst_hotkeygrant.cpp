@@ -68,6 +68,13 @@ private slots:
             << QStringList{"Error: Hotkey Ctrl+Alt+K is off: the desktop refused the shortcut" +
                            kit::toggleHint()}
             << false;
+        // No portal to ask: the way taken instead has no trigger of the desktop's, only a limit.
+        QTest::newRow("another way, with a limit")
+            << std::vector<Grant>{{true, false, {}, {}, "no portal; X11 windows only"}}
+            << QStringList{"Info: Hotkey Ctrl+Alt+K through the desktop shortcut portal; no "
+                           "portal; X11 windows only" +
+                           kit::toggleHint()}
+            << true;
         QTest::newRow("no answer yet") << std::vector<Grant>{} << QStringList{} << false;
     }
     void grants()
@@ -100,7 +107,8 @@ private slots:
         l.hotkey->reason = "no portal";
         l.start();
         QCOMPARE(hotkeyLines(l.logEntries()),
-                 QStringList{"Info: Hotkey Ctrl+Alt+K through the X11 grab; no portal"});
+                 QStringList{"Info: Hotkey Ctrl+Alt+K through the X11 grab; no portal" +
+                             kit::toggleHint()});
     }
 
     // Summon and Toggle pass a later start's tokens to the activation of the window.
