@@ -62,8 +62,7 @@ private:
     std::string m_granted;   // as the desktop described it
     QString m_requestPath;   // the Request whose Response is awaited
     QString m_sessionHandle; // the shortcut session, once created
-    bool m_hasRegistry = false;
-    int m_generation = 0; // answers to an earlier registration are dropped
+    int m_generation = 0;    // answers to an earlier registration are dropped
     unsigned m_tokenCount = 0;
     std::function<void()> m_onPress;
     std::function<void(const Grant&)> m_onGrant;

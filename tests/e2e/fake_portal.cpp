@@ -86,7 +86,6 @@ public:
             return false;
         if (member == QLatin1String("CreateSession")) {
             const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments().value(0));
-            m_caller = message.service();
             m_session = kPath + "/session/" + sender(message) + '/' +
                         options.value("session_handle_token").toString();
             record("CreateSession");
@@ -182,7 +181,6 @@ private:
 
     QString m_file;
     QStringList m_options;
-    QString m_caller;
     QString m_session;
 };
 
