@@ -31,10 +31,12 @@ CALLS=$E2E_TMP/calls
 FAKE_PID=$!
 wait_until 10 "$OUT/kv_fake_portal" --ping || fail "the fake portal did not take its name"
 
-# The launcher's Wayland messages (WAYLAND_DEBUG) show what it asks of the compositor.
+# The launcher's Wayland messages (WAYLAND_DEBUG) show what it asks of the compositor. Qt draws
+# no window frame: the frame would load Mesa's EGL, whose leaks the sanitizer build cannot name.
 WIRE=$E2E_TMP/wire
 HOME=$E2E_TMP/home XDG_CONFIG_HOME=$E2E_TMP/home/.config XDG_DATA_HOME=$E2E_TMP/home/.local/share \
     XDG_STATE_HOME=$E2E_TMP/home/.local/state LC_ALL=C.UTF-8 LANGUAGE= WAYLAND_DEBUG=client \
+    QT_WAYLAND_DISABLE_WINDOWDECORATION=1 \
     ASAN_OPTIONS=${ASAN_OPTIONS:-} "$E2E_APP" 2>"$WIRE" &
 APP_PID=$!
 wait_log "LoadClipsFromFile"
@@ -59,6 +61,6 @@ app_running || fail "the launcher ended"
     fail "the --toggle start ran a second launcher"
 kill -TERM "$APP_PID"
 wait_app_exit 30
-[ "$APP_RC" -eq 0 ] || fail "the launcher ended with status $APP_RC"
+[ "$APP_RC" -eq 0 ] || fail "the launcher ended with status $APP_RC: $(grep -v "^\[" "$WIRE" | tail -n 30)"
 log_has "EndSession" || fail "the launcher did not end cleanly"
 echo "PASS"
