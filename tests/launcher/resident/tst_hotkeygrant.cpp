@@ -13,6 +13,7 @@ Q_DECLARE_METATYPE(std::vector<platform::GlobalHotkey::Grant>)
 namespace {
 
 const char* const kAsking = "Info: Hotkey Ctrl+Alt+K: asking the desktop shortcut portal";
+const QString kPortal = QStringLiteral("desktop shortcut portal");
 
 QStringList hotkeyLines(const QStringList& entries)
 {
@@ -39,18 +40,19 @@ private slots:
         QTest::addColumn<std::vector<Grant>>("grants");
         QTest::addColumn<QStringList>("lines"); // after the asking line
         QTest::addColumn<bool>("escapeHides");
+        QTest::addColumn<QString>("way"); // once answered
 
         QTest::newRow("granted as asked")
             << std::vector<Grant>{{true, false, "Ctrl+Alt+K", "CTRL+ALT+k", {}}}
             << QStringList{"Info: Hotkey Ctrl+Alt+K through the desktop shortcut portal: the "
                            "desktop grants Ctrl+Alt+K (asked for CTRL+ALT+k)"}
-            << true;
+            << true << kPortal;
         QTest::newRow("granted without a trigger yet")
             << std::vector<Grant>{{true, false, {}, "CTRL+ALT+k", {}}}
             << QStringList{"Info: Hotkey Ctrl+Alt+K through the desktop shortcut portal: the "
                            "desktop names no trigger for it yet (set one in its keyboard "
                            "settings) (asked for CTRL+ALT+k)"}
-            << true;
+            << true << kPortal;
         QTest::newRow("trigger changed later")
             << std::vector<Grant>{{true, false, "Ctrl+Alt+K", "CTRL+ALT+k", {}},
                                   {true, true, "Meta+Space", "CTRL+ALT+k", {}}}
@@ -58,7 +60,7 @@ private slots:
                            "desktop grants Ctrl+Alt+K (asked for CTRL+ALT+k)",
                            "Info: Hotkey Ctrl+Alt+K through the desktop shortcut portal: the "
                            "desktop changed its trigger to Meta+Space"}
-            << true;
+            << true << kPortal;
         QTest::newRow("refused")
             << std::vector<Grant>{{false,
                                    false,
@@ -67,26 +69,28 @@ private slots:
                                    "the desktop refused the shortcut"}}
             << QStringList{"Error: Hotkey Ctrl+Alt+K is off: the desktop refused the shortcut" +
                            kit::toggleHint()}
-            << false;
+            << false << kPortal;
         // No portal to ask: the way taken instead has no trigger of the desktop's, only a limit.
         QTest::newRow("another way, with a limit")
             << std::vector<Grant>{{true, false, {}, {}, "no portal; X11 windows only"}}
-            << QStringList{"Info: Hotkey Ctrl+Alt+K through the desktop shortcut portal; no "
-                           "portal; X11 windows only" +
+            << QStringList{"Info: Hotkey Ctrl+Alt+K through the X11 grab; no portal; X11 windows "
+                           "only" +
                            kit::toggleHint()}
-            << true;
-        QTest::newRow("no answer yet") << std::vector<Grant>{} << QStringList{} << false;
+            << true << "X11 grab";
+        QTest::newRow("no answer yet") << std::vector<Grant>{} << QStringList{} << false << kPortal;
     }
     void grants()
     {
         QFETCH(std::vector<Grant>, grants);
         QFETCH(QStringList, lines);
         QFETCH(bool, escapeHides);
+        QFETCH(QString, way);
         Launcher l;
         l.hotkey = std::make_shared<kit::HotkeyCalls>();
         l.hotkey->answer = Status::Pending;
-        l.hotkey->way = "desktop shortcut portal";
+        l.hotkey->way = kPortal.toStdString();
         TMainForm* form = l.start();
+        l.hotkey->way = way.toStdString();
         for (const Grant& grant : grants)
             l.hotkey->grant(grant);
         lines.prepend(QString::fromLatin1(kAsking));
