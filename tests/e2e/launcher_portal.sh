@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The hotkey through the desktop's shortcut portal, against a fake portal on a private session
 # bus: the calls and their order, the trigger asked for in the portal's syntax, Activated
-# bringing the window up, a refused bind, a trigger the desktop chose or changed, and no portal
-# at all. WAYLAND_DISPLAY names no compositor: it marks the session as a Wayland one, so that
-# the launcher (on the test's X server, as through XWayland) asks the portal first.
+# bringing the window up, a refused bind, a trigger the desktop chose or changed, no portal at
+# all, and an X11 session where another program holds the combination. WAYLAND_DISPLAY names no
+# compositor: it marks the session as a Wayland one, so that the launcher (on the test's X
+# server, as through XWayland) asks the portal first.
 # Usage: launcher_portal.sh <Kestrovane binary> <kv_wm_close binary> <output folder>
 if [ -z "${KV_PRIVATE_BUS:-}" ]; then
     command -v dbus-run-session >/dev/null || { echo "FAIL: dbus-run-session is missing (scripts/deps.sh test)" >&2; exit 1; }
@@ -12,8 +13,8 @@ fi
 source "$(dirname "$0")/lib.sh"
 BIN=$1 OUT=$3
 TITLE="Kestrovane Version 1.1.31"
-FAKE_PID=
-trap 'rc=$?; set +e; [ -z "$FAKE_PID" ] || kill "$FAKE_PID"; (exit $rc); e2e_cleanup' EXIT
+FAKE_PID= OTHER_PID=
+trap 'rc=$?; set +e; [ -z "$FAKE_PID" ] || kill "$FAKE_PID"; [ -z "$OTHER_PID" ] || kill "$OTHER_PID"; (exit $rc); e2e_cleanup' EXIT
 export WAYLAND_DISPLAY=kv-no-compositor
 
 start_display
@@ -116,4 +117,27 @@ for kind in none --no-shortcuts; do
         fail "$kind: the limit or the hint is missing: $(log_text | grep Hotkey)"
     end_launcher
 done
+note "X11 with the combination held by another program: the portal's shortcut instead"
+unset WAYLAND_DISPLAY
+portal
+OTHER_DIR=$E2E_TMP/other
+mkdir -p "$OTHER_DIR"
+cp "$E2E_APP" "$OTHER_DIR/"
+printf '[Commands]\r\n' >"$OTHER_DIR/Kestrovane.clip"
+# The other launcher sees no bus: it holds the X11 grab alone.
+HOME=$E2E_TMP/home XDG_RUNTIME_DIR=$E2E_TMP/runtime QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 \
+    DBUS_SESSION_BUS_ADDRESS= ASAN_OPTIONS=${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:strict_string_checks=0} \
+    "$OTHER_DIR/Kestrovane" 2>>"$E2E_TMP/app.err" &
+OTHER_PID=$!
+wait_until 30 sh -c "tr -d '\r' <'$OTHER_DIR/Kestrovane.log' | grep -qF 'Hotkey Ctrl+Alt+K through the X11 grab'" ||
+    fail "the other launcher did not take the X11 grab"
+run_launcher
+wait_until 20 log_has " - Info: Hotkey Ctrl+Alt+K through the desktop shortcut portal: the desktop grants CTRL+ALT+k" ||
+    fail "with the grab taken the portal was not used: $(log_text | grep Hotkey)"
+[ "$(calls)" = "Register kestrovane|CreateSession|BindShortcuts summon CTRL+ALT+k|" ] ||
+    fail "with the grab taken the portal's calls were: $(calls)"
+end_launcher
+kill -TERM "$OTHER_PID"
+wait "$OTHER_PID" 2>/dev/null || true
+OTHER_PID=
 echo "PASS"
