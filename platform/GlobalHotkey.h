@@ -41,16 +41,36 @@ constexpr int F1 = 0x01000030; // F1 to F24 follow one another
 constexpr int F24 = F1 + 23;
 } // namespace hotkeykey
 
+// What a start that asks the running program to come to the front brings from the desktop, so
+// that the window it raises may take the keyboard focus. Empty when the start had none.
+struct FocusTokens
+{
+    std::string activationToken; // Wayland's XDG_ACTIVATION_TOKEN (xdg-activation)
+    std::string startupId;       // X11's DESKTOP_STARTUP_ID (startup notification)
+};
+
 class GlobalHotkey
 {
 public:
     enum class Status {
         Registered,  // the combination now calls back
+        Pending,     // the desktop answers later, through the grant handler
         Taken,       // another program holds it
         UnknownKey,  // the key or a modifier has no counterpart on this system or keyboard
-        Unavailable, // this desktop offers no global hotkeys (Wayland without X11)
+        Unavailable, // this desktop offers no global hotkeys (Wayland without the portal)
         NoDesktop,   // no desktop at all (offscreen): nothing to report
         Failed,      // refused for another reason
+    };
+
+    // The desktop's answer to a Pending registration, or a later change of it.
+    struct Grant
+    {
+        bool granted = false; // presses now call back
+        bool changed = false; // a later change of a granted trigger
+        std::string trigger;  // the trigger the desktop gives, in its words; may be empty
+        std::string asked;    // the trigger that was asked for, in the desktop's syntax
+        std::string reason;   // why not granted; or what limits the way granted
+        bool refused = false; // the desktop itself said no (not: no portal to ask)
     };
 
     virtual ~GlobalHotkey() = default;
@@ -61,10 +81,20 @@ public:
     // Lets go of the combination; nothing happens when none is held.
     virtual void unregisterHotkey() = 0;
 
+    // The way the last registration took, for the log ("X11 grab", "desktop shortcut portal");
+    // empty when none.
+    virtual std::string way() const = 0;
+    // Why the last registration found no way (Unavailable, Failed), when more can be said.
+    virtual std::string reason() const { return {}; }
+    // Runs from the event loop with the desktop's answer to a Pending registration, and again
+    // whenever the desktop changes it (the user gave the shortcut another trigger).
+    virtual void setGrantHandler(std::function<void(const Grant&)> onGrant) { (void)onGrant; }
+
     // Gives the keyboard focus to a top-level window of this program (its native id) after the
     // toolkit's own request, which an X server ignores when it carries the time of an older
-    // input event (a second start's request comes with none).
-    virtual void activateWindow(std::uintptr_t window) = 0;
+    // input event (a second start's request comes with none). tokens: what the start that
+    // asked for the window brought, used where this desktop honours them.
+    virtual void activateWindow(std::uintptr_t window, const FocusTokens& tokens) = 0;
 };
 
 // The implementation for the OS (and, on Linux, the desktop) the program runs on.

@@ -6,13 +6,14 @@ set -euo pipefail
 want=${1:-test}
 
 run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          libzip-dev libdeflate-dev zlib1g-dev zip libxcb1-dev libssl-dev)
+          libzip-dev libdeflate-dev zlib1g-dev zip libxcb1-dev libxkbcommon-dev libssl-dev
+          qt6-wayland)
 test_pkgs=(xvfb dbus-daemon xdotool xclip x11-utils imagemagick xauth libx11-dev libxtst-dev
            libbenchmark-dev libinih-dev hyperfine libarchive-tools unzip p7zip-full time python3
            clang libclang-rt-14-dev
            g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 wine googletest
            dpkg-dev make libz-mingw-w64-dev openbox x11-xserver-utils
-           lintian appstream desktop-file-utils icoutils)
+           lintian appstream desktop-file-utils icoutils weston)
 
 pkgs=("${run_pkgs[@]}")
 [ "$want" = test ] && pkgs+=("${test_pkgs[@]}")

@@ -1,4 +1,5 @@
 #include "resident/SingleInstance.h"
+#include "resident/HandOverRequest.h"
 
 #include "ChannelPlace.h"
 #include "InstanceChannel.h"
@@ -17,7 +18,7 @@ namespace {
 
 // A client that says nothing for this long is dropped, and only so many are served at once:
 // nobody can hold the launcher's channel or memory with idle connections.
-constexpr qint64 kMaxRequest = 256; // a longer line is no request
+constexpr qint64 kMaxRequest = 1200; // a longer line is no request (two tokens and a word)
 constexpr int kIdleMs = 2000;
 constexpr int kMaxClients = 8;
 
@@ -70,7 +71,9 @@ bool SingleInstance::summon(const QString& serverName) const
     if (!socket.waitForConnected(100))
         return false;
     platform::allowForegroundHandOver();
-    socket.write(m_toggle ? instancechannel::toggleRequest() : instancechannel::summonRequest());
+    // The desktop's tokens of this start go along: the running launcher's window takes the
+    // focus with them.
+    socket.write(handover::encode(m_toggle, handover::fromEnvironment()));
     socket.waitForBytesWritten(1000);
     // The running launcher closes the connection once it has come to the front.
     if (socket.state() != QLocalSocket::UnconnectedState)
@@ -174,12 +177,15 @@ void SingleInstance::serve(QLocalSocket* socket)
 
 void SingleInstance::handle(const QByteArray& request, QLocalSocket* socket)
 {
-    if (request + '\n' == instancechannel::summonRequest())
-        emit summoned();
-    else if (request + '\n' == instancechannel::closeRequest())
+    if (request + '\n' == instancechannel::closeRequest()) {
         emit closeRequested();
-    else if (request + '\n' == instancechannel::toggleRequest())
-        emit toggled();
+    } else {
+        const handover::Request asked = handover::decode(request);
+        if (asked.kind == handover::Request::Summon)
+            emit summoned(asked.tokens);
+        else if (asked.kind == handover::Request::Toggle)
+            emit toggled(asked.tokens);
+    }
     // One request per connection; the client waits for the close as the answer.
     socket->disconnectFromServer();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GlobalHotkey.h"
+
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -49,10 +51,11 @@ public:
     QString lockFileName() const { return m_lockFileName; }
 
 signals:
-    // A later start asked this launcher to come to the front.
-    void summoned();
+    // A later start asked this launcher to come to the front; tokens: what it brought from the
+    // desktop to hand the focus over with.
+    void summoned(const platform::FocusTokens& tokens);
     // A later start with --toggle: to the front, or aside when in front.
-    void toggled();
+    void toggled(const platform::FocusTokens& tokens);
     // Setup asked this launcher to close, as its close button does, before it replaces the
     // folder's files.
     void closeRequested();

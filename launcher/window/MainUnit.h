@@ -123,10 +123,11 @@ public:
 
     // Resident use: the global hotkey from the settings file, and what it (or a second start of
     // the program) does: window in front, text panel, caret at the end of the console.
+    // tokens: what a later start brought from the desktop to hand the focus over with.
     void RegisterHotkey();
-    void Summon();
+    void Summon(const platform::FocusTokens& tokens = {});
     // --toggle from a later start: Summon, or hide when the window is in front already.
-    void Toggle();
+    void Toggle(const platform::FocusTokens& tokens = {});
     // Tab on the console's last line: completes the word typed there.
     void CommandMemoTab();
 

@@ -1,339 +1,170 @@
+// Which way the hotkey takes on this desktop: the X11 grab on an X11 session, the desktop's
+// shortcut portal on a Wayland session or where the grab is refused.
+#include "GlobalHotkey.h"
+
+#include "PortalHotkey.h"
+#include "WaylandActivation.h"
 #include "X11Hotkey.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 
 namespace platform {
 
 namespace {
 
-// Keysyms (X11/keysymdef.h) of the keys the modifier mapping is searched for.
-constexpr std::uint32_t kNumLock = 0xff7f;
-constexpr std::uint32_t kAltL = 0xffe9, kAltR = 0xffea;
-constexpr std::uint32_t kSuperL = 0xffeb, kSuperR = 0xffec;
+// The desktop-file ID the portal knows the program by (the package's kestrovane.desktop).
+const char* const kAppId = "kestrovane";
 
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-// The server's keyboard map: keycode -> keysyms.
-struct KeyboardMap
+std::string refusalText(GlobalHotkey::Status status)
 {
-    std::uint8_t minKeycode = 0;
-    int perKeycode = 0;
-    std::vector<std::uint32_t> keysyms;
+    return status == GlobalHotkey::Status::Taken ? "another program holds it for the X11 grab"
+                                                 : "the X server refused the grab";
+}
 
-    bool load(xcb_connection_t* c)
+class DesktopHotkey : public GlobalHotkey
+{
+public:
+    // x11: the grab on the X server Qt talks to, if any. wayland: the session is a Wayland one
+    // (the grab, through XWayland, would see keys only while an X11 window has the focus).
+    DesktopHotkey(std::unique_ptr<X11Hotkey> x11, bool wayland)
+        : m_x11(std::move(x11)), m_wayland(wayland),
+          m_portal(std::make_unique<PortalHotkey>(QDBusConnection::sessionBus(),
+                                                  QString::fromLatin1(kAppId)))
     {
-        const xcb_setup_t* setup = xcb_get_setup(c);
-        minKeycode = setup->min_keycode;
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        Reply<xcb_get_keyboard_mapping_reply_t> reply(
-            xcb_get_keyboard_mapping_reply(
-                c, xcb_get_keyboard_mapping(c, setup->min_keycode, std::uint8_t(count)), nullptr),
-            &std::free);
-        if (!reply)
-            return false;
-        perKeycode = reply->keysyms_per_keycode;
-        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply.get());
-        keysyms.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(reply.get()));
-        return perKeycode > 0;
+        m_portal->setGrantHandler([this](const Grant& grant) { portalAnswered(grant); });
     }
 
-    bool holds(std::uint8_t keycode, std::uint32_t keysym) const
+    Status registerHotkey(unsigned modifiers, int key, std::function<void()> onPress) override
     {
-        if (keycode < minKeycode)
-            return false;
-        const std::size_t first = std::size_t(keycode - minKeycode) * std::size_t(perKeycode);
-        for (int i = 0; i < perKeycode && first + std::size_t(i) < keysyms.size(); ++i) {
-            if (keysyms[first + std::size_t(i)] == keysym)
-                return true;
-        }
-        return false;
-    }
-
-    // The first keycode that produces the keysym; 0 when none does.
-    std::uint8_t keycodeOf(std::uint32_t keysym) const
-    {
-        const std::size_t codes = keysyms.size() / std::size_t(perKeycode);
-        for (std::size_t i = 0; i < codes; ++i) {
-            const auto code = std::uint8_t(minKeycode + i);
-            if (holds(code, keysym))
-                return code;
-        }
-        return 0;
-    }
-};
-
-// The modifier bit (Mod1..Mod5, or Shift/Lock/Control) that holds one of the keysyms, as the
-// server's modifier mapping says; `fallback` when it cannot be read.
-std::uint16_t modifierOf(xcb_connection_t* c, const KeyboardMap& map,
-                         std::initializer_list<std::uint32_t> wanted, std::uint16_t fallback)
-{
-    Reply<xcb_get_modifier_mapping_reply_t> reply(
-        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr), &std::free);
-    if (!reply)
-        return fallback;
-    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply.get());
-    const int perModifier = reply->keycodes_per_modifier;
-    for (int mod = 0; mod < 8; ++mod) {
-        for (int i = 0; i < perModifier; ++i) {
-            const xcb_keycode_t code = codes[mod * perModifier + i];
-            if (code == 0)
-                continue;
-            for (std::uint32_t keysym : wanted) {
-                if (map.holds(code, keysym))
-                    return std::uint16_t(1u << mod);
-            }
-        }
-    }
-    return fallback;
-}
-
-} // namespace
-
-namespace posix {
-
-std::uint32_t keysymForKey(int key)
-{
-    // Letters: the lower-case keysym, which the keyboard map lists first.
-    if (key >= 'A' && key <= 'Z')
-        return std::uint32_t(key - 'A' + 'a');
-    // Other printable Latin-1 keys share their number with their keysym.
-    if ((key >= 0x20 && key <= 0x7e) || (key >= 0xa0 && key <= 0xff))
-        return std::uint32_t(key);
-    if (key >= hotkeykey::F1 && key <= hotkeykey::F24)
-        return 0xffbe + std::uint32_t(key - hotkeykey::F1);
-    switch (key) {
-    case hotkeykey::Escape:
-        return 0xff1b;
-    case hotkeykey::Tab:
-        return 0xff09;
-    case hotkeykey::Backspace:
-        return 0xff08;
-    case hotkeykey::Return:
-        return 0xff0d;
-    case hotkeykey::Enter:
-        return 0xff8d;
-    case hotkeykey::Insert:
-        return 0xff63;
-    case hotkeykey::Delete:
-        return 0xffff;
-    case hotkeykey::Pause:
-        return 0xff13;
-    case hotkeykey::Print:
-        return 0xff61;
-    case hotkeykey::Home:
-        return 0xff50;
-    case hotkeykey::End:
-        return 0xff57;
-    case hotkeykey::Left:
-        return 0xff51;
-    case hotkeykey::Up:
-        return 0xff52;
-    case hotkeykey::Right:
-        return 0xff53;
-    case hotkeykey::Down:
-        return 0xff54;
-    case hotkeykey::PageUp:
-        return 0xff55;
-    case hotkeykey::PageDown:
-        return 0xff56;
-    default:
-        return 0;
-    }
-}
-
-} // namespace posix
-
-X11Hotkey::X11Hotkey(xcb_connection_t* connection, std::uint32_t root)
-    : m_connection(connection), m_root(root)
-{
-}
-
-X11Hotkey::~X11Hotkey()
-{
-    unregisterHotkey();
-}
-
-GlobalHotkey::Status X11Hotkey::registerHotkey(unsigned modifiers, int key,
-                                               std::function<void()> onPress)
-{
-    unregisterHotkey();
-    KeyboardMap map;
-    if (!map.load(m_connection))
-        return Status::Failed;
-    const std::uint32_t keysym = posix::keysymForKey(key);
-    const std::uint8_t keycode = keysym ? map.keycodeOf(keysym) : 0;
-    if (keycode == 0)
-        return Status::UnknownKey;
-
-    const std::uint16_t numLock = modifierOf(m_connection, map, {kNumLock}, XCB_MOD_MASK_2);
-    std::uint16_t mask = 0;
-    if (modifiers & HotkeyShift)
-        mask |= XCB_MOD_MASK_SHIFT;
-    if (modifiers & HotkeyCtrl)
-        mask |= XCB_MOD_MASK_CONTROL;
-    if (modifiers & HotkeyAlt)
-        mask |= modifierOf(m_connection, map, {kAltL, kAltR}, XCB_MOD_MASK_1);
-    if (modifiers & HotkeyMeta) {
-        // Meta is the Super (Windows) key. The usual map puts Meta_L beside Alt on Mod1: that
-        // modifier would make the combination an Alt one.
-        const std::uint16_t super = modifierOf(m_connection, map, {kSuperL, kSuperR}, 0);
-        if (super == 0)
-            return Status::UnknownKey; // no modifier of this keyboard gives it
-        mask |= super;
-    }
-
-    // Every grab is checked: the server refuses one that another client holds (BadAccess).
-    const std::uint16_t locks[] = {0, numLock, XCB_MOD_MASK_LOCK,
-                                   std::uint16_t(numLock | XCB_MOD_MASK_LOCK)};
-    std::vector<xcb_void_cookie_t> cookies;
-    for (std::uint16_t lock : locks) {
-        cookies.push_back(xcb_grab_key_checked(m_connection, 1, m_root, std::uint16_t(mask | lock),
-                                               keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    }
-    m_keycode = keycode;
-    Status status = Status::Registered;
-    for (std::size_t i = 0; i < cookies.size(); ++i) {
-        std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
-            xcb_request_check(m_connection, cookies[i]), &std::free);
-        if (!error) {
-            m_grabbed.push_back(std::uint16_t(mask | locks[i]));
-        } else if (status == Status::Registered) {
-            status = error->error_code == XCB_ACCESS ? Status::Taken : Status::Failed;
-        }
-    }
-    if (status != Status::Registered) {
         unregisterHotkey();
+        m_modifiers = modifiers;
+        m_key = key;
+        m_onPress = onPress;
+        m_x11Refusal.clear();
+        m_reason.clear();
+        if (m_x11 && !m_wayland) {
+            const Status status = m_x11->registerHotkey(modifiers, key, onPress);
+            if (status == Status::Registered || status == Status::UnknownKey)
+                return status;
+            m_x11Refusal = refusalText(status);
+            m_x11Status = status;
+        }
+        const Status status = m_portal->registerHotkey(modifiers, key, std::move(onPress));
+        if (status == Status::Pending)
+            return status;
+        if (!m_x11Refusal.empty())
+            return m_x11Status; // the X11 refusal is what the user can act on
+        if (m_x11 && m_wayland)
+            return grabThroughXWayland(m_portal->reason());
+        m_reason = m_portal->reason();
         return status;
     }
-    m_modifiers = mask;
-    m_lockMask = std::uint16_t(numLock | XCB_MOD_MASK_LOCK);
-    m_onPress = std::move(onPress);
-    if (!m_filtering) {
-        QCoreApplication::instance()->installNativeEventFilter(this);
-        m_filtering = true;
+
+    void unregisterHotkey() override
+    {
+        if (m_x11)
+            m_x11->unregisterHotkey();
+        m_portal->unregisterHotkey();
+        m_onPress = nullptr;
     }
-    return Status::Registered;
-}
 
-void X11Hotkey::unregisterHotkey()
-{
-    for (std::uint16_t mask : m_grabbed)
-        xcb_ungrab_key(m_connection, m_keycode, m_root, mask);
-    if (!m_grabbed.empty())
-        xcb_flush(m_connection);
-    m_grabbed.clear();
-    m_onPress = nullptr;
-    if (m_filtering) {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            app->removeNativeEventFilter(this);
-        m_filtering = false;
+    std::string way() const override
+    {
+        const std::string portal = m_portal->way();
+        if (!portal.empty())
+            return portal;
+        return m_x11 ? m_x11->way() : std::string();
     }
-}
 
-namespace {
+    std::string reason() const override { return m_reason; }
 
-std::uint32_t internAtom(xcb_connection_t* c, const char* name)
+    void setGrantHandler(std::function<void(const Grant&)> onGrant) override
+    {
+        m_onGrant = std::move(onGrant);
+    }
+
+    void activateWindow(std::uintptr_t window, const FocusTokens& tokens) override
+    {
+        if (m_x11)
+            m_x11->activateWindow(window, tokens);
+        m_portal->activateWindow(window, tokens);
+    }
+
+private:
+    void portalAnswered(const Grant& grant)
+    {
+        Grant answer = grant;
+        if (!grant.granted && !grant.refused && m_x11 && m_wayland && m_x11Refusal.empty()) {
+            // No portal on a Wayland session: the grab through XWayland serves X11 windows. A
+            // shortcut the desktop (its user) refused is not taken behind its back.
+            const Status status = grabThroughXWayland(grant.reason);
+            answer.granted = status == Status::Registered;
+            answer.reason = answer.granted ? m_reason : grant.reason + "; " + refusalText(status);
+            answer.asked.clear(); // the grab has no trigger of the desktop's choosing
+        } else if (!grant.granted && !m_x11Refusal.empty()) {
+            answer.reason = m_x11Refusal + ", and " + grant.reason;
+        }
+        if (m_onGrant)
+            m_onGrant(answer);
+    }
+
+    Status grabThroughXWayland(const std::string& noPortal)
+    {
+        const Status status = m_x11->registerHotkey(m_modifiers, m_key, m_onPress);
+        if (status == Status::Registered)
+            m_reason = noPortal + "; through XWayland the grab sees the keys only while a "
+                                  "window of an X11 program has the focus";
+        return status;
+    }
+
+    std::unique_ptr<X11Hotkey> m_x11;
+    bool m_wayland;
+    std::unique_ptr<PortalHotkey> m_portal;
+    std::function<void(const Grant&)> m_onGrant;
+    std::function<void()> m_onPress;
+    unsigned m_modifiers = 0;
+    int m_key = 0;
+    std::string m_x11Refusal; // why the grab was refused, when it was tried first
+    Status m_x11Status = Status::Failed;
+    std::string m_reason;
+};
+
+// No desktop at all (offscreen): nothing to grab, nothing to report.
+class NoHotkey : public GlobalHotkey
 {
-    Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name),
-                              nullptr),
-        &std::free);
-    return reply ? reply->atom : 0;
-}
+public:
+    Status registerHotkey(unsigned, int, std::function<void()>) override
+    {
+        return Status::NoDesktop;
+    }
+    void unregisterHotkey() override {}
+    std::string way() const override { return {}; }
+    void activateWindow(std::uintptr_t, const FocusTokens&) override {}
+};
 
 } // namespace
-
-void X11Hotkey::activateWindow(std::uintptr_t window)
-{
-    if (!m_activeWindowAtom) {
-        m_activeWindowAtom = internAtom(m_connection, "_NET_ACTIVE_WINDOW");
-        m_wmCheckAtom = internAtom(m_connection, "_NET_SUPPORTING_WM_CHECK");
-    }
-    Reply<xcb_get_property_reply_t> check(
-        xcb_get_property_reply(
-            m_connection,
-            xcb_get_property(m_connection, 0, m_root, m_wmCheckAtom, XCB_ATOM_WINDOW, 0, 1),
-            nullptr),
-        &std::free);
-    const bool windowManager = check && xcb_get_property_value_length(check.get()) >= 4;
-    const auto id = static_cast<xcb_window_t>(window);
-    if (windowManager) {
-        // Asked as a pager asks (source 2): the user wants the window, as with a task bar.
-        xcb_client_message_event_t event = {};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = id;
-        event.type = m_activeWindowAtom;
-        event.data.data32[0] = 2;
-        event.data.data32[1] = m_pressTime ? m_pressTime : XCB_CURRENT_TIME;
-        xcb_send_event(m_connection, 0, m_root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&event));
-    } else {
-        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-        xcb_configure_window(m_connection, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, id,
-                            m_pressTime ? m_pressTime : XCB_CURRENT_TIME);
-    }
-    xcb_flush(m_connection);
-}
-
-bool X11Hotkey::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
-{
-    if (eventType != "xcb_generic_event_t" || !m_onPress)
-        return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
-        return false;
-    const auto* press = static_cast<const xcb_key_press_event_t*>(message);
-    const std::uint16_t relevant = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 |
-                                   XCB_MOD_MASK_2 | XCB_MOD_MASK_3 | XCB_MOD_MASK_4 |
-                                   XCB_MOD_MASK_5;
-    const std::uint16_t state = press->state & relevant & std::uint16_t(~m_lockMask);
-    if (press->event != m_root || press->detail != m_keycode || state != m_modifiers)
-        return false;
-    // The callback runs after Qt has seen the press: Qt takes the event's time as the latest
-    // user action, and the window activated now must carry it or the server ignores the focus.
-    m_pressTime = press->time;
-    const std::function<void()> onPress = m_onPress;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), onPress, Qt::QueuedConnection);
-    return false;
-}
 
 std::unique_ptr<GlobalHotkey> createGlobalHotkey()
 {
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    const QString platform = gui ? QGuiApplication::platformName() : QString();
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     // Only the xcb platform: others (offscreen) may answer for X11 without a connection.
-    if (gui && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (platform == QLatin1String("xcb")) {
         auto* x11 = gui->nativeInterface<QNativeInterface::QX11Application>();
         if (xcb_connection_t* c = x11 ? x11->connection() : nullptr) {
             const xcb_setup_t* setup = xcb_get_setup(c);
             xcb_screen_iterator_t screen = xcb_setup_roots_iterator(setup);
-            return std::make_unique<X11Hotkey>(c, screen.data->root);
+            return std::make_unique<DesktopHotkey>(
+                std::make_unique<X11Hotkey>(c, screen.data->root), wayland);
         }
     }
-    // Without X11: a desktop that has no global hotkeys for programs, or none at all.
-    class NoHotkey : public GlobalHotkey
-    {
-    public:
-        explicit NoHotkey(Status status) : m_status(status) {}
-        Status registerHotkey(unsigned, int, std::function<void()>) override { return m_status; }
-        void unregisterHotkey() override {}
-        void activateWindow(std::uintptr_t) override {}
-
-    private:
-        Status m_status;
-    };
-    const bool wayland =
-        gui && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    return std::make_unique<NoHotkey>(wayland ? GlobalHotkey::Status::Unavailable
-                                              : GlobalHotkey::Status::NoDesktop);
+    if (platform.startsWith(QLatin1String("wayland")))
+        return std::make_unique<DesktopHotkey>(nullptr, true);
+    return std::make_unique<NoHotkey>();
 }
 
 } // namespace platform

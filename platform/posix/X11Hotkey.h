@@ -4,6 +4,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct xcb_connection_t;
@@ -21,11 +22,16 @@ public:
 
     Status registerHotkey(unsigned modifiers, int key, std::function<void()> onPress) override;
     void unregisterHotkey() override;
-    void activateWindow(std::uintptr_t window) override;
+    std::string way() const override { return m_grabbed.empty() ? std::string() : "X11 grab"; }
+    void activateWindow(std::uintptr_t window, const FocusTokens& tokens) override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
+    // Marks the window as the one the start with that startup ID was for, and tells the
+    // desktop that this start is over (startup notification's "remove" message).
+    void endStartupNotification(std::uint32_t window, const std::string& startupId);
+
     xcb_connection_t* m_connection;
     std::uint32_t m_root;
     std::uint8_t m_keycode = 0;
@@ -45,6 +51,11 @@ namespace posix {
 
 // The X keysym for a key numbered as Qt numbers them; 0 when there is none.
 std::uint32_t keysymForKey(int key);
+
+// The X server time a startup ID carries ("..._TIME<time>"); 0 when it carries none.
+std::uint32_t startupIdTime(const std::string& startupId);
+// The startup notification message that ends the start with that ID.
+std::string startupRemoveMessage(const std::string& startupId);
 
 } // namespace posix
 

@@ -129,7 +129,7 @@ void Win32Hotkey::unregisterHotkey()
     m_onPress = nullptr;
 }
 
-void Win32Hotkey::activateWindow(std::uintptr_t window)
+void Win32Hotkey::activateWindow(std::uintptr_t window, const FocusTokens&)
 {
     // Granted after a hotkey press or a second start's AllowSetForegroundWindow.
     SetForegroundWindow(reinterpret_cast<HWND>(window));

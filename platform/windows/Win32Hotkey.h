@@ -21,7 +21,9 @@ public:
 
     Status registerHotkey(unsigned modifiers, int key, std::function<void()> onPress) override;
     void unregisterHotkey() override;
-    void activateWindow(std::uintptr_t window) override;
+    std::string way() const override { return m_registered ? "Windows hotkey" : std::string(); }
+    // Windows has no tokens: a second start allows this process to take the foreground.
+    void activateWindow(std::uintptr_t window, const FocusTokens& tokens) override;
 
     // The message-only window that receives WM_HOTKEY (null before the first registration).
     HWND window() const { return m_window; }

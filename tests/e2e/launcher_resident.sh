@@ -30,7 +30,7 @@ asan=${ASAN_OPTIONS:-}
 [ -z "$asan" ] || asan=$asan:strict_string_checks=0
 RUN_ENV=(HOME="$E2E_TMP/home" XDG_CONFIG_HOME="$E2E_TMP/home/.config"
     XDG_RUNTIME_DIR="$E2E_TMP/runtime" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANGUAGE=
-    ASAN_OPTIONS="$asan")
+    ASAN_OPTIONS="$asan" DBUS_SESSION_BUS_ADDRESS=)
 windows() { xvfb_windows name "^$TITLE\$" | sort; }
 focused() { [ "$(xdotool getwindowfocus)" = "$1" ]; }
 # The top-most of our windows (xwininfo lists the root's children from the top).
@@ -62,15 +62,19 @@ wait_until 20 sh -c "tr -d '\r' <'$OTHER_DIR/Kestrovane.log' | grep -q LoadClips
 other_log | grep -qF " - Error: Hotkey Ctrl+Alt+K is taken by another program" ||
     fail "the other launcher did not log the taken hotkey"
 [ "$(other_log | grep -c "Hotkey")" -eq 1 ] || fail "more than one hotkey line: $(other_log)"
-log_has "Hotkey" && fail "the first launcher logged about its hotkey"
+[ "$(log_text | grep -c Hotkey)" -eq 1 ] && log_has " - Info: Hotkey Ctrl+Alt+K through the X11 grab" ||
+    fail "the first launcher did not log its way: $(log_text | grep Hotkey)"
 
-# A second start of the first launcher, with the other one in front.
+# A second start of the first launcher, with the other one in front, started by the desktop
+# with a startup ID: the running launcher's window takes it over.
 put_other_in_front
 cp "$E2E_APP_DIR/Kestrovane.log" "$E2E_TMP/log.before"
 rc=0
-env "${RUN_ENV[@]}" "$E2E_APP" 2>>"$E2E_TMP/app.err" || rc=$?
+env "${RUN_ENV[@]}" DESKTOP_STARTUP_ID=kv-e2e-start-7 "$E2E_APP" 2>>"$E2E_TMP/app.err" || rc=$?
 [ "$rc" -eq 0 ] || fail "the second start ended with status $rc"
 wait_until 10 focused "$win" || fail "the first launcher did not take the focus on the hand-over"
+wait_until 10 eval '[ "$(xprop -id "$win" _NET_STARTUP_ID)" = "_NET_STARTUP_ID(UTF8_STRING) = \"kv-e2e-start-7\"" ]' ||
+    fail "the second start's startup ID did not reach the window: $(xprop -id "$win" _NET_STARTUP_ID)"
 wait_until 10 on_top "$win" || fail "the first launcher did not come to the front"
 app_running || fail "the first launcher ended"
 [ "$(windows | wc -l)" -eq 2 ] || fail "the second start left a window"
@@ -102,7 +106,9 @@ wait_until 30 eval '[ "$(windows | wc -l)" -eq 2 ]' ||
     fail "the launcher did not start again after it was killed"
 wait_until 20 sh -c "[ \$(tr -d '\r' <'$E2E_APP_DIR/Kestrovane.log' | grep -c LoadClipsFromFile) -eq 2 ]" ||
     fail "the launcher did not start again after it was killed"
-log_text | tail -n 12 | grep -qF "Hotkey" && fail "the hotkey was not free after the kill"
+log_text | tail -n 12 | grep -qF " - Error: Hotkey" && fail "the hotkey was not free after the kill"
+log_text | tail -n 12 | grep -qF " - Info: Hotkey Ctrl+Alt+K through the X11 grab" ||
+    fail "the launcher started after the kill did not take the X11 grab"
 win=$(windows | grep -vx "$win_other")
 focus_window "$win"
 xdotool key ctrl+End

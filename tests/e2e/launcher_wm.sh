@@ -94,7 +94,8 @@ read -r left top <<<"$(inside "$win")"
 
 note "Meta is the Super key, also where Meta_L sits on Mod1 with Alt"
 xmodmap -pm | grep -E '^mod1 .*Meta_L' >/dev/null || fail "Meta_L is not on Mod1 in this keyboard map"
-log_has "Hotkey" && fail "the hotkey was not registered: $(log_text | grep Hotkey)"
+{ log_has " - Info: Hotkey Ctrl+Alt+K through the X11 grab" && ! log_has " - Error: Hotkey"; } ||
+    fail "the hotkey was not registered: $(log_text | grep Hotkey)"
 focus_window "$win"
 xdotool key Escape
 wait_until 10 eval '! shown' ||

@@ -64,9 +64,12 @@ prepare_app() {
 start_app() {
     local asan=${ASAN_OPTIONS:-}
     [ -z "$asan" ] || asan=$asan:strict_string_checks=0
+    # The session bus only where the test made a private one: the user's own would answer for
+    # the desktop's portal.
     HOME=$E2E_TMP/home XDG_CONFIG_HOME=$E2E_TMP/home/.config XDG_RUNTIME_DIR=$E2E_TMP/runtime \
         XDG_DATA_HOME=$E2E_TMP/home/.local/share XDG_STATE_HOME=$E2E_TMP/home/.local/state \
         QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANGUAGE= ASAN_OPTIONS=$asan \
+        DBUS_SESSION_BUS_ADDRESS=${KV_PRIVATE_BUS:+${DBUS_SESSION_BUS_ADDRESS:-}} \
         "$E2E_APP" 2>>"$E2E_TMP/app.err" &
     APP_PID=$!
 }

@@ -31,15 +31,20 @@ namespace kit {
 // What the window asked of the desktop.
 using Calls = fake::DesktopCalls;
 
-// What the window asked of the global hotkey, and a press of it.
+// What the window asked of the global hotkey, and a press of it; for a Pending answer, the
+// desktop's later grant.
 struct HotkeyCalls
 {
     platform::GlobalHotkey::Status answer = platform::GlobalHotkey::Status::Registered;
+    std::string way = "X11 grab";
+    std::string reason; // reason() after the registration
     int registrations = 0;
     unsigned modifiers = 0;
     int key = 0;
     std::function<void()> onPress; // empty when nothing is registered
+    std::function<void(const platform::GlobalHotkey::Grant&)> onGrant;
     std::vector<std::uintptr_t> activated;
+    std::vector<platform::FocusTokens> tokens; // what each activation was given
 
     bool press()
     {
@@ -47,6 +52,12 @@ struct HotkeyCalls
             return false;
         onPress();
         return true;
+    }
+    // The desktop answers a Pending registration (or changes its answer).
+    void grant(const platform::GlobalHotkey::Grant& grant)
+    {
+        if (onGrant)
+            onGrant(grant);
     }
 };
 
@@ -61,16 +72,36 @@ public:
         ++m_calls->registrations;
         m_calls->modifiers = modifiers;
         m_calls->key = key;
-        if (m_calls->answer == Status::Registered)
+        if (m_calls->answer == Status::Registered || m_calls->answer == Status::Pending)
             m_calls->onPress = std::move(onPress);
         return m_calls->answer;
     }
     void unregisterHotkey() override { m_calls->onPress = nullptr; }
-    void activateWindow(std::uintptr_t window) override { m_calls->activated.push_back(window); }
+    std::string way() const override { return m_calls->way; }
+    std::string reason() const override { return m_calls->reason; }
+    void setGrantHandler(std::function<void(const Grant&)> onGrant) override
+    {
+        m_calls->onGrant = std::move(onGrant);
+    }
+    void activateWindow(std::uintptr_t window, const platform::FocusTokens& tokens) override
+    {
+        m_calls->activated.push_back(window);
+        m_calls->tokens.push_back(tokens);
+    }
 
 private:
     std::shared_ptr<HotkeyCalls> m_calls;
 };
+
+// The end of the window's log line where the desktop gives no hotkey: how to bind --toggle.
+inline QString toggleHint()
+{
+    return QStringLiteral("; bind \"%1 --toggle\" to a key in the desktop's keyboard settings "
+                          "instead (GNOME: Settings, Keyboard, View and Customize Shortcuts, "
+                          "Custom Shortcuts; KDE: System Settings, Shortcuts, Add New, Command "
+                          "or Script)")
+        .arg(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+}
 
 // Error reports shown since the last take(); tests never block on the modal box.
 inline QStringList& reports()

@@ -38,13 +38,36 @@ private slots:
         QTEST(uint(platform::posix::keysymForKey(key)), "keysym");
     }
 
+    // A second start's startup ID: the time of the user's action in it, and the message that
+    // ends the desktop's busy cursor for it.
+    void startupIds_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<uint>("time");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("GNOME") << "gnome-shell/Term/123-0-host_TIME4242" << 4242u
+                               << "remove: ID=\"gnome-shell/Term/123-0-host_TIME4242\"";
+        QTest::newRow("no time") << "kwin-12" << 0u << "remove: ID=\"kwin-12\"";
+        QTest::newRow("time is not a number") << "x_TIME12a" << 0u << "remove: ID=\"x_TIME12a\"";
+        QTest::newRow("time past 32 bits")
+            << "x_TIME4294967296" << 0u << "remove: ID=\"x_TIME4294967296\"";
+        QTest::newRow("quote and backslash") << "a\"b\\c" << 0u << "remove: ID=\"a\\\"b\\\\c\"";
+    }
+    void startupIds()
+    {
+        QFETCH(QString, id);
+        QTEST(uint(platform::posix::startupIdTime(id.toStdString())), "time");
+        QTEST(QString::fromStdString(platform::posix::startupRemoveMessage(id.toStdString())),
+              "message");
+    }
+
     // The tests' offscreen platform has no X server: nothing to grab, nothing to report.
     void offscreenHasNoDesktop()
     {
         auto hotkey = platform::createGlobalHotkey();
         QCOMPARE(hotkey->registerHotkey(platform::HotkeyCtrl, 'K', [] {}),
                  platform::GlobalHotkey::Status::NoDesktop);
-        hotkey->activateWindow(0);
+        hotkey->activateWindow(0, {});
     }
 };
 

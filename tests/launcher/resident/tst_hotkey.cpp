@@ -112,10 +112,11 @@ private slots:
             << QByteArray("[system]\r\nhotkey=alt+ctrl+j\r\n") << Status::Taken << 1
             << (kCtrl | kAlt) << int(Qt::Key_J)
             << QStringList{"Error: Hotkey Ctrl+Alt+J is taken by another program"};
-        QTest::newRow("Wayland")
+        QTest::newRow("Wayland without a way")
             << none << Status::Unavailable << 1 << (kCtrl | kAlt) << int(Qt::Key_K)
-            << QStringList{
-                   "Error: Hotkey Ctrl+Alt+K is off: global hotkeys are not available on Wayland"};
+            << QStringList{"Error: Hotkey Ctrl+Alt+K is off: this desktop offers no global "
+                           "hotkeys" +
+                           kit::toggleHint()};
         QTest::newRow("no desktop: silent")
             << none << Status::NoDesktop << 1 << (kCtrl | kAlt) << int(Qt::Key_K) << noErrors;
     }
