@@ -24,7 +24,7 @@ dpkg-deb -x "$DEB" "$contents"
 for f in usr/bin/kestrovane usr/bin/kestrovane-setup usr/share/applications/kestrovane.desktop \
     usr/share/icons/hicolor/scalable/apps/kestrovane.svg \
     usr/share/icons/hicolor/48x48/apps/kestrovane.png \
-    usr/share/metainfo/org.example.Kestrovane.metainfo.xml usr/share/man/man1/kestrovane.1.gz \
+    usr/share/metainfo/org.example.kestrovane.metainfo.xml usr/share/man/man1/kestrovane.1.gz \
     usr/share/man/man1/kestrovane-setup.1.gz usr/share/doc/kestrovane/copyright \
     usr/share/kestrovane/Kestrovane.clip; do
     [ -f "$contents/$f" ] || fail "the package lacks /$f"
@@ -33,7 +33,7 @@ depends=$(dpkg-deb -f "$DEB" Depends)
 grep -q 'libqt6widgets6' <<<"$depends" || fail "Depends lacks Qt Widgets: $depends"
 
 note "AppStream metadata and desktop entry"
-appstreamcli validate --no-net --explain "$contents/usr/share/metainfo/org.example.Kestrovane.metainfo.xml" ||
+appstreamcli validate --no-net --explain "$contents/usr/share/metainfo/org.example.kestrovane.metainfo.xml" ||
     fail "appstreamcli finds the metadata invalid"
 desktop-file-validate "$contents/usr/share/applications/kestrovane.desktop" ||
     fail "desktop-file-validate finds the desktop entry invalid"
