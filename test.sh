@@ -20,7 +20,7 @@ step "Tests (release)"
 (cd build/release && ctest --output-on-failure -j"$jobs") || failed=1
 
 step "Debian package (built twice and compared; lintian, AppStream, desktop entry; installed, started as another user and removed again)"
-if deb=$(scripts/package-deb.sh build/deb) && again=$(scripts/package-deb.sh build/deb-again); then
+if deb=$(scripts/package-deb.sh build/package) && again=$(scripts/package-deb.sh build/package-again); then
   cmp "$deb" "$again" || { echo "Two builds of the Debian package differ"; failed=1; }
   bash tests/package/deb_check.sh "$deb" || failed=1
 else
@@ -29,7 +29,7 @@ else
 fi
 
 step "RPM package (rpmlint; its files and requirements)"
-if rpm=$(scripts/package-rpm.sh build/deb); then
+if rpm=$(scripts/package-rpm.sh build/package); then
   bash tests/package/rpm_check.sh "$rpm" || failed=1
 else
   echo "The RPM package could not be built"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package <build>/kestrovane_<version>_<arch>.deb (default build: build/deb)
-# and prints its path. The launcher is configured and built there with Debian's build flags
+# Builds the Debian package <build>/kestrovane_<version>_<arch>.deb (default build:
+# build/package) and prints its path. The launcher is configured and built there with Debian's build flags
 # (dpkg-buildflags, hardening=+all: stack protector, FORTIFY, -z relro -z now) and installed with
 # the same cmake --install a packager uses (DESTDIR, prefix /usr, stripped): the program in
 # /usr/lib/kestrovane with the link /usr/bin/kestrovane, the sample clips file, the desktop entry,
@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/package-common.sh
-build=${1:-build/deb}
+build=${1:-build/package}
 package_build "$build"
 
 arch=$(dpkg --print-architecture)

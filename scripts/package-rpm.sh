@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Builds the RPM <build>/kestrovane-<version>-1.<arch>.rpm (default build: build/rpm) with
-# rpmbuild (Debian's rpm package) and prints its path. The launcher is built there as for the
-# Debian package (scripts/package-common.sh: the distribution's hardening flags), and the spec,
-# dist/rpm/kestrovane.spec, installs it with cmake --install. Its requirements are what rpm finds
+# Builds the RPM <build>/kestrovane-<version>-1.<arch>.rpm (default build: build/package, the
+# Debian package's) with rpmbuild (Debian's rpm package) and prints its path. The launcher is
+# built there as for the Debian package (scripts/package-common.sh: the hardening flags), and the
+# spec, dist/rpm/kestrovane.spec, installs it with cmake --install. Its requirements are what rpm finds
 # in the program (the Qt and C++ libraries by soname). Time stamps come from SOURCE_DATE_EPOCH
 # (the last commit's time by default).
 # Usage: scripts/package-rpm.sh [build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/package-common.sh
-build=${1:-build/rpm}
+build=${1:-build/package}
 package_build "$build"
 command -v rpmbuild >/dev/null || { echo "rpmbuild is missing (scripts/deps.sh test installs rpm)" >&2; exit 1; }
 
