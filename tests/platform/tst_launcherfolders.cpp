@@ -1,5 +1,6 @@
 #include "LauncherFolders.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -109,6 +110,26 @@ private slots:
         QCOMPARE(f.userFolders, !beside);
         QCOMPARE(f.sharedProgramFolder, othersMayWrite && !beside);
         QCOMPARE(QString::fromStdString(f.sampleClips), sample);
+    }
+
+    // The rights launcherFolders() reads from the folder itself: one the user may write keeps
+    // the files beside the program; one the user cannot write (immutable here, as root is
+    // stopped by nothing else) sends them to the user's folders.
+    void rightsOfTheProgramFolder()
+    {
+        QTemporaryDir program;
+        QVERIFY(program.isValid());
+        const std::string folder = QFile::encodeName(program.path()).toStdString();
+        QCOMPARE(platform::launcherFolders(folder).config, folder + '/');
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), program.path()}) !=
+            0)
+            QSKIP("chattr +i is not possible here (needs root and a file system that has it)");
+        qunsetenv("XDG_CONFIG_HOME");
+        const platform::LauncherFolders f = platform::launcherFolders(folder);
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), program.path()});
+        QVERIFY(f.userFolders);
+        QVERIFY(!f.sharedProgramFolder);
+        QCOMPARE(QString::fromStdString(f.config), QDir::homePath() + "/.config/kestrovane/");
     }
 
     // Who else may write the program's folder, told from its owner and mode.
