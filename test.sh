@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds, and runs every test: once in a normal build and once
-# under AddressSanitizer + UndefinedBehaviorSanitizer. The release build is packed as a Debian
-# package, which is checked, installed (CI runs as root on a throw-away machine), started and
-# removed again. Both programs are cross-built for Windows with mingw-w64 (the first run on a
-# machine also builds Qt for Windows, see scripts/windows-deps.sh) and their tests run under Wine.
+# under AddressSanitizer + UndefinedBehaviorSanitizer. The launcher is packed as a Debian
+# package (twice, and the two compared), which is checked, installed (CI runs as root on a
+# throw-away machine), started and removed again, and as an RPM, which rpmlint checks. Both
+# programs are cross-built for Windows with mingw-w64 (the first run on a machine also builds Qt
+# for Windows, see scripts/windows-deps.sh) and their tests run under Wine.
 # Exit code non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -18,11 +19,20 @@ scripts/build.sh release -DKV_WERROR=ON
 step "Tests (release)"
 (cd build/release && ctest --output-on-failure -j"$jobs") || failed=1
 
-step "Debian package (lintian, AppStream, desktop entry; installed, started and removed again)"
-if deb=$(scripts/package-deb.sh); then
+step "Debian package (built twice and compared; lintian, AppStream, desktop entry; installed, started as another user and removed again)"
+if deb=$(scripts/package-deb.sh build/package) && again=$(scripts/package-deb.sh build/package-again); then
+  cmp "$deb" "$again" || { echo "Two builds of the Debian package differ"; failed=1; }
   bash tests/package/deb_check.sh "$deb" || failed=1
 else
   echo "The Debian package could not be built"
+  failed=1
+fi
+
+step "RPM package (rpmlint; its files and requirements)"
+if rpm=$(scripts/package-rpm.sh build/package); then
+  bash tests/package/rpm_check.sh "$rpm" || failed=1
+else
+  echo "The RPM package could not be built"
   failed=1
 fi
 

@@ -7,6 +7,7 @@
 #include "resident/SingleInstance.h"
 #include "window/MainUnit.h"
 
+#include <QIcon>
 #include <QScopedPointer>
 #include <QSessionManager>
 #include <QStringList>
@@ -58,9 +59,18 @@ int main(int argc, char* argv[])
     if (claim == SingleInstance::Claim::HandedOver)
         return 0;
 
-    // The error report is titled with the application's name, the executable's name. No display
-    // name is set: the X11 platform would append it to the window's caption.
+    // The application's name is the window's WM_CLASS class (and the error report's title)
+    // however the program was started (bin/kestrovane, the executable itself); the desktop file
+    // name is the installed entry's, so that docks group the window with it. No display name is
+    // set: the X11 platform would append it to the window's caption.
+    QCoreApplication::setApplicationName(QStringLiteral("Kestrovane"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kestrovane"));
     TApplication app(argc, argv);
+    Q_INIT_RESOURCE(Kestrovane);
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/launcher/app/%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     if (claim == SingleInstance::Claim::First)
         instance->listen();
     // An update that replaced this program's file while an earlier copy ran left that one aside.

@@ -11,13 +11,6 @@ std::string withSlash(std::string folder)
     return folder;
 }
 
-std::string withoutTrailingSlashes(std::string folder)
-{
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
-
 // An XDG base folder: the variable when it holds an absolute path, else home + fallback.
 std::string baseFolder(const std::string& variable, const std::string& home, const char* fallback)
 {
@@ -28,22 +21,19 @@ std::string baseFolder(const std::string& variable, const std::string& home, con
 
 } // namespace
 
-LauncherFolders launcherFoldersFor(const std::string& programFolder, const std::string& home,
-                                   const std::string& xdgConfigHome,
-                                   const std::string& xdgStateHome, bool programFolderShared)
+LauncherFolders launcherFoldersFor(const LauncherPlace& place)
 {
     LauncherFolders folders;
-    const bool packaged = withoutTrailingSlashes(programFolder) == "/usr/bin";
-    if ((!packaged && !programFolderShared) || home.empty()) {
-        folders.config = folders.state = withSlash(programFolder);
+    if ((place.userMayWrite && !place.othersMayWrite) || place.home.empty()) {
+        folders.config = folders.state = withSlash(place.programFolder);
         return folders;
     }
-    folders.packaged = packaged;
-    folders.sharedProgramFolder = !packaged;
-    folders.config = baseFolder(xdgConfigHome, home, ".config/") + "kestrovane/";
-    folders.state = baseFolder(xdgStateHome, home, ".local/state/") + "kestrovane/";
-    if (packaged)
-        folders.sampleClips = "/usr/share/kestrovane/Kestrovane.clip";
+    folders.userFolders = true;
+    folders.sharedProgramFolder = place.othersMayWrite;
+    folders.config = baseFolder(place.xdgConfigHome, place.home, ".config/") + "kestrovane/";
+    folders.state = baseFolder(place.xdgStateHome, place.home, ".local/state/") + "kestrovane/";
+    if (!place.othersMayWrite && !place.shareFolder.empty())
+        folders.sampleClips = withSlash(place.shareFolder) + "Kestrovane.clip";
     return folders;
 }
 

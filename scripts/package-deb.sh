@@ -1,70 +1,56 @@
 #!/usr/bin/env bash
-# Builds the Debian package build/<preset>/kestrovane_<version>_<arch>.deb from the programs of a
-# configured build (default: release) and prints its path: both programs in /usr/bin (kestrovane,
-# kestrovane-setup), the desktop entry, the hicolor icons, the AppStream metadata, the manual
-# pages, the sample clips file, the copyright file and the changelog. The dependencies are those
-# dpkg-shlibdeps finds for the two programs.
-# Usage: scripts/package-deb.sh [preset]
+# Builds the Debian package <build>/kestrovane_<version>_<arch>.deb (default build:
+# build/package) and prints its path. The launcher is configured and built there with Debian's build flags
+# (dpkg-buildflags, hardening=+all: stack protector, FORTIFY, -z relro -z now) and installed with
+# the same cmake --install a packager uses (DESTDIR, prefix /usr, stripped): the program in
+# /usr/lib/kestrovane with the link /usr/bin/kestrovane, the sample clips file, the desktop entry,
+# the icons, the AppStream metadata and the manual page. The script adds what dh would: the
+# compressed manual page and changelog, the copyright file and the control file, whose Depends
+# are what dpkg-shlibdeps finds for the program.
+# Reproducible: every time stamp is SOURCE_DATE_EPOCH, by default the last commit's time, so two
+# builds of one commit give the same bytes.
+# Usage: scripts/package-deb.sh [build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-preset=${1:-release}
-build=build/$preset
-[ -f "$build/build.ninja" ] || { echo "No configured build in $build (scripts/build.sh $preset)" >&2; exit 1; }
-cmake --build "$build" --target Kestrovane setup >&2
+source scripts/package-common.sh
+build=${1:-build/package}
+package_build "$build"
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 arch=$(dpkg --print-architecture)
-[ -n "$version" ] || { echo "No project version in $build/CMakeCache.txt" >&2; exit 1; }
-deb=$build/kestrovane_${version}_${arch}.deb
-work=$build/deb
+deb=$build/kestrovane_${KV_VERSION}_${arch}.deb
+work=$build/deb-root
 root=$work/root
 rm -rf "$work" "$deb"
 mkdir -p "$root/DEBIAN"
-
-# Programs, stripped as Debian ships them.
-install -d "$root/usr/bin"
-install -m 0755 "$build/launcher/Kestrovane" "$root/usr/bin/kestrovane"
-install -m 0755 "$build/installer/setup" "$root/usr/bin/kestrovane-setup"
-strip --strip-unneeded --remove-section=.comment --remove-section=.note \
-    "$root/usr/bin/kestrovane" "$root/usr/bin/kestrovane-setup"
+package_install "$build" "$root"
 
 share=$root/usr/share
-install -D -m 0644 launcher/Kestrovane.clip "$share/kestrovane/Kestrovane.clip"
-install -d "$share/applications"
-sed 's/@KV_DESKTOP_EXEC@/kestrovane/' dist/kestrovane.desktop.in >"$share/applications/kestrovane.desktop"
-chmod 0644 "$share/applications/kestrovane.desktop"
-install -D -m 0644 dist/kestrovane.svg "$share/icons/hicolor/scalable/apps/kestrovane.svg"
-for png in dist/icons/kestrovane-*.png; do
-  size=${png##*-}; size=${size%.png}
-  install -D -m 0644 "$png" "$share/icons/hicolor/${size}x${size}/apps/kestrovane.png"
-done
-install -D -m 0644 dist/org.example.Kestrovane.metainfo.xml \
-    "$share/metainfo/org.example.Kestrovane.metainfo.xml"
-install -d "$share/man/man1"
-for page in dist/man/kestrovane.1 dist/man/kestrovane-setup.1; do
-  gzip -9nc "$page" >"$share/man/man1/$(basename "$page").gz"
-done
-install -d "$share/doc/kestrovane"
-install -m 0644 dist/deb/copyright "$share/doc/kestrovane/copyright"
+# As dh_strip leaves a program: no compiler comment.
+objcopy --remove-section=.comment "$root/$KV_APP_PATH/Kestrovane"
+install -D -m 0644 dist/deb/lintian-overrides "$share/lintian/overrides/kestrovane"
+gzip -9n "$share/man/man1/kestrovane.1"
+install -D -m 0644 dist/deb/copyright "$share/doc/kestrovane/copyright"
 gzip -9nc dist/deb/changelog >"$share/doc/kestrovane/changelog.gz"
-chmod 0644 "$share"/man/man1/*.gz "$share/doc/kestrovane/changelog.gz"
+chmod 0644 "$share/doc/kestrovane/changelog.gz"
 
 # dpkg-shlibdeps reads debian/control of the folder it runs in.
 mkdir -p "$work/debian"
 printf 'Source: kestrovane\n\nPackage: kestrovane\nArchitecture: any\n' >"$work/debian/control"
-depends=$(cd "$work" && dpkg-shlibdeps -O -e root/usr/bin/kestrovane -e root/usr/bin/kestrovane-setup \
-    2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+depends=$(cd "$work" && dpkg-shlibdeps -O -e "root/$KV_APP_PATH/Kestrovane" 2>/dev/null |
+    sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 rm -rf "$work/debian"
 
 size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
-cat >"$root/DEBIAN/control" <<EOF
+cat >"$root/DEBIAN/control" <<CONTROL
 Package: kestrovane
-Version: $version
+Version: $KV_VERSION
 Architecture: $arch
 Maintainer: Morvendal <kestrovane@example.org>
 Installed-Size: $size
 Depends: $depends
+Recommends: xdg-utils
+Suggests: x-terminal-emulator
 Section: utils
 Priority: optional
 Homepage: https://example.org/kestrovane
@@ -74,13 +60,10 @@ Description: keyboard launcher: type a word, press Enter
  every other word is looked up in the user's clips file, where each word
  starts a program, opens an address or a document, or copies a stored text to
  the clipboard. A global hotkey brings the window back to the front.
- .
- The package also holds kestrovane-setup, the install wizard that ships the
- launcher on other systems.
-EOF
+CONTROL
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
 chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
-find "$root" -type d -exec chmod 0755 {} +
+package_normalize "$root"
 
 dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >&2
 echo "$deb"

@@ -7,9 +7,8 @@
 # winget/, and the relink archive with the third-party notices (Notices.cmake). The notice file
 # lies in the folder and in both archives, so that an install has it beside the program.
 set(KV_DIST_DIR ${CMAKE_BINARY_DIR}/dist)
-# The launcher's version, as the native project declares it.
-file(STRINGS ${KV_ROOT}/CMakeLists.txt kv_project REGEX "^project\\(Kestrovane VERSION ")
-string(REGEX REPLACE ".* VERSION ([0-9.]+) .*" "\\1" KV_DIST_VERSION "${kv_project}")
+# The launcher's version.
+set(KV_DIST_VERSION ${KV_LAUNCHER_VERSION}) # cmake/KvVersion.cmake
 set(KV_SINGLE_FILE ${CMAKE_BINARY_DIR}/Kestrovane-setup-${KV_DIST_VERSION}.exe)
 set(KV_WINGET_DIR ${CMAKE_BINARY_DIR}/winget)
 set(KV_WINGET_SCHEMA 1.10.0)

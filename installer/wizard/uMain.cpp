@@ -7,6 +7,7 @@
 #include "IniFile.h"
 #include "InstallRecord.h"
 #include "ProgramList.h"
+#include "ProgramVersion.h"
 #include "Shortcuts.h"
 #include "run/RunJournal.h"
 #include "run/SetupLog.h"
@@ -212,7 +213,7 @@ bool TSetupForm::eventFilter(QObject* watched, QEvent* event)
 
 void TSetupForm::FormShow()
 {
-    VERSION = QStringLiteral("2.0.9");
+    VERSION = QStringLiteral(KV_VERSION);
     setWindowTitle(QStringLiteral("Setup ") + VERSION);
     // The page stack has no tab headers: pages change only through the buttons.
     m_ui->SetupPageControl->setCurrentWidget(m_ui->Tab1);

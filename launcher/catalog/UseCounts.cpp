@@ -1,5 +1,7 @@
 #include "catalog/UseCounts.h"
 
+#include "files/PrivateFile.h"
+
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -154,6 +156,7 @@ void UseCounts::save(const QString& path, textfile::Links links) const
     lines.emplace_back("[typed]");
     for (const QString& text : std::as_const(typed))
         lines.push_back(escape(text) + '=' + escape(m_typed[text]));
+    privatefile::makeIfMissing(path, links);
     textfile::writeLines(path.toStdString(), lines, false, textfile::Flush::Atomic, links);
 }
 

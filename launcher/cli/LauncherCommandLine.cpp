@@ -1,5 +1,7 @@
 #include "cli/LauncherCommandLine.h"
 
+#include "ProgramVersion.h"
+
 namespace launchercli {
 
 Request parse(const QStringList& arguments)
@@ -39,7 +41,7 @@ QString usage()
 
 QString versionLine()
 {
-    return QStringLiteral("Kestrovane 1.1.31\n");
+    return QStringLiteral("Kestrovane " KV_VERSION "\n");
 }
 
 } // namespace launchercli

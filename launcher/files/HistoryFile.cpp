@@ -1,6 +1,7 @@
 #include "files/HistoryFile.h"
 
 #include "TextFile.h"
+#include "files/PrivateFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,16 +53,7 @@ void write(const QString& path, const QStringList& commands, textfile::Links lin
             lines.push_back(command.toStdString());
     if (lines.size() > std::size_t(kCommands))
         lines.erase(lines.begin(), lines.end() - kCommands);
-    // The rewrite keeps the mode of the file it replaces: a new one starts as the owner's. A
-    // link that is not followed goes first, so that the new file is made that way too.
-    if (links == textfile::Links::NotFollowed && QFileInfo(path).isSymLink())
-        QFile::remove(path);
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
-        QFile fresh(path);
-        if (fresh.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                       QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            fresh.close();
-    }
+    privatefile::makeIfMissing(path, links);
     // Written on every Enter: the rename alone, as the log is.
     textfile::writeLines(path.toStdString(), lines, false, textfile::Flush::Atomic, links);
 }

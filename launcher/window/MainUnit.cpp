@@ -6,10 +6,12 @@
 #include "Desktop.h"
 #include "GlobalHotkey.h"
 #include "IniFile.h"
+#include "ProgramVersion.h"
 #include "TextFile.h"
 #include "console/MemoLines.h"
 #include "files/HistoryFile.h"
 #include "files/LauncherFiles.h"
+#include "files/PrivateFile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -198,7 +200,7 @@ void TMainForm::FormCreate()
 
 void TMainForm::FormShow()
 {
-    Version = QStringLiteral("1.1.31");
+    Version = QStringLiteral(KV_VERSION);
     setWindowTitle(QStringLiteral("Kestrovane Version ") + Version);
     log(windowTitle(), 1);
 
@@ -283,6 +285,7 @@ void TMainForm::FormClose()
     // The inside position, as FormShow places it: the frame's would move the window each time.
     const QRect inside = geometry();
     try {
+        privatefile::makeIfMissing(filePath(kSettingsFile), links());
         SettingsIni->WriteInteger("system", "width", inside.width());
         SettingsIni->WriteInteger("system", "top", inside.y());
         SettingsIni->WriteInteger("system", "left", inside.x());

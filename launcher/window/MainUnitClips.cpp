@@ -7,6 +7,7 @@
 #include "IniFile.h"
 #include "TextFile.h"
 #include "console/MemoLines.h"
+#include "files/PrivateFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -184,6 +185,7 @@ bool TMainForm::SaveClipButtonClick()
             return false;
     }
     try {
+        privatefile::makeIfMissing(QString::fromStdString(path), links());
         textfile::writeBytes(path, bytes, textfile::Flush::Durable, links());
     } catch (const std::exception& e) {
         // The file and the clips in use stay as they were; the editor keeps the user's text.
@@ -257,6 +259,7 @@ void TMainForm::EndSession()
     QTextDocument* editor = m_ui->ClipMemo->document();
     if (editor->isModified()) {
         try {
+            privatefile::makeIfMissing(filePath(kUnsavedFile), links());
             textfile::writeBytes(filePath(kUnsavedFile).toStdString(),
                                  editor->toPlainText().toUtf8().toStdString(),
                                  textfile::Flush::Durable, links());

@@ -4,6 +4,7 @@
 
 #include "TextFile.h"
 #include "console/MemoLines.h"
+#include "files/PrivateFile.h"
 
 #include <QFileInfo>
 #include <QStringListModel>
@@ -138,6 +139,7 @@ void TMainForm::log(const QString& message, int level)
 void TMainForm::writeLog(const std::string& path)
 {
     try {
+        privatefile::makeIfMissing(QString::fromStdString(path), links());
         textfile::writeLines(path, m_logLines, m_logBom, textfile::Flush::Atomic, links());
         m_logWriteFailed = false;
     } catch (const std::exception& e) {

@@ -15,8 +15,13 @@ namespace platform {
 
 namespace {
 
-// The desktop-file ID the portal knows the program by (the package's kestrovane.desktop).
-const char* const kAppId = "kestrovane";
+// The desktop-file ID the portal knows the program by: the one the program gives its windows
+// (its package's desktop entry), else its own name.
+QString appId()
+{
+    const QString id = QGuiApplication::desktopFileName();
+    return id.isEmpty() ? QStringLiteral("kestrovane") : id;
+}
 
 std::string refusalText(GlobalHotkey::Status status)
 {
@@ -31,8 +36,7 @@ public:
     // (the grab, through XWayland, would see keys only while an X11 window has the focus).
     DesktopHotkey(std::unique_ptr<X11Hotkey> x11, bool wayland)
         : m_x11(std::move(x11)), m_wayland(wayland),
-          m_portal(std::make_unique<PortalHotkey>(QDBusConnection::sessionBus(),
-                                                  QString::fromLatin1(kAppId)))
+          m_portal(std::make_unique<PortalHotkey>(QDBusConnection::sessionBus(), appId()))
     {
         m_portal->setGrantHandler([this](const Grant& grant) { portalAnswered(grant); });
     }

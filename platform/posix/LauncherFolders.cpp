@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,10 +20,20 @@ bool othersMayWrite(const std::string& folder)
 
 LauncherFolders launcherFolders(const std::string& programFolder)
 {
-    return launcherFoldersFor(programFolder, QDir::homePath().toStdString(),
-                              qEnvironmentVariable("XDG_CONFIG_HOME").toStdString(),
-                              qEnvironmentVariable("XDG_STATE_HOME").toStdString(),
-                              othersMayWrite(programFolder));
+    LauncherPlace place;
+    place.programFolder = programFolder;
+    place.home = QDir::homePath().toStdString();
+    place.xdgConfigHome = qEnvironmentVariable("XDG_CONFIG_HOME").toStdString();
+    place.xdgStateHome = qEnvironmentVariable("XDG_STATE_HOME").toStdString();
+    // KV_SHARE_FROM_PROGRAM: the install's share folder seen from the program's, from CMake's
+    // install folders (e.g. "../../share/kestrovane" for lib/kestrovane).
+    place.shareFolder = QDir::cleanPath(QString::fromStdString(programFolder) +
+                                        QStringLiteral("/" KV_SHARE_FROM_PROGRAM))
+                            .toStdString();
+    // The effective user's right, as a write would meet it: also false on a read-only mount.
+    place.userMayWrite = ::faccessat(AT_FDCWD, programFolder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    place.othersMayWrite = othersMayWrite(programFolder);
+    return launcherFoldersFor(place);
 }
 
 } // namespace platform

@@ -57,7 +57,7 @@ note "portal with the registry: Register, CreateSession, BindShortcuts in this o
 portal
 run_launcher
 wait_log "Hotkey Ctrl+Alt+K through the desktop shortcut portal"
-[ "$(calls)" = "Register kestrovane|CreateSession|BindShortcuts summon CTRL+ALT+k|" ] ||
+[ "$(calls)" = "Register org.example.kestrovane|CreateSession|BindShortcuts summon CTRL+ALT+k|" ] ||
     fail "the portal's calls were: $(calls)"
 log_has " - Info: Hotkey Ctrl+Alt+K: asking the desktop shortcut portal" ||
     fail "no line for the asking: $(log_text | grep Hotkey)"
@@ -134,7 +134,7 @@ wait_until 30 sh -c "tr -d '\r' <'$OTHER_DIR/Kestrovane.log' | grep -qF 'Hotkey 
 run_launcher
 wait_until 20 log_has " - Info: Hotkey Ctrl+Alt+K through the desktop shortcut portal: the desktop grants CTRL+ALT+k" ||
     fail "with the grab taken the portal was not used: $(log_text | grep Hotkey)"
-[ "$(calls)" = "Register kestrovane|CreateSession|BindShortcuts summon CTRL+ALT+k|" ] ||
+[ "$(calls)" = "Register org.example.kestrovane|CreateSession|BindShortcuts summon CTRL+ALT+k|" ] ||
     fail "with the grab taken the portal's calls were: $(calls)"
 end_launcher
 kill -TERM "$OTHER_PID"

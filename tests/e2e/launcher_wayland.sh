@@ -43,7 +43,7 @@ wait_log "LoadClipsFromFile"
 wait_until 10 grep -q 'xdg_toplevel@[0-9]*\.set_title("Kestrovane Version 1.1.31")' "$WIRE" ||
     fail "the window is no Wayland toplevel: $(grep -c . "$WIRE") lines on the wire"
 wait_log "Hotkey Ctrl+Alt+K through the desktop shortcut portal: the desktop grants CTRL+ALT+k"
-[ "$(tr '\n' '|' <"$CALLS")" = "Register kestrovane|CreateSession|BindShortcuts summon CTRL+ALT+k|" ] ||
+[ "$(tr '\n' '|' <"$CALLS")" = "Register org.example.kestrovane|CreateSession|BindShortcuts summon CTRL+ALT+k|" ] ||
     fail "the portal's calls were: $(tr '\n' '|' <"$CALLS")"
 toplevels() { grep -c 'xdg_surface@[0-9]*\.get_toplevel' "$WIRE"; }
 before=$(toplevels)

@@ -1,13 +1,14 @@
 #include "LauncherFolders.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Where the launcher keeps its files: beside the program, unless the system's package manager
-// put it in /usr/bin, which the user cannot write, or others may write the program's folder.
+// Where the launcher keeps its files: beside the program when this user alone may write its
+// folder, else in the user's folders, whatever the prefix.
 class TestLauncherFolders : public QObject
 {
     Q_OBJECT
@@ -15,88 +16,120 @@ private slots:
     void folders_data()
     {
         QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("userMayWrite");
+        QTest::addColumn<bool>("othersMayWrite");
         QTest::addColumn<QString>("home");
         QTest::addColumn<QString>("configHome");
         QTest::addColumn<QString>("stateHome");
-        QTest::addColumn<bool>("packaged");
         QTest::addColumn<QString>("config");
         QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("sample");
 
-        QTest::newRow("own folder") << "/home/u/Applications/Kestrovane"
-                                    << "/home/u"
-                                    << ""
-                                    << "" << false << "/home/u/Applications/Kestrovane/"
-                                    << "/home/u/Applications/Kestrovane/";
-        QTest::newRow("cmake --install prefix") << "/home/u/.local/lib/kestrovane"
-                                                << "/home/u"
-                                                << "/x"
-                                                << "/y" << false << "/home/u/.local/lib/kestrovane/"
-                                                << "/home/u/.local/lib/kestrovane/";
-        QTest::newRow("another bin folder") << "/usr/local/bin"
-                                            << "/home/u"
-                                            << ""
-                                            << "" << false << "/usr/local/bin/"
-                                            << "/usr/local/bin/";
-        QTest::newRow("a folder below /usr/bin") << "/usr/bin/kv"
-                                                 << "/home/u"
-                                                 << ""
-                                                 << "" << false << "/usr/bin/kv/"
-                                                 << "/usr/bin/kv/";
-        QTest::newRow("package, XDG defaults") << "/usr/bin"
-                                               << "/home/u"
-                                               << ""
-                                               << "" << true << "/home/u/.config/kestrovane/"
-                                               << "/home/u/.local/state/kestrovane/";
-        QTest::newRow("package, trailing slashes") << "/usr/bin//"
-                                                   << "/home/u/"
-                                                   << ""
-                                                   << "" << true << "/home/u/.config/kestrovane/"
-                                                   << "/home/u/.local/state/kestrovane/";
-        QTest::newRow("package, XDG variables") << "/usr/bin"
-                                                << "/home/u"
-                                                << "/cfg"
-                                                << "/st/" << true << "/cfg/kestrovane/"
-                                                << "/st/kestrovane/";
-        QTest::newRow("package, relative XDG variables are ignored")
-            << "/usr/bin"
-            << "/home/u"
+        const QString own = QStringLiteral("/home/u/Applications/Kestrovane/");
+        const QString cfg = QStringLiteral("/home/u/.config/kestrovane/");
+        const QString st = QStringLiteral("/home/u/.local/state/kestrovane/");
+        const QString sample = QStringLiteral("/share/kestrovane/Kestrovane.clip");
+        QTest::newRow("setup's install")
+            << "/home/u/Applications/Kestrovane" << true << false << "/home/u"
+            << ""
+            << "" << own << own << "";
+        QTest::newRow("portable copy, XDG variables set")
+            << "/home/u/Applications/Kestrovane" << true << false << "/home/u"
+            << "/x"
+            << "/y" << own << own << "";
+        QTest::newRow("cmake --install into ~/.local")
+            << "/home/u/.local/lib/kestrovane" << true << false << "/home/u"
+            << ""
+            << ""
+            << "/home/u/.local/lib/kestrovane/"
+            << "/home/u/.local/lib/kestrovane/"
+            << "";
+        QTest::newRow("cmake --install into /usr")
+            << "/usr/lib/kestrovane" << false << false << "/home/u"
+            << ""
+            << "" << cfg << st << sample;
+        QTest::newRow("cmake --install into /opt/kv")
+            << "/opt/kv/lib64/kestrovane" << false << false << "/home/u"
+            << ""
+            << "" << cfg << st << sample;
+        QTest::newRow("the package's /usr/bin") << "/usr/bin" << false << false << "/home/u"
+                                                << ""
+                                                << "" << cfg << st << sample;
+        QTest::newRow("read-only image, trailing slashes")
+            << "/tmp/.mount_kv/usr/lib/kestrovane//" << false << false << "/home/u/"
+            << ""
+            << "" << cfg << st << sample;
+        QTest::newRow("XDG variables") << "/usr/lib/kestrovane" << false << false << "/home/u"
+                                       << "/cfg"
+                                       << "/st/"
+                                       << "/cfg/kestrovane/"
+                                       << "/st/kestrovane/" << sample;
+        QTest::newRow("relative XDG variables are ignored")
+            << "/usr/lib/kestrovane" << false << false << "/home/u"
             << "cfg"
-            << "~/st" << true << "/home/u/.config/kestrovane/"
-            << "/home/u/.local/state/kestrovane/";
-        QTest::newRow("shared program folder: the user's folders, no sample")
-            << "/srv/shared/kv!"
-            << "/home/u"
+            << "~/st" << cfg << st << sample;
+        QTest::newRow("writable by others too: no sample")
+            << "/srv/shared/kv" << true << true << "/home/u"
             << ""
-            << "" << false << "/home/u/.config/kestrovane/"
-            << "/home/u/.local/state/kestrovane/";
-        QTest::newRow("package without a home stays beside the program")
-            << "/usr/bin"
+            << "" << cfg << st << "";
+        QTest::newRow("another user's folder: no sample")
+            << "/home/w/kv" << false << true << "/home/u"
             << ""
+            << "" << cfg << st << "";
+        QTest::newRow("without a home the files stay beside the program")
+            << "/usr/lib/kestrovane" << false << false << ""
             << "/cfg"
-            << "/st" << false << "/usr/bin/"
-            << "/usr/bin/";
+            << "/st"
+            << "/usr/lib/kestrovane/"
+            << "/usr/lib/kestrovane/"
+            << "";
     }
     void folders()
     {
         QFETCH(QString, program);
+        QFETCH(bool, userMayWrite);
+        QFETCH(bool, othersMayWrite);
         QFETCH(QString, home);
         QFETCH(QString, configHome);
         QFETCH(QString, stateHome);
-        QFETCH(bool, packaged);
         QFETCH(QString, config);
         QFETCH(QString, state);
-        // A trailing "!" marks a program folder that others may write.
-        const bool shared = program.endsWith(QLatin1Char('!'));
-        if (shared)
-            program.chop(1);
-        const platform::LauncherFolders f =
-            platform::launcherFoldersFor(program.toStdString(), home.toStdString(),
-                                         configHome.toStdString(), stateHome.toStdString(), shared);
-        QCOMPARE(f.packaged, packaged);
-        QCOMPARE(f.sharedProgramFolder, shared);
+        QFETCH(QString, sample);
+        platform::LauncherPlace place;
+        place.programFolder = program.toStdString();
+        place.userMayWrite = userMayWrite;
+        place.othersMayWrite = othersMayWrite;
+        place.home = home.toStdString();
+        place.xdgConfigHome = configHome.toStdString();
+        place.xdgStateHome = stateHome.toStdString();
+        place.shareFolder = "/share/kestrovane";
+        const platform::LauncherFolders f = platform::launcherFoldersFor(place);
         QCOMPARE(QString::fromStdString(f.config), config);
         QCOMPARE(QString::fromStdString(f.state), state);
-        QCOMPARE(f.sampleClips.empty(), !packaged);
+        const bool beside = config.startsWith(program);
+        QCOMPARE(f.userFolders, !beside);
+        QCOMPARE(f.sharedProgramFolder, othersMayWrite && !beside);
+        QCOMPARE(QString::fromStdString(f.sampleClips), sample);
+    }
+
+    // The rights launcherFolders() reads from the folder itself: one the user may write keeps
+    // the files beside the program; one the user cannot write (immutable here, as root is
+    // stopped by nothing else) sends them to the user's folders.
+    void rightsOfTheProgramFolder()
+    {
+        QTemporaryDir program;
+        QVERIFY(program.isValid());
+        const std::string folder = QFile::encodeName(program.path()).toStdString();
+        QCOMPARE(platform::launcherFolders(folder).config, folder + '/');
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), program.path()}) !=
+            0)
+            QSKIP("chattr +i is not possible here (needs root and a file system that has it)");
+        qunsetenv("XDG_CONFIG_HOME");
+        const platform::LauncherFolders f = platform::launcherFolders(folder);
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), program.path()});
+        QVERIFY(f.userFolders);
+        QVERIFY(!f.sharedProgramFolder);
+        QCOMPARE(QString::fromStdString(f.config), QDir::homePath() + "/.config/kestrovane/");
     }
 
     // Who else may write the program's folder, told from its owner and mode.

@@ -2,8 +2,11 @@
 
 #include <QtTest>
 
-// A packaged launcher's first start: the user's folders are made and the package's sample clips
-// file is copied there once; the user's own clips file is never replaced.
+#include <sys/stat.h>
+
+// A first start in the user's folders: the folders are made (0700, their missing parents too) and
+// the install's sample clips file is copied there once (0600); the user's own clips file is never
+// replaced, and folders already there keep their mode.
 class TestLauncherFiles : public QObject
 {
     Q_OBJECT
@@ -13,11 +16,16 @@ private:
     platform::LauncherFolders packaged() const
     {
         platform::LauncherFolders f;
-        f.packaged = true;
+        f.userFolders = true;
         f.config = path(QStringLiteral("config/kestrovane/")).toStdString();
         f.state = path(QStringLiteral("state/kestrovane/")).toStdString();
         f.sampleClips = path(QStringLiteral("sample.clip")).toStdString();
         return f;
+    }
+    static int mode(const QString& file)
+    {
+        struct stat st = {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
     }
     static QByteArray read(const QString& file)
     {
@@ -49,6 +57,18 @@ private slots:
         QCOMPARE(read(files.config + "Kestrovane.clip"),
                  QByteArray("[Commands]\r\nhome=site;x\r\n"));
         QVERIFY(QFileInfo(files.config + "Kestrovane.clip").isWritable());
+        QCOMPARE(mode(files.config + "Kestrovane.clip"), 0600);
+        for (const char* made : {"config", "config/kestrovane", "state", "state/kestrovane"})
+            QCOMPARE(mode(path(QLatin1String(made))), 0700);
+    }
+
+    void foldersThereKeepTheirMode()
+    {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("config"))));
+        QCOMPARE(::chmod(QFile::encodeName(path(QStringLiteral("config"))).constData(), 0755), 0);
+        prepareLauncherFiles(packaged());
+        QCOMPARE(mode(path(QStringLiteral("config"))), 0755);
+        QCOMPARE(mode(path(QStringLiteral("config/kestrovane"))), 0700);
     }
 
     void theUsersClipsFileStays()

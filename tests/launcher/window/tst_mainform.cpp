@@ -7,6 +7,8 @@
 
 #include <QLabel>
 
+#include <sys/stat.h>
+
 using kit::Launcher;
 
 class TestMainForm : public QObject
@@ -221,6 +223,37 @@ private slots:
         QVERIFY(!QFileInfo(l.path("Kestrovane.history")).isSymLink());
         QCOMPARE(l.read("Kestrovane.history"), QByteArray("hi\r\n"));
         QVERIFY(kit::takeReports().isEmpty());
+    }
+
+    // What the launcher writes holds the user's own text: a file it makes is the user's alone,
+    // a file already there keeps its mode.
+    void filesItMakesAreTheUsersAlone_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("before"); // the mode of the file there before; -1: none
+        QTest::addColumn<int>("after");
+        for (const char* name : {"Kestrovane.log", "Kestrovane.sys", "Kestrovane.history"}) {
+            QTest::addRow("%s made", name) << name << -1 << 0600;
+            QTest::addRow("%s kept", name) << name << 0644 << 0644;
+        }
+    }
+    void filesItMakesAreTheUsersAlone()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        Launcher l;
+        const QByteArray file = QFile::encodeName(l.path(name));
+        if (before >= 0) {
+            l.write(name, "");
+            QCOMPARE(::chmod(file.constData(), mode_t(before)), 0);
+        }
+        TMainForm* f = l.start();
+        l.enter("hi");
+        QVERIFY(f->close());
+        struct stat st = {};
+        QCOMPARE(::stat(file.constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), after);
     }
 
     void greeting_data()
