@@ -40,7 +40,9 @@ bool takeFolder(std::unique_ptr<RunLock>& lock, const InstallTargets& os, const 
 {
     lock = std::make_unique<RunLock>(folder);
     if (!lock->acquired()) {
-        console.err(QStringLiteral("Another setup is working on %1.").arg(folder));
+        console.err(lock->problem().isEmpty()
+                        ? QStringLiteral("Another setup is working on %1.").arg(folder)
+                        : lock->problem());
         return false;
     }
     const QString recovered = TSetupRun::recover(os, folder, console.step);

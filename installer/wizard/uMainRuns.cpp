@@ -104,7 +104,10 @@ void TSetupForm::RunChecked(bool update)
     const RunLock lock(folder);
     if (!lock.acquired())
         throw std::runtime_error(
-            QStringLiteral("Another setup is working on %1.").arg(folder).toStdString());
+            (lock.problem().isEmpty()
+                 ? QStringLiteral("Another setup is working on %1.").arg(folder)
+                 : lock.problem())
+                .toStdString());
     const QString recovered = TSetupRun::recover(Targets(), folder);
     if (!recovered.isEmpty())
         setuplog::write("step", recovered);
