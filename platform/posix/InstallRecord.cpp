@@ -58,7 +58,8 @@ void checkStore(const QString& file)
     struct stat st = {};
     if (::lstat(QFile::encodeName(file).constData(), &st) != 0)
         return; // none yet
-    if (!S_ISREG(st.st_mode) || (st.st_uid != ::geteuid() && st.st_uid != 0))
+    // Anything else at the name (a folder) simply cannot be written, as the write then says.
+    if (S_ISLNK(st.st_mode) || (st.st_uid != ::geteuid() && st.st_uid != 0))
         throw std::runtime_error("The install records \"" + file.toStdString() +
                                  "\" cannot be used: it is not a plain file of this user's. "
                                  "Nothing was changed.");
@@ -70,6 +71,7 @@ bool PosixInstallRecord::readRecord(const std::string& keyPath, const std::strin
                                     std::string& value)
 {
     checkStore(posix::recordStoreFile());
+    writerleftovers::remove(posix::recordStoreFile()); // a killed writer's temporary file
     std::unique_ptr<TIniFile> store;
     try {
         store = std::make_unique<TIniFile>(posix::recordStoreFile().toStdString());
