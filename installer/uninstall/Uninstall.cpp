@@ -75,11 +75,13 @@ Recorded findRecord(const InstallTargets& os, const UninstallChoices& c)
 // Everything outside the folder that starts the install or lists it, as far as it still points
 // into this folder: the desktop shortcut, the menu entry, the install record and the system's
 // entry. `eachDone`: each removal is told as done (nothing else tells what the uninstall did),
-// else each step as it begins.
-void removeSystemEntries(const InstallTargets& os, const UninstallChoices& c, const Recorded& r,
-                         const std::function<void(const QString&)>& say, bool eachDone)
+// else each step as it begins. Returns how many were removed.
+int removeSystemEntries(const InstallTargets& os, const UninstallChoices& c, const Recorded& r,
+                        const std::function<void(const QString&)>& say, bool eachDone)
 {
+    int removed = 0;
     const auto done = [&](const char* text) {
+        ++removed;
         if (eachDone)
             say(QString::fromLatin1(text));
     };
@@ -120,9 +122,11 @@ void removeSystemEntries(const InstallTargets& os, const UninstallChoices& c, co
             TSetupRun::recordValueName(c.product.appName).toStdString());
         done("Removed the install record.");
     }
-    if (r.own || !r.exists)
+    if ((r.own || !r.exists) &&
         os.programs.removeProgramEntry(
-            (c.product.companyName + QLatin1Char(' ') + c.product.appName).toStdString());
+            (c.product.companyName + QLatin1Char(' ') + c.product.appName).toStdString()))
+        done("Removed the entry in the system's list of programs.");
+    return removed;
 }
 
 } // namespace
@@ -148,7 +152,9 @@ UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& c,
                       .arg(c.installFolder)
                 : QStringLiteral("The folder %1 is gone.").arg(c.installFolder));
         result.withoutList = true;
-        removeSystemEntries(os, c, findRecord(os, c), say, true);
+        if (removeSystemEntries(os, c, findRecord(os, c), say, true) == 0)
+            say(QStringLiteral("Nothing of %1 points into %2 any more.")
+                    .arg(c.product.appName, c.installFolder));
         return result;
     }
     say(QStringLiteral("Reading the list of installed files."));

@@ -328,8 +328,10 @@ private slots:
         QCOMPARE(m_machine.record(), std::string("<none>"));
         if (!folderDeleted)
             QVERIFY(QFileInfo::exists(folder() + "/bin/tovrik")); // no list: nothing is known ours
-        // Without --dir the record is gone too: nothing left to remove.
+        // Run again, it finds nothing left and still ends well.
         QCOMPARE(m_machine.run({"--uninstall", "--silent", "--dir", folder()}), 0);
+        QVERIFY(m_machine.out.contains("Nothing of Tovrik Notes points into " + folder() +
+                                       " any more."));
     }
 
     void leftLocks_data()
