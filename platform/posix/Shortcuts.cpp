@@ -72,6 +72,8 @@ bool installIcon(const QString& iconPath, const QString& id)
     const QString target = posix::menuIconFile(posix::dataHome(), id, iconPath);
     if (target.isEmpty() || !QDir().mkpath(QFileInfo(target).absolutePath()))
         return false;
+    // QFile::copy writes "qt_temp.XXXXXX" beside the target first: a killed run's stays there.
+    writerleftovers::remove(QFileInfo(target).absolutePath() + QLatin1String("/qt_temp"));
     QFile::remove(target);
     return QFile::copy(iconPath, target);
 }

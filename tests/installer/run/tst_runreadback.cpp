@@ -395,9 +395,19 @@ private slots:
     // removes their file; one just made (a writer at work) stays.
     void writersLeftovers()
     {
+        kit::writeFile(m_machine.dist->filePath("Setup.info"),
+                       fixture::kSetupInfo + "Icon=/tovrik.svg\r\n");
+        auto files = fixture::payload("first readme");
+        files.push_back({"tovrik.svg",
+                         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"/>",
+                         false, false});
+        kit::writeZip(m_machine.dist->filePath("SetupFiles.zip"), files);
         install();
+        const QString icons = m_machine.root.filePath("data/icons/hicolor/scalable/apps");
+        QVERIFY(QFileInfo::exists(icons + "/lunebrook-tovrik-notes.svg"));
         const QStringList left{m_machine.shortcutFile() + ".Ab12Cd", menuFile() + ".x9Y8z7",
-                               recordsFile() + ".Qw3Er4", RunJournal(folder()).file() + ".Zx5Cv6"};
+                               recordsFile() + ".Qw3Er4", RunJournal(folder()).file() + ".Zx5Cv6",
+                               icons + "/qt_temp.Hj7Kl8"};
         for (const QString& file : left)
             plantOld(file, "half");
         kit::writeFile(recordsFile() + ".Nw1Nw1", "being written");
