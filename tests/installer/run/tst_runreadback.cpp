@@ -65,13 +65,15 @@ class TestRunReadBack : public QObject
         s.programName = "setup";
         s.installerFolder = m_machine.distFolder();
         s.archive = m_machine.distFolder() + "SetupFiles.zip";
-        s.phase = RunState::Listed;
+        // Undone (the archive differs by then) where an undo would act on the planted paths,
+        // finished where the entries would be written.
+        s.phase = edit == "created" || edit == "aside" ? RunState::Begun : RunState::Listed;
         if (edit == "folder")
             s.folder = value;
         else if (edit == "created")
             s.createdRoot = value;
         else if (edit == "aside")
-            s.setAside.push_back({"readme.txt", value, RunState::SetAside::Changed});
+            s.setAside.push_back({value, value + ".bak", RunState::SetAside::Changed});
         else if (edit == "link")
             s.product.linkName = value;
         RunJournal(folder()).save(s);
@@ -151,6 +153,9 @@ private slots:
         QTest::newRow("journal: aside through ..") << "journal aside"
                                                    << "../outside/v.txt"
                                                    << "install" << journal;
+        QTest::newRow("journal: aside at an absolute path") << "journal aside"
+                                                            << "<outside>/v.txt"
+                                                            << "uninstall" << journal;
         QTest::newRow("journal: shortcut target outside") << "journal link"
                                                           << "/../outside/v.txt"
                                                           << "install" << journal;
