@@ -44,6 +44,7 @@ add_subdirectory(${KV_ROOT}/tests/installer/unzip tests/installer/unzip)
 kv_add_test(tst_setupdefaults ${KV_ROOT}/tests/installer/setupinfo/tst_setupdefaults.cpp LIBS installer_core)
 kv_add_test(tst_slashswitches ${KV_ROOT}/tests/installer/cli/tst_slashswitches.cpp LIBS installer_core)
 kv_add_test(tst_appsentry ${KV_ROOT}/tests/installer/uninstall/tst_appsentry.cpp LIBS installer_core)
+kv_add_test(tst_runlock ${KV_ROOT}/tests/installer/run/tst_runlock.cpp LIBS installer_core)
 include(Dist.cmake)
 
 # The distribution under Wine from end to end, on a private X server (Xvfb, xdotool, xclip). The

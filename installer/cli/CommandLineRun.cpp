@@ -39,9 +39,13 @@ void takeFolder(std::unique_ptr<RunLock>& lock, const InstallTargets& os, const 
                 const Console& console)
 {
     lock = std::make_unique<RunLock>(folder);
-    if (!lock->acquired())
+    if (!lock->acquired()) {
+        // A lock file that cannot be trusted is a fault of its own, not another run.
+        if (!lock->problem().isEmpty())
+            throw std::runtime_error(lock->problem().toStdString());
         throw FolderBusyError(
             QStringLiteral("Another setup is working on %1.").arg(folder).toStdString());
+    }
     const QString recovered = TSetupRun::recover(os, folder, console.step);
     if (!recovered.isEmpty())
         console.out(recovered);

@@ -86,6 +86,12 @@ Reader::Reader(const QString& folder)
         m_in = m_root->openFile(QString::fromLatin1(kFileName));
     if (!m_in)
         throw unreadable(m_file);
+    if (!m_in->ownedHere())
+        throw std::runtime_error(QStringLiteral("The list of installed files \"%1\" cannot be "
+                                                "trusted: it is not a plain file of this user's. "
+                                                "Nothing was changed.")
+                                     .arg(m_file)
+                                     .toStdString());
     while (!m_end && m_buffer.size() < 3)
         fill();
     if (m_buffer.compare(0, 3, "\xEF\xBB\xBF") == 0)

@@ -2,7 +2,6 @@
 
 #include "setupinfo/Product.h"
 
-#include <QLockFile>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -41,6 +40,14 @@ struct RunState
     std::vector<SetAside> setAside;
 };
 
+namespace runplace {
+class HeldLock;
+} // namespace runplace
+
+// A journal is found by the folder itself, not by how it is spelled: its name comes from the
+// folder with every link of its existing part resolved, so that two spellings of one folder
+// (through a link) share one journal and one lock, and the name stays the same when the run
+// creates the folder.
 class RunJournal
 {
 public:
@@ -48,27 +55,46 @@ public:
 
     // Where the journals and locks live.
     static QString store();
+    // Makes the store; throws std::runtime_error naming a store folder that is a link or
+    // another user's.
+    static void makeStore();
+    // The file name (without folder) of the folder's journal or lock, ".run" or ".lock".
+    static QString fileName(const QString& folder, const char* suffix);
 
+    // The journal's full path.
+    QString file() const;
     bool exists() const;
-    // False for a missing or unreadable journal.
+    // Reads the journal of the folder this journal was made for. False when there is none.
+    // Throws std::runtime_error naming the journal, before anything is changed, when it cannot
+    // be trusted: its folders or the file are a link or another user's, it is damaged, it names
+    // another install folder, a created folder that is not the folder or one above it, or a
+    // path outside the folder.
     bool load(RunState& state) const;
     // Durable; throws std::runtime_error "Unable to create file ...".
     void save(const RunState& state) const;
+    // The journal and the temporary files its writers left.
     void remove() const;
 
 private:
-    QString m_file;
+    QString m_folder;
+    QString m_name;
 };
 
-// One run at a time per install folder: held while a run works on it, released on exit (also
-// when the process is killed: a lock whose process is gone is taken over).
+// One run at a time per install folder: held while a run works on it, released on exit. The
+// system releases the lock when its process ends in any way, so a lock file left by a killed
+// run (empty or not) is simply taken over.
 class RunLock
 {
 public:
     explicit RunLock(const QString& folder);
-    bool acquired() const { return m_acquired; }
+    ~RunLock();
+    bool acquired() const { return m_lock != nullptr; }
+    // Why the lock cannot be had at all, naming its file (a link or another user's file there,
+    // or a store folder that is not the user's own); empty when it is taken or merely held by
+    // another run.
+    QString problem() const { return m_problem; }
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
-    bool m_acquired = false;
+    std::unique_ptr<runplace::HeldLock> m_lock;
+    QString m_problem;
 };

@@ -198,7 +198,9 @@ void TSetupRun::run(bool update)
         UnzipToSetupDirectory(archiveName);
         RecordInstalledFiles(update);
     } catch (...) {
-        undo(*m_state);
+        const QString stays = undo(*m_state);
+        if (!stays.isEmpty())
+            note(stays);
         RunJournal(m_choices.installFolder).remove();
         launcher.startAgain(); // the run is undone: the launcher comes back as it was
         throw;

@@ -109,7 +109,8 @@ private:
                                          const QString& program);
     // The copied installer's full path; empty when there is none to offer for uninstalling.
     static QString copiedInstaller(const QString& folder, const QString& programName);
-    static void undo(const RunState& state);
+    // Returns what stays of the folders the run created, for the user (empty: nothing).
+    static QString undo(const RunState& state);
 
     InstallTargets m_os;
     SetupChoices m_choices;

@@ -1,7 +1,9 @@
 #include "setupinfo/InstallerFiles.h"
 
+#include "run/RunPlace.h"
 #include "unzip/archive/AppendedPayload.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,10 @@
 namespace {
 
 const char* const kMembers[] = {"Setup.info", "SetupFiles.zip", "UpdateFiles.zip"};
+
+// The temporary folders' names, and the file in each whose lock tells that its setup still runs.
+const char kFolderPrefix[] = "kestrovane-setup-";
+const char kHeldName[] = ".held";
 
 QString withSeparator(const QString& folder)
 {
@@ -22,12 +28,39 @@ QString withSeparator(const QString& folder)
 } // namespace
 
 InstallerFiles::InstallerFiles() = default;
-InstallerFiles::~InstallerFiles() = default;
+InstallerFiles::~InstallerFiles()
+{
+    m_held.reset(); // Windows removes no file that is held open
+}
+
+void InstallerFiles::removeLeftFolders()
+{
+    const QDir temp(QDir::tempPath());
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QFileInfoList found =
+        temp.entryInfoList({QString::fromLatin1(kFolderPrefix) + QStringLiteral("??????")},
+                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& folder : found) {
+        if (folder.isSymLink() || !runplace::folderProblem(folder.filePath()).isEmpty())
+            continue; // another user's, or a link: not ours to judge
+        const QString held = QDir(folder.filePath()).filePath(QString::fromLatin1(kHeldName));
+        // A folder without its lock file yet may be one that a setup is just making.
+        if (!QFileInfo::exists(held) && folder.lastModified().toUTC() > before)
+            continue;
+        std::unique_ptr<runplace::HeldLock> lock;
+        if (runplace::takeLock(held, lock) != runplace::Take::Taken)
+            continue;
+        lock.reset();
+        QDir(folder.filePath()).removeRecursively(); // links inside are removed, not followed
+    }
+}
 
 bool InstallerFiles::prepare(const QString& programPath)
 {
+    m_held.reset();
     m_temp.reset();
     m_error.clear();
+    removeLeftFolders(); // of single-file installers killed earlier, whatever this one is
     m_folder.clear();
     if (programPath.isEmpty())
         return true; // unknown: the caller keeps its own folder
@@ -46,13 +79,16 @@ bool InstallerFiles::prepare(const QString& programPath)
         break;
     }
 
-    auto temp = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                                QStringLiteral("/kestrovane-setup-XXXXXX"));
+    auto temp = std::make_unique<QTemporaryDir>(
+        QDir::tempPath() + u'/' + QString::fromLatin1(kFolderPrefix) + QStringLiteral("XXXXXX"));
     if (!temp->isValid()) {
         m_error =
             QStringLiteral("Unable to create a temporary folder: %1").arg(temp->errorString());
         return false;
     }
+    // A setup killed now leaves the folder; the next one finds it unheld and removes it.
+    std::unique_ptr<runplace::HeldLock> held;
+    runplace::takeLock(temp->filePath(QString::fromLatin1(kHeldName)), held);
     const auto copy = [&](const QString& name, bool program) {
         QFile out(temp->filePath(name));
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
@@ -84,6 +120,7 @@ bool InstallerFiles::prepare(const QString& programPath)
     QFile::setPermissions(temp->filePath(program.fileName()),
                           QFile::permissions(programPath) | QFileDevice::ReadOwner);
     m_temp = std::move(temp);
+    m_held = std::move(held);
     m_folder = withSeparator(m_temp->path());
     return true;
 }

@@ -5,6 +5,10 @@
 
 class QTemporaryDir;
 
+namespace runplace {
+class HeldLock;
+} // namespace runplace
+
 // Where setup reads Setup.info, SetupFiles.zip and UpdateFiles.zip: beside its program, or, for
 // a single-file installer, from the zip appended to the program. Those are copied into a private
 // temporary folder, together with the program without its payload under the program's own name,
@@ -26,8 +30,15 @@ public:
     bool fromPayload() const { return m_temp != nullptr; }
     QString error() const { return m_error; }
 
+    // Removes the temporary folders of single-file installers that ended without removing them
+    // (killed): those of the user's whose lock no running setup holds.
+    static void removeLeftFolders();
+
 private:
     std::unique_ptr<QTemporaryDir> m_temp;
+    // Held while the temporary folder is in use, released (before the folder goes) when setup
+    // ends in any way; destroyed before m_temp.
+    std::unique_ptr<runplace::HeldLock> m_held;
     QString m_folder;
     QString m_error;
 };

@@ -19,6 +19,9 @@ class OpenedFile
 public:
     virtual ~OpenedFile() = default;
     virtual qint64 size() = 0;
+    // Whether the file is the user's or the administrator's (POSIX: its owner is the user or
+    // root; Windows: true, the profile's rights stand for that), so that it may be trusted.
+    virtual bool ownedHere() = 0;
     // Reads up to `count` bytes; 0 at the end, -1 on an error.
     virtual qint64 read(char* data, qint64 count) = 0;
     // Removes the opened file through the folder it was found in. False when the name no longer

@@ -45,6 +45,90 @@ bool isLeftover(const QString& name)
     return name.startsWith(QLatin1String(".kvunzip-"), Qt::CaseInsensitive);
 }
 
+// The install record of the product, as found before the folder may be gone.
+struct Recorded
+{
+    std::string folder;
+    bool exists = false; // there is a record of the product at all
+    bool own = false;    // it names this folder, however spelled
+};
+
+Recorded findRecord(const InstallTargets& os, const UninstallChoices& c)
+{
+    Recorded r;
+    try {
+        r.exists = os.record.readRecord(
+            TSetupRun::recordKey(c.product.companyName, c.product.appName).toStdString(),
+            TSetupRun::recordValueName(c.product.appName).toStdString(), r.folder);
+    } catch (const std::exception&) {
+        r.exists = true; // a record of another type is not ours to delete
+        return r;
+    }
+    const QString recorded = QString::fromStdString(r.folder);
+    const QString canonical = QFileInfo(recorded).canonicalFilePath();
+    r.own = r.exists &&
+            (key(recorded) == key(c.installFolder) ||
+             (!canonical.isEmpty() && canonical == QFileInfo(c.installFolder).canonicalFilePath()));
+    return r;
+}
+
+// Everything outside the folder that starts the install or lists it, as far as it still points
+// into this folder: the desktop shortcut, the menu entry, the install record and the system's
+// entry. `eachDone`: each removal is told as done (nothing else tells what the uninstall did),
+// else each step as it begins. Returns how many were removed.
+int removeSystemEntries(const InstallTargets& os, const UninstallChoices& c, const Recorded& r,
+                        const std::function<void(const QString&)>& say, bool eachDone)
+{
+    int removed = 0;
+    const auto done = [&](const char* text) {
+        ++removed;
+        if (eachDone)
+            say(QString::fromLatin1(text));
+    };
+    if (!eachDone)
+        say(QStringLiteral("Removing the desktop shortcut."));
+    // The shortcut names the folder as the install spelled it, which the record keeps.
+    QStringList targets{c.installFolder + c.product.linkName};
+    if (r.own)
+        targets << QString::fromStdString(r.folder) + c.product.linkName;
+    for (const QString& target : targets) {
+        if (os.shortcuts.removeDesktopShortcut(c.product.appName.toStdString(),
+                                               target.toStdString())) {
+            done("Removed the desktop shortcut.");
+            break;
+        }
+    }
+    // The menu entry likewise, when it still starts this install's program.
+    for (const QString& target : targets) {
+        platform::MenuEntry entry;
+        entry.targetPath = target.toStdString();
+        entry.name = c.product.appName.toStdString();
+        entry.folderName = c.product.companyName.toStdString();
+        if (os.shortcuts.removeMenuEntry(entry)) {
+            done("Removed the menu entry.");
+            break;
+        }
+    }
+    // Further entries that start the program (the autostart entry) are removed here, by the
+    // same rule: only while they point into this folder.
+
+    // Without a record (a killed uninstall removes it just before the system's entry) the
+    // system's entry of the product can only be this install's leftover.
+    if (!eachDone)
+        say(QStringLiteral("Removing the install record."));
+    if (r.own) {
+        os.record.deleteRecord(
+            TSetupRun::recordKey(c.product.companyName, c.product.appName).toStdString(),
+            TSetupRun::recordValueName(c.product.appName).toStdString());
+        done("Removed the install record.");
+    }
+    if ((r.own || !r.exists) &&
+        os.programs.removeProgramEntry(
+            (c.product.companyName + QLatin1Char(' ') + c.product.appName).toStdString()))
+        done("Removed the entry in the system's list of programs.");
+    return removed;
+}
+
 } // namespace
 
 UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& c,
@@ -59,6 +143,20 @@ UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& c,
             c.stepHook(name, path);
     };
     UninstallResult result;
+    const QFileInfo list(QDir(c.installFolder).filePath(QString::fromLatin1(manifest::kFileName)));
+    if (!list.exists() && !list.isSymLink()) {
+        // A killed uninstall, or a folder the user deleted: nothing in the folder can be told
+        // apart as ours any more, but what points into it can.
+        say(QFileInfo(c.installFolder).exists()
+                ? QStringLiteral("No list of installed files in %1: its files stay as they are.")
+                      .arg(c.installFolder)
+                : QStringLiteral("The folder %1 is gone.").arg(c.installFolder));
+        result.withoutList = true;
+        if (removeSystemEntries(os, c, findRecord(os, c), say, true) == 0)
+            say(QStringLiteral("Nothing of %1 points into %2 any more.")
+                    .arg(c.product.appName, c.installFolder));
+        return result;
+    }
     say(QStringLiteral("Reading the list of installed files."));
     const manifest::Manifest listed = manifest::read(c.installFolder);
     const std::unique_ptr<safefolder::Folder> folder = safefolder::Folder::open(c.installFolder);
@@ -68,19 +166,7 @@ UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& c,
                                      .toStdString());
 
     // Whether the record names this folder is asked before the folder may be gone.
-    const std::string recordKey =
-        TSetupRun::recordKey(c.product.companyName, c.product.appName).toStdString();
-    const std::string valueName = TSetupRun::recordValueName(c.product.appName).toStdString();
-    std::string recorded;
-    bool ownRecord = false;
-    try {
-        ownRecord = os.record.readRecord(recordKey, valueName, recorded) &&
-                    (key(QString::fromStdString(recorded)) == key(c.installFolder) ||
-                     QFileInfo(QString::fromStdString(recorded)).canonicalFilePath() ==
-                         QFileInfo(c.installFolder).canonicalFilePath());
-    } catch (const std::exception&) {
-        ownRecord = false; // a record of another type is not ours to delete
-    }
+    const Recorded recorded = findRecord(os, c);
 
     say(QStringLiteral("Removing files."));
     for (const manifest::Entry& entry : listed.entries) {
@@ -196,31 +282,6 @@ UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& c,
         above = next;
     }
 
-    say(QStringLiteral("Removing the desktop shortcut."));
-    // The shortcut names the folder as the install spelled it, which the record keeps.
-    QStringList targets{c.installFolder + c.product.linkName};
-    if (ownRecord)
-        targets << QString::fromStdString(recorded) + c.product.linkName;
-    for (const QString& target : targets) {
-        if (os.shortcuts.removeDesktopShortcut(c.product.appName.toStdString(),
-                                               target.toStdString()))
-            break;
-    }
-    // The menu entry likewise, when it still starts this install's program.
-    for (const QString& target : targets) {
-        platform::MenuEntry entry;
-        entry.targetPath = target.toStdString();
-        entry.name = c.product.appName.toStdString();
-        entry.folderName = c.product.companyName.toStdString();
-        if (os.shortcuts.removeMenuEntry(entry))
-            break;
-    }
-
-    say(QStringLiteral("Removing the install record."));
-    if (ownRecord) {
-        os.record.deleteRecord(recordKey, valueName);
-        os.programs.removeProgramEntry(
-            (c.product.companyName + QLatin1Char(' ') + c.product.appName).toStdString());
-    }
+    removeSystemEntries(os, c, recorded, say, false);
     return result;
 }

@@ -27,6 +27,10 @@ struct UninstallResult
     QStringList restored;  // files of the user's that the install had replaced, put back
     QStringList leftovers; // files an interrupted run left (".kvunzip-*"), found afterwards
     bool folderRemoved = false;
+    // There was no list of installed files (a killed uninstall, a folder the user deleted):
+    // only the shortcut, menu entry, record and system's entry that pointed into the folder
+    // were removed.
+    bool withoutList = false;
 };
 
 // Removes what the install listed in its manifest, as far as it is unchanged, then the folders
@@ -35,7 +39,8 @@ struct UninstallResult
 // file is reached, hashed and removed through the folder handles checked on the way, never
 // through a link. When anything could not be removed, or leftovers of an interrupted run remain,
 // the list, the shortcut, the record and the system's entry stay, so that a later uninstall can
-// finish. status receives one line per step. Throws std::runtime_error when the manifest is
-// missing or damaged; nothing is removed then.
+// finish. status receives one line per step. Without a list (nothing at its name) only what
+// points into the folder from outside goes (see withoutList). Throws std::runtime_error when the
+// list is damaged or not a plain file of the user's; nothing is removed then.
 UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& choices,
                           const std::function<void(const QString&)>& status);

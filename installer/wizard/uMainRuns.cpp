@@ -103,8 +103,12 @@ void TSetupForm::RunChecked(bool update)
     const QString folder = m_ui->SetupPath->text();
     const RunLock lock(folder);
     if (!lock.acquired())
+    {
+        if (!lock.problem().isEmpty())
+            throw std::runtime_error(lock.problem().toStdString());
         throw FolderBusyError(
             QStringLiteral("Another setup is working on %1.").arg(folder).toStdString());
+    }
     const QString recovered = TSetupRun::recover(Targets(), folder);
     if (!recovered.isEmpty())
         setuplog::write("step", recovered);

@@ -4,6 +4,7 @@
 
 #include "IniFile.h"
 #include "TextFile.h"
+#include "WriterLeftovers.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,11 +51,27 @@ void prepareStoreFile(const QString& file)
         ::chmod(path.constData(), st.st_mode & 0700);
 }
 
+// The store is followed only as a plain file of the user's (or root's): a link there, or another
+// user's file, could make setup read or rewrite anything. Throws naming it otherwise.
+void checkStore(const QString& file)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(file).constData(), &st) != 0)
+        return; // none yet
+    // Anything else at the name (a folder) simply cannot be written, as the write then says.
+    if (S_ISLNK(st.st_mode) || (st.st_uid != ::geteuid() && st.st_uid != 0))
+        throw std::runtime_error("The install records \"" + file.toStdString() +
+                                 "\" cannot be used: it is not a plain file of this user's. "
+                                 "Nothing was changed.");
+}
+
 } // namespace
 
 bool PosixInstallRecord::readRecord(const std::string& keyPath, const std::string& valueName,
                                     std::string& value)
 {
+    checkStore(posix::recordStoreFile());
+    writerleftovers::remove(posix::recordStoreFile()); // a killed writer's temporary file
     std::unique_ptr<TIniFile> store;
     try {
         store = std::make_unique<TIniFile>(posix::recordStoreFile().toStdString());
@@ -74,6 +91,8 @@ bool PosixInstallRecord::writeRecord(const std::string& keyPath, const std::stri
                                      const std::string& value)
 {
     const QString file = posix::recordStoreFile();
+    checkStore(file);
+    writerleftovers::remove(file); // a killed writer's temporary file
     const QString folder = QFileInfo(file).absolutePath();
     if (!QFileInfo(folder).isDir()) {
         if (!QDir().mkpath(folder))
@@ -101,6 +120,8 @@ bool PosixInstallRecord::writeRecord(const std::string& keyPath, const std::stri
 bool PosixInstallRecord::deleteRecord(const std::string& keyPath, const std::string& valueName)
 {
     const QString file = posix::recordStoreFile();
+    checkStore(file);
+    writerleftovers::remove(file);
     if (!QFileInfo::exists(file))
         return true;
     try {

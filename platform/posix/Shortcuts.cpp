@@ -3,12 +3,14 @@
 // the freedesktop menu and icon-theme rules place them.
 #include "Shortcuts.h"
 #include "DesktopEntry.h"
+#include "WriterLeftovers.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <unistd.h>
 
 namespace platform {
 
@@ -44,11 +46,18 @@ QString applicationsFolder()
     return posix::dataHome() + QLatin1String("/applications");
 }
 
+// A desktop file setup may read and remove: a plain file (no link) of the user's or root's.
+bool isOwnPlainFile(const QFileInfo& info)
+{
+    return !info.isSymbolicLink() && info.isFile() &&
+           (info.ownerId() == ::geteuid() || info.ownerId() == 0);
+}
+
 // The desktop file of the entry when it is ours: its program is the target.
 bool pointsAt(const QString& file, const QString& targetPath)
 {
     const QFileInfo info(file);
-    if (info.isSymbolicLink() || !info.isFile())
+    if (!isOwnPlainFile(info))
         return false;
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly) || in.size() > 1024 * 1024)
@@ -63,6 +72,8 @@ bool installIcon(const QString& iconPath, const QString& id)
     const QString target = posix::menuIconFile(posix::dataHome(), id, iconPath);
     if (target.isEmpty() || !QDir().mkpath(QFileInfo(target).absolutePath()))
         return false;
+    // QFile::copy writes "qt_temp.XXXXXX" beside the target first: a killed run's stays there.
+    writerleftovers::remove(QFileInfo(target).absolutePath() + QLatin1String("/qt_temp"));
     QFile::remove(target);
     return QFile::copy(iconPath, target);
 }
@@ -88,9 +99,14 @@ void PosixShortcuts::writeShortcut(const std::string& targetPath, const std::str
     const QString file = posix::shortcutFile(posix::desktopLocation(), fromUtf8(shortcutName));
     if (file.isEmpty())
         return;
+    writerleftovers::remove(file); // QSaveFile's temporary file of a killed run
     const QByteArray text = posix::desktopEntry(fromUtf8(targetPath), fromUtf8(shortcutName),
                                                 fromUtf8(description), fromUtf8(uninstallProgram));
     if (text.isEmpty())
+        return;
+    // A link or another user's file at the name is left alone: QSaveFile would write through it.
+    if (const QFileInfo found(file);
+        (found.exists() || found.isSymbolicLink()) && !isOwnPlainFile(found))
         return;
     // Written whole or not at all; an existing shortcut of that name is replaced.
     QSaveFile out(file);
@@ -118,8 +134,11 @@ bool PosixShortcuts::removeDesktopShortcut(const std::string& shortcutName,
                                            const std::string& targetPath)
 {
     const QString file = posix::shortcutFile(posix::desktopLocation(), fromUtf8(shortcutName));
+    if (file.isEmpty())
+        return false;
+    writerleftovers::remove(file);
     const QFileInfo info(file);
-    if (file.isEmpty() || info.isSymbolicLink() || !info.isFile())
+    if (!isOwnPlainFile(info))
         return false;
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly) || in.size() > 1024 * 1024)
@@ -147,6 +166,11 @@ bool PosixShortcuts::createMenuEntry(const MenuEntry& entry)
     if (!entry.iconPath.empty() && installIcon(fromUtf8(entry.iconPath), id))
         text.replace("\nTerminal=false\n", "\nTerminal=false\nIcon=" + id.toUtf8() + '\n');
     QSaveFile out(applicationsFolder() + u'/' + id + QLatin1String(".desktop"));
+    writerleftovers::remove(out.fileName());
+    if (const QFileInfo found(out.fileName());
+        (found.exists() || found.isSymbolicLink()) && !isOwnPlainFile(found))
+        return false; // QSaveFile would write through a link
+
     if (!out.open(QIODevice::WriteOnly))
         return false;
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
@@ -162,6 +186,8 @@ bool PosixShortcuts::removeMenuEntry(const MenuEntry& entry)
 {
     const QString id = posix::menuEntryId(fromUtf8(entry.folderName), fromUtf8(entry.name));
     const QString file = applicationsFolder() + u'/' + id + QLatin1String(".desktop");
+    if (!id.isEmpty())
+        writerleftovers::remove(file);
     if (id.isEmpty() || !pointsAt(file, fromUtf8(entry.targetPath)) || !QFile::remove(file))
         return false;
     // Its icons, in whichever size folder they were put.

@@ -61,6 +61,13 @@ public:
         };
         return ::fstat(m_file.get(), &st) == 0 ? static_cast<qint64>(st.st_size) : -1;
     }
+    bool ownedHere() override
+    {
+        struct stat st
+        {
+        };
+        return ::fstat(m_file.get(), &st) == 0 && (st.st_uid == ::geteuid() || st.st_uid == 0);
+    }
     qint64 read(char* data, qint64 count) override
     {
         for (;;) {

@@ -85,6 +85,7 @@ public:
         LARGE_INTEGER s{};
         return ::GetFileSizeEx(m_file.get(), &s) ? static_cast<qint64>(s.QuadPart) : -1;
     }
+    bool ownedHere() override { return true; }
     qint64 read(char* data, qint64 count) override
     {
         DWORD got = 0;

@@ -53,6 +53,14 @@ public:
 
     QString desktop() const { return root.filePath("Desktop"); }
     QString shortcutFile() const { return desktop() + "/Tovrik Notes.desktop"; }
+    QString menuFile() const
+    {
+        return root.filePath("data/applications/lunebrook-tovrik-notes.desktop");
+    }
+    QString recordsFile() const
+    {
+        return root.filePath("config/kestrovane-setup/install-records.ini");
+    }
     QString folder() const { return work->filePath("Tovrik Apps"); }
     QString distFolder() const { return dist->path() + "/"; }
 
