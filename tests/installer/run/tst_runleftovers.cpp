@@ -144,7 +144,7 @@ private slots:
         {
             const RunLock holder(folder());
             QVERIFY(holder.acquired());
-            QCOMPARE(m_machine.run({"--silent", "--dir", other}), 1);
+            QCOMPARE(m_machine.run({"--silent", "--dir", other}), 3);
             QCOMPARE(m_machine.err, QStringList{"Another setup is working on " + other + "."});
         }
         install();
