@@ -5,6 +5,7 @@
 #include "run/RunJournal.h"
 #include "run/SetupLog.h"
 #include "run/SetupRun.h"
+#include "setupinfo/SetupDefaults.h"
 #include "setupinfo/SetupInfoFile.h"
 #include "uninstall/Uninstall.h"
 
@@ -14,11 +15,13 @@
 
 namespace {
 
-// A folder given on the command line, made absolute: the record and the shortcut must not
-// depend on where the command was started.
+// A folder given on the command line, its %NAME% variables expanded as in SetupPath (a
+// deployment tool passes /D=%LOCALAPPDATA%\... unexpanded when no shell stands between), made
+// absolute: the record and the shortcut must not depend on where the command was started.
 QString absoluteFolder(const QString& folder)
 {
-    return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(folder)));
+    return QDir::toNativeSeparators(QDir::cleanPath(
+        QDir::current().absoluteFilePath(setupdefaults::setupPathFromInfo(folder))));
 }
 
 bool recordedFolder(platform::InstallRecord& record, const SetupInfo& info, QString& folder)

@@ -248,14 +248,17 @@ void TSetupRun::CreateSetupDirectory()
     status(QStringLiteral("Creating setup directory"));
     const QString folder = m_choices.installFolder;
     // A link to a folder counts as the folder. Missing parents are made too; the journal counts
-    // them for the list, so that the uninstall removes them again.
+    // them for the list, so that the uninstall removes them again. A folder that cannot be made
+    // (or is not a folder afterwards: a device answers as if it were made) fails the run here,
+    // and its undo removes the parents made so far.
     if (!QFileInfo(folder).isDir()) {
-        if (QDir().mkpath(folder)) {
-            status(QStringLiteral("Directory created successfully."));
-        } else {
+        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
             status(QStringLiteral("Cannot create directory. setup failed."));
-            return;
+            throw std::runtime_error(QStringLiteral("Unable to create the folder \"%1\".")
+                                         .arg(QDir::toNativeSeparators(folder))
+                                         .toStdString());
         }
+        status(QStringLiteral("Directory created successfully."));
     }
     step("folder");
     progress(60);

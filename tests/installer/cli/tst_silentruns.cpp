@@ -332,6 +332,21 @@ private slots:
         QVERIFY(QFileInfo(m_machine.work->path()).isDir()); // never above what the install made
     }
 
+    // A folder that cannot be made fails the run there: the parents made on the way go again,
+    // and no record or shortcut is written.
+    void folderThatCannotBeMadeLeavesNothing()
+    {
+        // The system refuses a name longer than 255 bytes once the parents above it are made.
+        const QString deep = m_machine.work->filePath("made/" + QString(300, u'n') + "/Tovrik");
+        QCOMPARE(run({"--silent", "--dir", deep}), 1);
+        QCOMPARE(m_machine.err,
+                 QStringList{QStringLiteral("Unable to create the folder \"%1\".").arg(deep)});
+        QVERIFY(m_machine.out.contains("Cannot create directory. setup failed."));
+        QVERIFY(!QFileInfo::exists(m_machine.work->filePath("made")));
+        QVERIFY(!QFileInfo::exists(shortcutFile()));
+        QVERIFY(QFileInfo(m_machine.work->path()).isDir());
+    }
+
     // The copy in the install folder uninstalls its own folder with no distribution left, and
     // removes itself too.
     void uninstallAfterTheDistributionIsGone()
