@@ -97,6 +97,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Enter that no control took (a radio button, a check box, the folder edit) presses the
+    // default button, Next or Finish, as in a Windows wizard; a focused button takes its own.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Dispatch(void (TSetupForm::*handler)());

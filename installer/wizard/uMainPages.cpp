@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <exception>
 
 // ---- Navigation ----
@@ -105,6 +106,19 @@ bool TSetupForm::AcceptFolder()
     return m_force;
 }
 
+void TSetupForm::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        QPushButton* next = m_ui->NextBtn;
+        if (next->isVisible() && next->isEnabled())
+            next->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TSetupForm::PrevBtnClick()
 {
     QStackedWidget* pages = m_ui->SetupPageControl;
@@ -153,7 +167,14 @@ void TSetupForm::LinkToSiteLblMouseDown(QObject* Sender, Qt::MouseButton, Qt::Ke
         m_services.desktop->openDocument(label->text().toStdString());
 }
 
-void TSetupForm::SetupPageControlChange() {}
+// The page stack hands the focus to the new page's first control; a page with none (the
+// introduction, the summary) gives it to Next, so that Tab and Enter start from there.
+void TSetupForm::SetupPageControlChange()
+{
+    QWidget* focused = focusWidget();
+    if (!focused || !focused->isVisible() || !(focused->focusPolicy() & Qt::TabFocus))
+        m_ui->NextBtn->setFocus();
+}
 
 void TSetupForm::FormDestroy()
 {

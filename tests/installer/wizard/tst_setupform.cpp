@@ -428,9 +428,10 @@ private slots:
         // Within the window frame's margins of the centre.
         QVERIFY(qAbs(form->geometry().center().x() - centre.x()) <= 4);
         QVERIFY(qAbs(form->geometry().center().y() - centre.y()) <= 4);
-        // No default button: Enter and Escape act only on the control with the focus.
+        // Next is the one default button (Enter presses it from any control but another button).
         for (QPushButton* b : form->findChildren<QPushButton*>())
-            QVERIFY2(!b->isDefault(), qPrintable(b->objectName()));
+            QVERIFY2(b->isDefault() == (b->objectName() == QLatin1String("NextBtn")),
+                     qPrintable(b->objectName()));
         QCOMPARE(child<QLabel>(form, "MainTitleLbl")->layoutDirection(), Qt::RightToLeft);
         QCOMPARE(child<QLabel>(form, "SetupProgressBarLbl")->layoutDirection(), Qt::RightToLeft);
         for (const char* centred : {"AppNameLabel", "LinkToSiteLebel", "SetupProgressBarLbl"})

@@ -308,58 +308,139 @@ private slots:
                 chain << w->objectName();
             w = w->nextInFocusChain();
         } while (w && w->objectName() != QLatin1String("NextBtn"));
-        QCOMPARE(chain,
-                 QStringList({"NextBtn", "UpdateRB", "SetupRB", "SetupPath", "PathToSetupBtn",
-                              "ShortCutCB", "StartMenuCB", "PrevBtn", "CancelBtn"}));
+        // The pages' controls in the order they are shown, then Next, Previous, Cancel.
+        QCOMPARE(chain, QStringList({"NextBtn", "PrevBtn", "CancelBtn", "SetupRB", "UpdateRB",
+                                     "SetupPath", "PathToSetupBtn", "ShortCutCB", "StartMenuCB"}));
     }
 
+    // Only the keyboard: Tab runs through the page, then Next, Previous and Cancel; Enter
+    // presses Next wherever the focus is but on another button; the arrow keys choose Update.
     void keyboardWalk()
     {
-        TSetupForm* form = open();
+        TSetupForm* form = open("[General]\nAppName=Tovrik\nCompanyName=Lunebrook\n");
+        const QString recorded = m_dir->filePath("recorded");
+        m_os.record->records["\\SOFTWARE\\Lunebrook\\Tovrik"]["TovrikSetupPath"] =
+            recorded.toStdString();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
-        auto focused = [] { return QApplication::focusWidget(); };
-        QCOMPARE(focused()->objectName(), QStringLiteral("NextBtn"));
-
-        QTest::keyClick(focused(), Qt::Key_Return);
+        auto focused = [] { return QApplication::focusWidget()->objectName(); };
+        auto key = [](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), m);
+        };
+        QCOMPARE(focused(), QStringLiteral("NextBtn"));
+        key(Qt::Key_Return);
         QCOMPARE(pageName(form), QStringLiteral("Tab2"));
-        // Tab reaches the install type, Update first; Space or the arrow keys choose.
-        QTest::keyClick(focused(), Qt::Key_Tab);
-        QCOMPARE(focused()->objectName(), QStringLiteral("UpdateRB"));
-        QTest::keyClick(focused(), Qt::Key_Space);
+
+        QCOMPARE(focused(), QStringLiteral("NextBtn"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("PrevBtn"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("CancelBtn"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("SetupRB"));
+        key(Qt::Key_Down);
+        QCOMPARE(focused(), QStringLiteral("UpdateRB"));
         QVERIFY(child<QRadioButton>(form, "UpdateRB")->isChecked());
-        QTest::keyClick(focused(), Qt::Key_Up);
-        QCOMPARE(focused()->objectName(), QStringLiteral("SetupRB"));
-        QVERIFY(child<QRadioButton>(form, "SetupRB")->isChecked());
-        QTest::keyClick(focused(), Qt::Key_Tab, Qt::ShiftModifier);
-        QCOMPARE(focused()->objectName(), QStringLiteral("NextBtn"));
-        QTest::keyClick(focused(), Qt::Key_Space);
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("NextBtn"));
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(focused(), QStringLiteral("UpdateRB"));
+        key(Qt::Key_Enter); // the keypad's Enter too
         QCOMPARE(pageName(form), QStringLiteral("Tab3"));
+        QCOMPARE(setupPath()->text(), recorded);
 
-        // Enter in the folder edit presses no button; Escape closes nothing.
-        QTest::keyClick(focused(), Qt::Key_Tab);
-        QCOMPARE(focused()->objectName(), QStringLiteral("SetupPath"));
-        QTest::keyClick(focused(), Qt::Key_Return);
-        QTest::keyClick(focused(), Qt::Key_Escape);
-        QCOMPARE(pageName(form), QStringLiteral("Tab3"));
+        // The new page's first control has the focus; Escape closes nothing.
+        QCOMPARE(focused(), QStringLiteral("SetupPath"));
+        key(Qt::Key_Escape);
         QVERIFY(form->isVisible());
+        key(Qt::Key_Return);
+        QCOMPARE(pageName(form), QStringLiteral("Tab4"));
+        QCOMPARE(focused(), QStringLiteral("ShortCutCB"));
+        key(Qt::Key_Space);
+        QVERIFY(!child<QCheckBox>(form, "ShortCutCB")->isChecked());
+        key(Qt::Key_Return);
+        QCOMPARE(pageName(form), QStringLiteral("Tab5"));
+        QCOMPARE(text("ShortCutLbl"), QStringLiteral("Without a shortcut on the desktop"));
 
-        // Enter on the browse button opens the picker, and only that.
-        QTest::keyClick(focused(), Qt::Key_Tab);
-        QCOMPARE(focused()->objectName(), QStringLiteral("PathToSetupBtn"));
-        QTest::keyClick(focused(), Qt::Key_Return);
-        QCOMPARE(m_seams.pickerStarts.size(), 1);
-        QCOMPARE(pageName(form), QStringLiteral("Tab3"));
-
-        // Previous and Cancel are reached the same way.
-        QTest::keyClick(focused(), Qt::Key_Tab); // ShortCutCB is on a hidden page: skipped
-        QCOMPARE(focused()->objectName(), QStringLiteral("PrevBtn"));
-        QTest::keyClick(focused(), Qt::Key_Return);
-        QCOMPARE(pageName(form), QStringLiteral("Tab2"));
-        QTest::keyClick(focused(), Qt::Key_Tab);
-        QCOMPARE(focused()->objectName(), QStringLiteral("CancelBtn"));
-        QTest::keyClick(focused(), Qt::Key_Space);
+        // A page without controls gives Next the focus; a focused button takes its own Enter.
+        QCOMPARE(focused(), QStringLiteral("NextBtn"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("PrevBtn"));
+        key(Qt::Key_Return);
+        QCOMPARE(pageName(form), QStringLiteral("Tab4"));
+        QCOMPARE(m_seams.messages, QStringList());
+        QCOMPARE(focused(), QStringLiteral("PrevBtn"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("CancelBtn"));
+        key(Qt::Key_Space);
         QVERIFY(!form->isVisible());
+    }
+
+    void enterOnEveryPage_data()
+    {
+        QTest::addColumn<int>("nexts");        // Next pressed this often first
+        QTest::addColumn<QString>("control");  // the focus when Enter comes
+        QTest::addColumn<QString>("after");    // the page afterwards, or "closed"
+        QTest::addColumn<int>("pickerStarts"); // the folder dialog opened
+        struct Page
+        {
+            const char* name;
+            QStringList controls;
+            const char* next;
+            const char* prev;
+        };
+        const QStringList buttons{"NextBtn", "PrevBtn", "CancelBtn"};
+        const Page pages[] = {
+            {"Tab1", {"NextBtn", "CancelBtn"}, "Tab2", ""},
+            {"Tab2", QStringList{"SetupRB", "UpdateRB"} + buttons, "Tab3", "Tab1"},
+            {"Tab3", QStringList{"SetupPath", "PathToSetupBtn"} + buttons, "Tab4", "Tab2"},
+            {"Tab4", QStringList{"ShortCutCB", "StartMenuCB"} + buttons, "Tab5", "Tab3"},
+            // Next on the summary starts the run: without an archive it fails at once.
+            {"Tab5", buttons, "TabSetup", "Tab4"},
+        };
+        int nexts = 0;
+        for (const Page& page : pages) {
+            for (const QString& control : page.controls) {
+                QString after = QString::fromLatin1(page.next);
+                if (control == QLatin1String("PrevBtn"))
+                    after = QString::fromLatin1(page.prev);
+                else if (control == QLatin1String("CancelBtn"))
+                    after = QStringLiteral("closed");
+                else if (control == QLatin1String("PathToSetupBtn"))
+                    after = QString::fromLatin1(page.name);
+                QTest::addRow("%s %s", page.name, qPrintable(control))
+                    << nexts << control << after
+                    << (control == QLatin1String("PathToSetupBtn") ? 1 : 0);
+            }
+            ++nexts;
+        }
+        // The failed run's page: Enter presses Close.
+        QTest::newRow("TabSetup failed NextBtn") << 5 << "NextBtn"
+                                                 << "closed" << 0;
+    }
+
+    void enterOnEveryPage()
+    {
+        QFETCH(int, nexts);
+        QFETCH(QString, control);
+        QFETCH(QString, after);
+        QFETCH(int, pickerStarts);
+        TSetupForm* form = open();
+        setupPath()->setText(m_dir->filePath("inst")); // the home folder itself is refused
+        for (int i = 0; i < nexts; ++i)
+            next();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QWidget* target = child<QWidget>(form, qPrintable(control));
+        QVERIFY(target->isVisible());
+        target->setFocus();
+        QCOMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key_Return);
+        if (after == QLatin1String("closed"))
+            QVERIFY(!form->isVisible());
+        else
+            QCOMPARE(pageName(form), after);
+        QCOMPARE(m_seams.pickerStarts.size(), pickerStarts);
     }
 };
 
