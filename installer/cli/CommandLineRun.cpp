@@ -61,6 +61,7 @@ int install(const SetupCommand& command, const InstallTargets& os, const SetupIn
     c.programName = programName;
     c.shortcut = !command.noShortcut;
     c.menu = !command.noMenu;
+    c.autostart = info.startAtLogin && !command.noAutostart;
     c.force = command.force;
     c.keep = info.keep;
     const bool update = command.mode == SetupCommand::Update;

@@ -1,5 +1,6 @@
 #include "run/SetupRun.h"
 
+#include "Autostart.h"
 #include "InstallRecord.h"
 #include "ProgramList.h"
 #include "Shortcuts.h"
@@ -236,6 +237,7 @@ void TSetupRun::begin(bool update, const QString& archiveName)
     s.programName = m_choices.programName;
     s.shortcut = m_choices.shortcut;
     s.menu = m_choices.menu;
+    s.autostart = m_choices.autostart;
     s.createdParents = m_folderExisted ? 0 : missingParents(m_choices.installFolder);
     s.installerFolder = m_choices.installerFolder;
     s.archive = m_choices.installerFolder + archiveName;
@@ -300,6 +302,11 @@ void TSetupRun::writeEntries(const InstallTargets& os, const RunState& s, qint64
     if (s.menu)
         os.shortcuts.createMenuEntry(menuEntry(s.folder, s.product, program));
 
+    // Start at login, made as the menu entry is; an earlier install's entry is replaced.
+    at("autostart");
+    if (s.autostart)
+        os.autostart.createAutostart(autostartEntry(s.folder, s.product));
+
     // The system's list offers to uninstall only through a copy that is there to run.
     at("entry");
     if (program.isEmpty())
@@ -321,6 +328,15 @@ platform::MenuEntry TSetupRun::menuEntry(const QString& folder, const Product& p
     entry.uninstallProgram = program.toStdString();
     if (!product.iconName.isEmpty())
         entry.iconPath = (folder + product.iconName).toStdString();
+    return entry;
+}
+
+platform::AutostartEntry TSetupRun::autostartEntry(const QString& folder, const Product& product)
+{
+    platform::AutostartEntry entry;
+    entry.targetPath = (folder + product.linkName).toStdString();
+    entry.name = product.appName.toStdString();
+    entry.folderName = product.companyName.toStdString();
     return entry;
 }
 

@@ -1,5 +1,6 @@
 #include "uninstall/Uninstall.h"
 
+#include "Autostart.h"
 #include "BusyFiles.h"
 #include "InstallRecord.h"
 #include "ProgramList.h"
@@ -213,6 +214,15 @@ UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& c,
         entry.name = c.product.appName.toStdString();
         entry.folderName = c.product.companyName.toStdString();
         if (os.shortcuts.removeMenuEntry(entry))
+            break;
+    }
+    // The start at login likewise: an entry the user pointed elsewhere stays.
+    for (const QString& target : targets) {
+        platform::AutostartEntry entry;
+        entry.targetPath = target.toStdString();
+        entry.name = c.product.appName.toStdString();
+        entry.folderName = c.product.companyName.toStdString();
+        if (os.autostart.removeAutostart(entry))
             break;
     }
 

@@ -30,12 +30,12 @@ struct UninstallResult
 };
 
 // Removes what the install listed in its manifest, as far as it is unchanged, then the folders
-// that became empty, the desktop shortcut, the entry in the system's list of programs and the
-// install record. Nothing outside the install folder or not in the manifest is touched: every
-// file is reached, hashed and removed through the folder handles checked on the way, never
-// through a link. When anything could not be removed, or leftovers of an interrupted run remain,
-// the list, the shortcut, the record and the system's entry stay, so that a later uninstall can
-// finish. status receives one line per step. Throws std::runtime_error when the manifest is
-// missing or damaged; nothing is removed then.
+// that became empty, the desktop shortcut, the menu entry, the start at login, the entry in the
+// system's list of programs and the install record. Nothing outside the install folder or not in
+// the manifest is touched: every file is reached, hashed and removed through the folder handles
+// checked on the way, never through a link. When anything could not be removed, or leftovers of an
+// interrupted run remain, the list, the shortcut, the record and the system's entry stay, so that a
+// later uninstall can finish. status receives one line per step. Throws std::runtime_error when the
+// manifest is missing or damaged; nothing is removed then.
 UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& choices,
                           const std::function<void(const QString&)>& status);

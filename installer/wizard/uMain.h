@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "Autostart.h"
 #include "BusyFiles.h"
 #include "Desktop.h"
 #include "InstallRecord.h"
@@ -50,6 +51,7 @@ public:
         std::unique_ptr<platform::Shortcuts> shortcuts;
         std::unique_ptr<platform::ProgramList> programs;
         std::unique_ptr<platform::BusyFiles> busyFiles;
+        std::unique_ptr<platform::Autostart> autostart;
         // The installer's own folder; empty: the executable's folder, never the current one.
         QString installerFolder;
     };

@@ -64,6 +64,7 @@ SetupChoices TSetupForm::Choices() const
     c.programName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     c.shortcut = m_ui->ShortCutCB->isChecked();
     c.menu = m_ui->StartMenuCB->isChecked();
+    c.autostart = !m_ui->StartAtLoginCB->isHidden() && m_ui->StartAtLoginCB->isChecked();
     c.product.iconName = SetupText("Shortcut", "Icon", QString());
     c.force = m_force;
     c.keep = keepPatterns(SetupText("Files", "Keep", QString()));

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "IniFile.h"
+#include "run/SetupRun.h"
 
 using kit::child;
 using kit::pageName;
@@ -174,6 +175,40 @@ private slots:
         QVERIFY(m_os.record->writes.empty());
     }
 
+    void startAtLogin_data()
+    {
+        QTest::addColumn<QByteArray>("value"); // of StartAtLogin=; empty: not named
+        QTest::addColumn<bool>("untick");      // the user unticks the box
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("yes") << QByteArray("yes") << false << true << true;
+        QTest::newRow("yes, unticked") << QByteArray("Yes") << true << true << false;
+        QTest::newRow("no") << QByteArray("no") << false << false << false;
+        QTest::newRow("not named") << QByteArray() << false << false << false;
+    }
+
+    // The shortcut page offers it where Setup.info says so, checked; the run gets the choice.
+    void startAtLogin()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, untick);
+        QFETCH(bool, offered);
+        TSetupForm* form = open(value.isEmpty() ? QByteArray("[Shortcut]\n")
+                                                : "[Shortcut]\nStartAtLogin=" + value + "\n");
+        setupPath()->setText(m_dir->filePath("inst"));
+        next();
+        next();
+        next();
+        QCOMPARE(pageName(form), QStringLiteral("Tab4"));
+        auto* box = child<QCheckBox>(form, "StartAtLoginCB");
+        QCOMPARE(box->isVisible(), offered);
+        QCOMPARE(box->text(), QStringLiteral("Start at login"));
+        QVERIFY(box->isChecked());
+        if (untick)
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QTEST(form->Choices().autostart, "chosen");
+    }
+
     void updateWithoutRecord()
     {
         TSetupForm* form = open();
@@ -309,8 +344,9 @@ private slots:
             w = w->nextInFocusChain();
         } while (w && w->objectName() != QLatin1String("NextBtn"));
         // The pages' controls in the order they are shown, then Next, Previous, Cancel.
-        QCOMPARE(chain, QStringList({"NextBtn", "PrevBtn", "CancelBtn", "SetupRB", "UpdateRB",
-                                     "SetupPath", "PathToSetupBtn", "ShortCutCB", "StartMenuCB"}));
+        QCOMPARE(chain,
+                 QStringList({"NextBtn", "PrevBtn", "CancelBtn", "SetupRB", "UpdateRB", "SetupPath",
+                              "PathToSetupBtn", "ShortCutCB", "StartMenuCB", "StartAtLoginCB"}));
     }
 
     // Only the keyboard: Tab runs through the page, then Next, Previous and Cancel; Enter
@@ -394,7 +430,8 @@ private slots:
             {"Tab1", {"NextBtn", "CancelBtn"}, "Tab2", ""},
             {"Tab2", QStringList{"SetupRB", "UpdateRB"} + buttons, "Tab3", "Tab1"},
             {"Tab3", QStringList{"SetupPath", "PathToSetupBtn"} + buttons, "Tab4", "Tab2"},
-            {"Tab4", QStringList{"ShortCutCB", "StartMenuCB"} + buttons, "Tab5", "Tab3"},
+            {"Tab4", QStringList{"ShortCutCB", "StartMenuCB", "StartAtLoginCB"} + buttons, "Tab5",
+             "Tab3"},
             // Next on the summary starts the run: without an archive it fails at once.
             {"Tab5", buttons, "TabSetup", "Tab4"},
         };
@@ -425,7 +462,7 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QString, after);
         QFETCH(int, pickerStarts);
-        TSetupForm* form = open();
+        TSetupForm* form = open("[Shortcut]\nStartAtLogin=yes\n");
         setupPath()->setText(m_dir->filePath("inst")); // the home folder itself is refused
         for (int i = 0; i < nexts; ++i)
             next();
