@@ -43,7 +43,8 @@ bool takeFolder(std::unique_ptr<RunLock>& lock, const InstallTargets& os, const 
 {
     lock = std::make_unique<RunLock>(folder);
     if (!lock->acquired()) {
-        console.err(QStringLiteral("Another setup is working on %1.").arg(folder));
+        console.err(QStringLiteral("Another setup is working on %1.")
+                        .arg(QDir::toNativeSeparators(folder)));
         return false;
     }
     const QString recovered = TSetupRun::recover(os, folder, console.step);
@@ -120,7 +121,7 @@ int uninstall(const SetupCommand& command, const InstallTargets& os, const Setup
         return ExitRunError;
     if (console.confirm &&
         !console.confirm(QStringLiteral("Remove %1 from %2?\n\nFiles you changed are kept.")
-                             .arg(info.product.appName, c.installFolder)))
+                             .arg(info.product.appName, QDir::toNativeSeparators(c.installFolder))))
         return ExitOk;
 
     const UninstallResult result = uninstall(os, c, console.out);
@@ -193,4 +194,13 @@ int runSetupCommand(const SetupCommand& command, const InstallTargets& os,
     if (!command.log.isEmpty())
         setuplog::close();
     return rc;
+}
+
+QString uninstallTitle(const QString& installerFolder)
+{
+    try {
+        return QStringLiteral("Uninstall ") + readSetupInfo(installerFolder).product.appName;
+    } catch (const std::exception&) {
+        return QStringLiteral("Uninstall");
+    }
 }

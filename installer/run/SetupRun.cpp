@@ -35,8 +35,9 @@ PathList archiveFiles(const QString& archive, std::vector<std::uint32_t>& entrie
 {
     unpack::ZipDirectory directory;
     if (!directory.read(QDir::toNativeSeparators(archive).toStdString()))
-        throw std::runtime_error(
-            QStringLiteral("Unable to open file \"%1\"").arg(archive).toStdString());
+        throw std::runtime_error(QStringLiteral("Unable to open file \"%1\"")
+                                     .arg(QDir::toNativeSeparators(archive))
+                                     .toStdString());
     PathList files;
     std::size_t bytes = 0;
     for (const unpack::ZipEntry& e : directory.entries())
@@ -169,7 +170,7 @@ void TSetupRun::run(bool update)
                 QStringLiteral("The folder \"%1\" already holds %2 files and no earlier install "
                                "of %3. Choose an empty folder, or run again with --force: the "
                                "files it replaces are kept and put back by the uninstall.")
-                    .arg(m_choices.installFolder)
+                    .arg(QDir::toNativeSeparators(m_choices.installFolder))
                     .arg(count)
                     .arg(m_choices.product.appName)
                     .toStdString());

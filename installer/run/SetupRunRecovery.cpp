@@ -99,7 +99,7 @@ QString TSetupRun::recover(const InstallTargets& os, const QString& folder,
         if (sink->openRoot(output.toStdString()))
             unpack::Journal::recover(*sink, output.toStdString());
         done = QStringLiteral("Finished or undid the unpacking of an interrupted run in %1.")
-                   .arg(folder);
+                   .arg(QDir::toNativeSeparators(folder));
     }
     // Files an earlier run set aside while they ran go once they no longer run.
     if (info.isDir())
@@ -137,9 +137,10 @@ QString TSetupRun::recover(const InstallTargets& os, const QString& folder,
         }
         writeEntries(os, s, listed, step);
         journal.remove();
-        return QStringLiteral("Finished an interrupted run in %1.").arg(folder);
+        return QStringLiteral("Finished an interrupted run in %1.")
+            .arg(QDir::toNativeSeparators(folder));
     }
     undo(s);
     journal.remove();
-    return QStringLiteral("Undid an interrupted run in %1.").arg(folder);
+    return QStringLiteral("Undid an interrupted run in %1.").arg(QDir::toNativeSeparators(folder));
 }

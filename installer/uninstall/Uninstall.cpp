@@ -65,7 +65,7 @@ UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& c,
     const std::unique_ptr<safefolder::Folder> folder = safefolder::Folder::open(c.installFolder);
     if (!folder)
         throw std::runtime_error(QStringLiteral("Cannot open the install folder \"%1\".")
-                                     .arg(c.installFolder)
+                                     .arg(QDir::toNativeSeparators(c.installFolder))
                                      .toStdString());
 
     // Whether the record names this folder is asked before the folder may be gone.

@@ -8,6 +8,7 @@
 #include "manifest/Manifest.h"
 #include "run/SetupLog.h"
 #include "setupinfo/InstallFolder.h"
+#include "wizard/FolderText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,7 +36,12 @@ void TSetupForm::NextBtnClick()
             pages->setCurrentWidget(m_ui->Tab4);
     } else if (page == m_ui->Tab4) {
         pages->setCurrentWidget(m_ui->Tab5);
-        m_ui->SetupDestLbl->setText(m_ui->SetupPath->text());
+        // The whole folder, broken after its separators, and as the system spells it.
+        QLabel* dest = m_ui->SetupDestLbl;
+        dest->setText(folderForLabel(QDir::toNativeSeparators(m_ui->SetupPath->text()),
+                                     dest->fontMetrics(), dest->width(),
+                                     dest->height() / dest->fontMetrics().lineSpacing()));
+        dest->setToolTip(QDir::toNativeSeparators(m_ui->SetupPath->text()));
         if (m_ui->SetupRB->isChecked())
             m_ui->SetuptypeLbl->setText(QStringLiteral("Setup"));
         else if (m_ui->UpdateRB->isChecked())
@@ -43,6 +49,14 @@ void TSetupForm::NextBtnClick()
         m_ui->ShortCutLbl->setText(m_ui->ShortCutCB->isChecked()
                                        ? QStringLiteral("Add shortcut on the desktop")
                                        : QStringLiteral("Without a shortcut on the desktop"));
+        m_ui->StartMenuLbl->setText(m_ui->StartMenuCB->isChecked()
+                                        ? QStringLiteral("Add an entry to the Start menu")
+                                        : QStringLiteral("Without a Start menu entry"));
+        const bool offered = !m_ui->StartAtLoginCB->isHidden();
+        m_ui->StartAtLoginLbl->setVisible(offered);
+        m_ui->StartAtLoginLbl->setText(offered && m_ui->StartAtLoginCB->isChecked()
+                                           ? QStringLiteral("Start at login")
+                                           : QStringLiteral("Not started at login"));
         m_ui->NextBtn->setText(QStringLiteral("Setup"));
         FitLabels();
     } else if (page == m_ui->Tab5) {
@@ -97,7 +111,7 @@ bool TSetupForm::AcceptFolder()
         QStringLiteral("The folder \"%1\" already holds %2 files and no earlier install of %3.\n\n"
                        "Install there anyway? Files the install replaces are kept and put back "
                        "by the uninstall.")
-            .arg(folder)
+            .arg(QDir::toNativeSeparators(folder))
             .arg(count)
             .arg(m_ui->AppNameLabel->text());
     setuplog::write("question", question);

@@ -104,8 +104,9 @@ void TSetupForm::RunChecked(bool update)
     const QString folder = m_ui->SetupPath->text();
     const RunLock lock(folder);
     if (!lock.acquired())
-        throw std::runtime_error(
-            QStringLiteral("Another setup is working on %1.").arg(folder).toStdString());
+        throw std::runtime_error(QStringLiteral("Another setup is working on %1.")
+                                     .arg(QDir::toNativeSeparators(folder))
+                                     .toStdString());
     const QString recovered = TSetupRun::recover(Targets(), folder);
     if (!recovered.isEmpty())
         setuplog::write("step", recovered);

@@ -382,6 +382,14 @@ private slots:
         QCOMPARE(kit::readFile(entry), text);
     }
 
+    // The windowed uninstall's boxes name the product, not the program that removes it.
+    void uninstallTitleNamesTheProduct()
+    {
+        QCOMPARE(uninstallTitle(m_machine.distFolder()), QStringLiteral("Uninstall Tovrik Notes"));
+        QVERIFY(QFile::remove(m_machine.dist->filePath("Setup.info")));
+        QCOMPARE(uninstallTitle(m_machine.distFolder()), QStringLiteral("Uninstall"));
+    }
+
     // A folder that cannot be made fails the run there: the parents made on the way go again,
     // and no record or shortcut is written.
     void folderThatCannotBeMadeLeavesNothing()

@@ -13,6 +13,7 @@
 
 #include "IniFile.h"
 #include "run/SetupRun.h"
+#include "wizard/FolderText.h"
 
 using kit::child;
 using kit::pageName;
@@ -168,11 +169,99 @@ private slots:
         child<QCheckBox>(form, "ShortCutCB")->setChecked(shortcut);
         next();
         QCOMPARE(pageName(form), QStringLiteral("Tab5"));
-        QCOMPARE(text("SetupDestLbl"), update ? "/srv/recorded" : "/srv/typed here");
+        QCOMPARE(folderFromLabel(text("SetupDestLbl")),
+                 update ? "/srv/recorded" : "/srv/typed here");
         QTEST(text("SetuptypeLbl"), "kind");
         QTEST(text("ShortCutLbl"), "shortcutText");
         QCOMPARE(child<QPushButton>(form, "NextBtn")->text(), QStringLiteral("Setup"));
         QVERIFY(m_os.record->writes.empty());
+    }
+
+    void summaryEntries_data()
+    {
+        QTest::addColumn<bool>("menu");
+        QTest::addColumn<QByteArray>("startAtLogin"); // Setup.info's value; empty: not named
+        QTest::addColumn<bool>("login");              // the box left checked
+        QTest::addColumn<QString>("menuText");
+        QTest::addColumn<QString>("loginText"); // empty: the line is not shown
+        QTest::newRow("menu, login")
+            << true << QByteArray("yes") << true << "Add an entry to the Start menu"
+            << "Start at login";
+        QTest::newRow("no menu, login refused")
+            << false << QByteArray("yes") << false << "Without a Start menu entry"
+            << "Not started at login";
+        QTest::newRow("login not offered")
+            << true << QByteArray() << true << "Add an entry to the Start menu"
+            << "";
+    }
+
+    // The summary names the Start menu entry and, where offered, the start at login.
+    void summaryEntries()
+    {
+        QFETCH(bool, menu);
+        QFETCH(QByteArray, startAtLogin);
+        QFETCH(bool, login);
+        QFETCH(QString, loginText);
+        TSetupForm* form = open("[Shortcut]\nStartAtLogin=" + startAtLogin + "\n");
+        setupPath()->setText(m_dir->filePath("inst"));
+        next();
+        next();
+        next();
+        child<QCheckBox>(form, "StartMenuCB")->setChecked(menu);
+        child<QCheckBox>(form, "StartAtLoginCB")->setChecked(login);
+        next();
+        QCOMPARE(pageName(form), QStringLiteral("Tab5"));
+        QTEST(text("StartMenuLbl"), "menuText");
+        auto* loginLabel = child<QLabel>(form, "StartAtLoginLbl");
+        QCOMPARE(loginLabel->isVisible(), !loginText.isEmpty());
+        if (!loginText.isEmpty())
+            QCOMPARE(loginLabel->text(), loginText);
+        // Every line inside the details box.
+        auto* group = child<QWidget>(form, "SetupDeteilsGroupBox");
+        for (const char* name : {"ShortCutLbl", "StartMenuLbl", "StartAtLoginLbl"})
+            QVERIFY2(child<QLabel>(form, name)->geometry().bottom() < group->height(), name);
+    }
+
+    void summaryFolder_data()
+    {
+        QTest::addColumn<QString>("tail"); // below the test's folder
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("short") << "inst" << true;
+        QTest::newRow("long, wrapped") << "Users/Joerg/AppData/Local/Programs/Kestrovane" << true;
+        QTest::newRow("very long, cut in the middle")
+            << QString("deep/").repeated(30) + "Kestrovane" << false;
+        QTest::newRow("one long name, cut in the middle") << QString(120, u'k') << false;
+    }
+
+    // The summary shows the folder whole, broken after separators, and cuts only what cannot fit
+    // in its box out of the middle: the start and the program's folder stay.
+    void summaryFolder()
+    {
+        QFETCH(QString, tail);
+        QFETCH(bool, whole);
+        TSetupForm* form = open();
+        const QString folder = QDir::toNativeSeparators(m_dir->filePath(tail));
+        setupPath()->setText(folder);
+        next();
+        next();
+        next();
+        next();
+        QCOMPARE(pageName(form), QStringLiteral("Tab5"));
+        auto* dest = child<QLabel>(form, "SetupDestLbl");
+        const QString shown = folderFromLabel(dest->text());
+        QCOMPARE(shown == folder, whole);
+        if (!whole) {
+            QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+            QVERIFY(folder.startsWith(shown.section(QChar(0x2026), 0, 0)));
+            QVERIFY(folder.endsWith(shown.section(QChar(0x2026), 1)));
+            QVERIFY(shown.endsWith(folder.right(8)));
+        }
+        QCOMPARE(dest->toolTip(), folder);
+        // It fits the label's box, as painted.
+        const QRect need = dest->fontMetrics().boundingRect(QRect(0, 0, dest->width(), 1 << 20),
+                                                            Qt::TextWordWrap, dest->text());
+        QVERIFY2(need.width() <= dest->width() && need.height() <= dest->height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(need.width()).arg(need.height())));
     }
 
     void startAtLogin_data()
