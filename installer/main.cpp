@@ -83,21 +83,20 @@ int runUninstallWithWindow(int argc, char* argv[], const SetupCommand& command,
 {
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("setup"));
+    // The boxes name what is removed, not the program that removes it.
+    const QString title = uninstallTitle(installerFolder());
     QStringList lines, errors;
     Console console;
     console.out = [&lines](const QString& line) { lines << line; };
     console.err = [&errors](const QString& line) { errors << line; };
-    console.confirm = [](const QString& question) {
-        return QMessageBox::question(nullptr, QCoreApplication::applicationName(), question) ==
-               QMessageBox::Yes;
+    console.confirm = [&title](const QString& question) {
+        return QMessageBox::question(nullptr, title, question) == QMessageBox::Yes;
     };
     const int rc = runSetupCommand(command, os, installerFolder(), programName(), console);
     if (!errors.isEmpty())
-        QMessageBox::warning(nullptr, QCoreApplication::applicationName(),
-                             errors.join(QLatin1Char('\n')));
+        QMessageBox::warning(nullptr, title, errors.join(QLatin1Char('\n')));
     else if (!lines.isEmpty())
-        QMessageBox::information(nullptr, QCoreApplication::applicationName(),
-                                 lines.join(QLatin1Char('\n')));
+        QMessageBox::information(nullptr, title, lines.join(QLatin1Char('\n')));
     return rc;
 }
 
@@ -190,7 +189,8 @@ int main(int argc, char* argv[])
     }
     if (!command.log.isEmpty() && !setuplog::open(command.log)) {
         platform::print(*streams, stderr,
-                        QStringLiteral("Cannot write the log file \"%1\".\n").arg(command.log));
+                        QStringLiteral("Cannot write the log file \"%1\".\n")
+                            .arg(QDir::toNativeSeparators(command.log)));
         return ExitRunError;
     }
 

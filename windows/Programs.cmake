@@ -74,6 +74,15 @@ else()
   message(STATUS "Windows end-to-end test left out: it needs Wine, xvfb, xdotool and xclip")
 endif()
 
+# The install folder checked as Windows checks names, %TEMP% expanded, and the Run value of the
+# start at login made and removed.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  add_test(NAME wine_folder_rules
+    COMMAND bash ${KV_ROOT}/tests/windows/wine_folder_rules.sh ${KV_DIST_DIR}
+            ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER})
+  set_tests_properties(wine_folder_rules PROPERTIES TIMEOUT 300)
+endif()
+
 # A file of the install held by another program: the silent update refuses before any change.
 add_executable(kv_hold_file ${KV_ROOT}/tests/windows/HoldFile.cpp)
 target_link_libraries(kv_hold_file PRIVATE shell32)

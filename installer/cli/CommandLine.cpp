@@ -9,6 +9,7 @@ const QCommandLineOption kUpdate(QStringLiteral("update"));
 const QCommandLineOption kDir(QStringLiteral("dir"), QString(), QStringLiteral("FOLDER"));
 const QCommandLineOption kNoShortcut(QStringLiteral("no-shortcut"));
 const QCommandLineOption kNoMenu(QStringLiteral("no-menu"));
+const QCommandLineOption kNoAutostart(QStringLiteral("no-autostart"));
 const QCommandLineOption kUninstall(QStringLiteral("uninstall"));
 const QCommandLineOption kForce(QStringLiteral("force"));
 const QCommandLineOption kLog(QStringLiteral("log"), QString(), QStringLiteral("FILE"));
@@ -34,8 +35,8 @@ SetupCommand parseSetupArguments(const QStringList& arguments)
     QCommandLineParser parser;
     // "-silent" reads as "--silent", not as the letters s, i, l, ...
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({kSilent, kUpdate, kDir, kNoShortcut, kNoMenu, kUninstall, kForce, kLog,
-                       kHelp, kCheck, kAllUsers});
+    parser.addOptions({kSilent, kUpdate, kDir, kNoShortcut, kNoMenu, kNoAutostart, kUninstall,
+                       kForce, kLog, kHelp, kCheck, kAllUsers});
     if (!parser.parse(arguments))
         return bad(parser.errorText());
     if (parser.isSet(kAllUsers))
@@ -68,6 +69,7 @@ SetupCommand parseSetupArguments(const QStringList& arguments)
     c.silent = parser.isSet(kSilent);
     c.noShortcut = parser.isSet(kNoShortcut);
     c.noMenu = parser.isSet(kNoMenu);
+    c.noAutostart = parser.isSet(kNoAutostart);
     c.force = parser.isSet(kForce);
     if (parser.isSet(kLog)) {
         c.log = parser.value(kLog);
@@ -83,15 +85,15 @@ SetupCommand parseSetupArguments(const QStringList& arguments)
             return bad(QStringLiteral("Option '--dir' needs a folder."));
     }
     if (parser.isSet(kUninstall)) {
-        if (parser.isSet(kUpdate) || c.noShortcut || c.noMenu || c.force)
+        if (parser.isSet(kUpdate) || c.noShortcut || c.noMenu || c.noAutostart || c.force)
             return bad(
                 QStringLiteral("Option '--uninstall' takes only '--silent', '--dir' and '--log'."));
         c.mode = SetupCommand::Uninstall;
         return c;
     }
     if (!c.silent)
-        return bad(QStringLiteral("Options '--update', '--dir', '--no-shortcut', '--no-menu' and "
-                                  "'--force' need '--silent'."));
+        return bad(QStringLiteral("Options '--update', '--dir', '--no-shortcut', '--no-menu', "
+                                  "'--no-autostart' and '--force' need '--silent'."));
     c.mode = parser.isSet(kUpdate) ? SetupCommand::Update : SetupCommand::Install;
     return c;
 }
@@ -101,7 +103,7 @@ QString setupUsage(const QString& programName)
     return QStringLiteral(
                "Usage: %1 [--log FILE]             the install wizard\n"
                "       %1 --silent [--update] [--dir FOLDER] [--no-shortcut] [--no-menu]\n"
-               "          [--force] [--log FILE]\n"
+               "          [--no-autostart] [--force] [--log FILE]\n"
                "       %1 --uninstall [--silent] [--dir FOLDER] [--log FILE]\n"
                "       %1 --check [ARCHIVE]\n"
                "       %1 --help\n"
@@ -114,6 +116,7 @@ QString setupUsage(const QString& programName)
                "                 recorded folder\n"
                "  --no-shortcut  no desktop shortcut\n"
                "  --no-menu      no applications-menu (Start menu) entry\n"
+               "  --no-autostart do not start the program at login (where Setup.info offers it)\n"
                "  --force        install into a folder that holds other files; the files the\n"
                "                 install replaces are kept and put back by the uninstall\n"
                "  --log FILE     append each step, refusal, kept file and error, with the time\n"

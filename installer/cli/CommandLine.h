@@ -13,11 +13,12 @@ struct SetupCommand
     bool silent = false;
     bool noShortcut = false;
     bool noMenu = false;
-    bool force = false; // install into a folder that holds files of no earlier install
-    QString log;        // --log: the file every step, refusal, kept file and error goes to
-    QString folder;     // --dir; empty when not given
-    QString archive;    // --check ARCHIVE; empty: SetupFiles.zip beside setup
-    QString error;      // BadArguments: what is wrong
+    bool noAutostart = false; // no start at login, though Setup.info offers it
+    bool force = false;       // install into a folder that holds files of no earlier install
+    QString log;              // --log: the file every step, refusal, kept file and error goes to
+    QString folder;           // --dir; empty when not given
+    QString archive;          // --check ARCHIVE; empty: SetupFiles.zip beside setup
+    QString error;            // BadArguments: what is wrong
 };
 
 // Reads the arguments (the program's name first, as in argv). Pure: looks at nothing else.

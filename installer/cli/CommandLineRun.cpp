@@ -5,6 +5,7 @@
 #include "run/RunJournal.h"
 #include "run/SetupLog.h"
 #include "run/SetupRun.h"
+#include "setupinfo/SetupDefaults.h"
 #include "setupinfo/SetupInfoFile.h"
 #include "uninstall/Uninstall.h"
 
@@ -14,11 +15,13 @@
 
 namespace {
 
-// A folder given on the command line, made absolute: the record and the shortcut must not
-// depend on where the command was started.
+// A folder given on the command line, its %NAME% variables expanded as in SetupPath (a
+// deployment tool passes /D=%LOCALAPPDATA%\... unexpanded when no shell stands between), made
+// absolute: the record and the shortcut must not depend on where the command was started.
 QString absoluteFolder(const QString& folder)
 {
-    return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(folder)));
+    return QDir::toNativeSeparators(QDir::cleanPath(
+        QDir::current().absoluteFilePath(setupdefaults::setupPathFromInfo(folder))));
 }
 
 bool recordedFolder(platform::InstallRecord& record, const SetupInfo& info, QString& folder)
@@ -44,7 +47,7 @@ void takeFolder(std::unique_ptr<RunLock>& lock, const InstallTargets& os, const 
         if (!lock->problem().isEmpty())
             throw std::runtime_error(lock->problem().toStdString());
         throw FolderBusyError(
-            QStringLiteral("Another setup is working on %1.").arg(folder).toStdString());
+            QStringLiteral("Another setup is working on %1.").arg(QDir::toNativeSeparators(folder)).toStdString());
     }
     const QString recovered = TSetupRun::recover(os, folder, console.step);
     if (!recovered.isEmpty())
@@ -60,6 +63,7 @@ int install(const SetupCommand& command, const InstallTargets& os, const SetupIn
     c.programName = programName;
     c.shortcut = !command.noShortcut;
     c.menu = !command.noMenu;
+    c.autostart = info.startAtLogin && !command.noAutostart;
     c.force = command.force;
     c.keep = info.keep;
     const bool update = command.mode == SetupCommand::Update;
@@ -116,7 +120,7 @@ int uninstall(const SetupCommand& command, const InstallTargets& os, const Setup
     takeFolder(lock, os, c.installFolder, console);
     if (console.confirm &&
         !console.confirm(QStringLiteral("Remove %1 from %2?\n\nFiles you changed are kept.")
-                             .arg(info.product.appName, c.installFolder)))
+                             .arg(info.product.appName, QDir::toNativeSeparators(c.installFolder))))
         return ExitCancelled;
 
     const UninstallResult result = uninstall(os, c, console.out);
@@ -189,4 +193,13 @@ int runSetupCommand(const SetupCommand& command, const InstallTargets& os,
     if (!command.log.isEmpty())
         setuplog::close();
     return rc;
+}
+
+QString uninstallTitle(const QString& installerFolder)
+{
+    try {
+        return QStringLiteral("Uninstall ") + readSetupInfo(installerFolder).product.appName;
+    } catch (const std::exception&) {
+        return QStringLiteral("Uninstall");
+    }
 }

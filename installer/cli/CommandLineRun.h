@@ -25,3 +25,7 @@ struct Console
 int runSetupCommand(const SetupCommand& command, const InstallTargets& os,
                     const QString& installerFolder, const QString& programName,
                     const Console& console);
+
+// The title of the windowed uninstall's boxes: "Uninstall <AppName>" from Setup.info in the
+// installer's folder, "Uninstall" when it cannot be read.
+QString uninstallTitle(const QString& installerFolder);

@@ -15,13 +15,15 @@ constexpr std::size_t kPiece = 64 * 1024;
 std::runtime_error refused(const QString& file, const QString& why)
 {
     return std::runtime_error(QStringLiteral("The list of installed files \"%1\" is damaged: %2")
-                                  .arg(file, why)
+                                  .arg(QDir::toNativeSeparators(file), why)
                                   .toStdString());
 }
 
 std::runtime_error unreadable(const QString& file)
 {
-    return std::runtime_error(QStringLiteral("Unable to open file \"%1\"").arg(file).toStdString());
+    return std::runtime_error(QStringLiteral("Unable to open file \"%1\"")
+                                  .arg(QDir::toNativeSeparators(file))
+                                  .toStdString());
 }
 
 enum class Line { Nothing, Entry, Parents };

@@ -237,6 +237,8 @@ bool RunJournal::load(RunState& s) const
             s.shortcut = v == QLatin1String("1");
         else if (k == QLatin1String("menu"))
             s.menu = v == QLatin1String("1");
+        else if (k == QLatin1String("autostart"))
+            s.autostart = v == QLatin1String("1");
         else if (k == QLatin1String("icon"))
             s.product.iconName = v;
         else if (k == QLatin1String("site"))
@@ -276,6 +278,7 @@ void RunJournal::save(const RunState& s) const
     add("program", s.programName);
     add("shortcut", s.shortcut ? QStringLiteral("1") : QStringLiteral("0"));
     add("menu", s.menu ? QStringLiteral("1") : QStringLiteral("0"));
+    add("autostart", s.autostart ? QStringLiteral("1") : QStringLiteral("0"));
     add("icon", s.product.iconName);
     add("site", s.product.siteUrl);
     add("parents", QString::number(s.createdParents));

@@ -36,6 +36,7 @@ struct RunState
     QString installerFolder, archive; // where setup and the archive of the run are
     bool shortcut = true;
     bool menu = true;
+    bool autostart = false;
     int createdParents = 0; // folders above `folder` that the run creates (within createdRoot)
     std::vector<SetAside> setAside;
 };

@@ -1,5 +1,6 @@
 #include "run/SetupRun.h"
 
+#include "Autostart.h"
 #include "InstallRecord.h"
 #include "ProgramList.h"
 #include "Shortcuts.h"
@@ -34,8 +35,9 @@ PathList archiveFiles(const QString& archive, std::vector<std::uint32_t>& entrie
 {
     unpack::ZipDirectory directory;
     if (!directory.read(QDir::toNativeSeparators(archive).toStdString()))
-        throw std::runtime_error(
-            QStringLiteral("Unable to open file \"%1\"").arg(archive).toStdString());
+        throw std::runtime_error(QStringLiteral("Unable to open file \"%1\"")
+                                     .arg(QDir::toNativeSeparators(archive))
+                                     .toStdString());
     PathList files;
     std::size_t bytes = 0;
     for (const unpack::ZipEntry& e : directory.entries())
@@ -168,7 +170,7 @@ void TSetupRun::run(bool update)
                 QStringLiteral("The folder \"%1\" already holds %2 files and no earlier install "
                                "of %3. Choose an empty folder, or run again with --force: the "
                                "files it replaces are kept and put back by the uninstall.")
-                    .arg(m_choices.installFolder)
+                    .arg(QDir::toNativeSeparators(m_choices.installFolder))
                     .arg(count)
                     .arg(m_choices.product.appName)
                     .toStdString());
@@ -238,6 +240,7 @@ void TSetupRun::begin(bool update, const QString& archiveName)
     s.programName = m_choices.programName;
     s.shortcut = m_choices.shortcut;
     s.menu = m_choices.menu;
+    s.autostart = m_choices.autostart;
     s.createdParents = m_folderExisted ? 0 : missingParents(m_choices.installFolder);
     s.installerFolder = m_choices.installerFolder;
     s.archive = m_choices.installerFolder + archiveName;
@@ -250,14 +253,17 @@ void TSetupRun::CreateSetupDirectory()
     status(QStringLiteral("Creating setup directory"));
     const QString folder = m_choices.installFolder;
     // A link to a folder counts as the folder. Missing parents are made too; the journal counts
-    // them for the list, so that the uninstall removes them again.
+    // them for the list, so that the uninstall removes them again. A folder that cannot be made
+    // (or is not a folder afterwards: a device answers as if it were made) fails the run here,
+    // and its undo removes the parents made so far.
     if (!QFileInfo(folder).isDir()) {
-        if (QDir().mkpath(folder)) {
-            status(QStringLiteral("Directory created successfully."));
-        } else {
+        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
             status(QStringLiteral("Cannot create directory. setup failed."));
-            return;
+            throw std::runtime_error(QStringLiteral("Unable to create the folder \"%1\".")
+                                         .arg(QDir::toNativeSeparators(folder))
+                                         .toStdString());
         }
+        status(QStringLiteral("Directory created successfully."));
     }
     step("folder");
     progress(60);
@@ -299,6 +305,11 @@ void TSetupRun::writeEntries(const InstallTargets& os, const RunState& s, qint64
     if (s.menu)
         os.shortcuts.createMenuEntry(menuEntry(s.folder, s.product, program));
 
+    // Start at login, made as the menu entry is; an earlier install's entry is replaced.
+    at("autostart");
+    if (s.autostart)
+        os.autostart.createAutostart(autostartEntry(s.folder, s.product));
+
     // The system's list offers to uninstall only through a copy that is there to run.
     at("entry");
     if (program.isEmpty())
@@ -320,6 +331,15 @@ platform::MenuEntry TSetupRun::menuEntry(const QString& folder, const Product& p
     entry.uninstallProgram = program.toStdString();
     if (!product.iconName.isEmpty())
         entry.iconPath = (folder + product.iconName).toStdString();
+    return entry;
+}
+
+platform::AutostartEntry TSetupRun::autostartEntry(const QString& folder, const Product& product)
+{
+    platform::AutostartEntry entry;
+    entry.targetPath = (folder + product.linkName).toStdString();
+    entry.name = product.appName.toStdString();
+    entry.folderName = product.companyName.toStdString();
     return entry;
 }
 

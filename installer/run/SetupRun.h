@@ -16,6 +16,7 @@
 #include "system/InstallTargets.h"
 
 namespace platform {
+struct AutostartEntry;
 struct MenuEntry;
 } // namespace platform
 
@@ -30,7 +31,8 @@ struct SetupChoices
     // copy can uninstall after the distribution folder is gone.
     QString programName;
     bool shortcut = true;
-    bool menu = true; // the applications-menu entry (Start menu)
+    bool menu = true;       // the applications-menu entry (Start menu)
+    bool autostart = false; // the program starts at login
     // Files of a folder without an earlier install may be replaced (they are kept and put back
     // by the uninstall); without it such a folder is refused.
     bool force = false;
@@ -47,7 +49,8 @@ struct RunReport
     // What the user must know of afterwards: files kept, set aside or put back.
     std::function<void(const QString& text)> note;
     // Called as each step of the run begins ("begun", "folder", "aside", "unzip:<step>",
-    // "self-copy", "copied", "listed", "record", "shortcut", "menu", "entry", "done"): tests stop a
+    // "self-copy", "copied", "listed", "record", "shortcut", "menu", "autostart", "entry", "done"):
+    // tests stop a
     // run there.
     std::function<void(const char* step)> step;
 };
@@ -82,6 +85,10 @@ public:
     // there was nothing to do).
     static QString recover(const InstallTargets& os, const QString& folder,
                            const std::function<void(const char*)>& step = {});
+
+    // The start-at-login entry of an install: the program in the folder, named after the product.
+    // The uninstall removes it through the same entry.
+    static platform::AutostartEntry autostartEntry(const QString& folder, const Product& product);
 
     // The install record's key and value name.
     static QString recordKey(const QString& company, const QString& app);

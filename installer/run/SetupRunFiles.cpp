@@ -92,18 +92,20 @@ void TSetupRun::setAside()
                 aside.kind = Aside::Keep;
                 aside.backup =
                     inFolder(path, QStringLiteral(".kvunzip-keep-") + path.section(u'/', -1));
-                told = QStringLiteral("Kept as you changed it: %1").arg(path);
+                told = QStringLiteral("Kept as you changed it: %1")
+                           .arg(QDir::toNativeSeparators(path));
             } else {
                 aside.kind = Aside::Changed;
                 aside.backup = freeName(path);
                 told = QStringLiteral("You changed %1: your version is kept as %2")
-                           .arg(path, aside.backup);
+                           .arg(QDir::toNativeSeparators(path),
+                                QDir::toNativeSeparators(aside.backup));
             }
         } else {
             aside.kind = Aside::Foreign;
             aside.backup = freeName(path);
             told = QStringLiteral("Your file %1 is kept as %2; the uninstall puts it back")
-                       .arg(path, aside.backup);
+                       .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside.backup));
         }
         file.reset();
         m_state->setAside.push_back(aside);

@@ -195,7 +195,7 @@ QString TSetupRun::recover(const InstallTargets& os, const QString& folder,
             unpack::Journal::recover(*sink, output.toStdString());
         if (there(unpackJournal) || interrupted)
             done = QStringLiteral("Finished or undid the unpacking of an interrupted run in %1.")
-                       .arg(folder);
+                       .arg(QDir::toNativeSeparators(folder));
     }
     // Files an earlier run set aside while they ran go once they no longer run.
     if (info.isDir())
@@ -233,10 +233,11 @@ QString TSetupRun::recover(const InstallTargets& os, const QString& folder,
         }
         writeEntries(os, s, listed, step);
         journal.remove();
-        return QStringLiteral("Finished an interrupted run in %1.").arg(folder);
+        return QStringLiteral("Finished an interrupted run in %1.")
+            .arg(QDir::toNativeSeparators(folder));
     }
     const QString stays = undo(s);
     journal.remove();
-    const QString undone = QStringLiteral("Undid an interrupted run in %1.").arg(folder);
+    const QString undone = QStringLiteral("Undid an interrupted run in %1.").arg(QDir::toNativeSeparators(folder));
     return stays.isEmpty() ? undone : undone + u' ' + stays;
 }

@@ -18,6 +18,9 @@ QString absolute(const QString& folder, const QString& base)
 
 QString refusal(const QString& folder)
 {
+    const QString badName = setupdefaults::folderNameRefusal(folder);
+    if (!badName.isEmpty())
+        return badName;
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     for (const QString& protectedFolder : setupdefaults::protectedFolders()) {
         const QString other = QFileInfo(protectedFolder).canonicalFilePath();

@@ -10,8 +10,8 @@ namespace installfolder {
 // returned as it stands.
 QString absolute(const QString& folder, const QString& base);
 
-// Why the folder may not be an install folder (a disk's root, the home folder itself, a system
-// folder itself); empty when it may.
+// Why the folder may not be an install folder (a name the system cannot hold, a disk's root, the
+// home folder itself, a system folder itself); empty when it may.
 QString refusal(const QString& folder);
 
 // How many files and links lie below the folder (links not followed); 0 for a missing folder.

@@ -19,6 +19,10 @@ QString defaultLinkName();
 // character of a file name and the text stays as it is.
 QString setupPathFromInfo(const QString& text);
 
+// Why the system cannot hold a folder of that name (on Windows: a device name, a trailing blank
+// or dot, a reserved character or an over-long name in any part); empty when it can.
+QString folderNameRefusal(const QString& folder);
+
 // Folders that are never an install folder themselves: the root of a disk, the home folder and
 // the system's own folders (their subfolders are fine).
 QStringList protectedFolders();

@@ -40,6 +40,13 @@ QString setupInfoProblem(const QString& installerFolder)
     return QString();
 }
 
+bool isYes(const QString& value)
+{
+    const QString v = value.trimmed();
+    return v.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0 ||
+           v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
+}
+
 QStringList keepPatterns(const QString& value)
 {
     QStringList patterns;
@@ -74,5 +81,6 @@ SetupInfo readSetupInfo(const QString& installerFolder)
     info.product.iconName = text("Shortcut", "Icon", QString());
     info.product.siteUrl = text("General", "LinkToSiteURL", QString());
     info.keep = keepPatterns(text("Files", "Keep", QString()));
+    info.startAtLogin = isYes(text("Shortcut", "StartAtLogin", QString()));
     return info;
 }

@@ -11,7 +11,12 @@ struct SetupInfo
     Product product;
     QString setupPath;
     QStringList keep; // [Files] Keep=, split at ';'
+    // [Shortcut] StartAtLogin=yes: the install offers to start the program at login.
+    bool startAtLogin = false;
 };
+
+// Whether a StartAtLogin= value says yes ("yes", "true" or "1", in any letter case).
+bool isYes(const QString& value);
 
 // Why the installer folder's Setup.info cannot drive a run: missing, or neither UTF-8 nor UTF-16
 // with a byte-order mark. Empty when it can.

@@ -20,4 +20,5 @@ private:
     std::unique_ptr<platform::Shortcuts> m_shortcuts;
     std::unique_ptr<platform::ProgramList> m_programs;
     std::unique_ptr<platform::BusyFiles> m_busyFiles;
+    std::unique_ptr<platform::Autostart> m_autostart;
 };

@@ -1,5 +1,6 @@
 #include "uninstall/Uninstall.h"
 
+#include "Autostart.h"
 #include "BusyFiles.h"
 #include "InstallRecord.h"
 #include "ProgramList.h"
@@ -109,8 +110,17 @@ int removeSystemEntries(const InstallTargets& os, const UninstallChoices& c, con
             break;
         }
     }
-    // Further entries that start the program (the autostart entry) are removed here, by the
-    // same rule: only while they point into this folder.
+    // The start at login likewise: an entry the user pointed elsewhere stays.
+    for (const QString& target : targets) {
+        platform::AutostartEntry entry;
+        entry.targetPath = target.toStdString();
+        entry.name = c.product.appName.toStdString();
+        entry.folderName = c.product.companyName.toStdString();
+        if (os.autostart.removeAutostart(entry)) {
+            done("Removed the start at login.");
+            break;
+        }
+    }
 
     // Without a record (a killed uninstall removes it just before the system's entry) the
     // system's entry of the product can only be this install's leftover.
@@ -154,7 +164,7 @@ UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& c,
         result.withoutList = true;
         if (removeSystemEntries(os, c, findRecord(os, c), say, true) == 0)
             say(QStringLiteral("Nothing of %1 points into %2 any more.")
-                    .arg(c.product.appName, c.installFolder));
+                    .arg(c.product.appName, QDir::toNativeSeparators(c.installFolder)));
         return result;
     }
     say(QStringLiteral("Reading the list of installed files."));
@@ -162,7 +172,7 @@ UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& c,
     const std::unique_ptr<safefolder::Folder> folder = safefolder::Folder::open(c.installFolder);
     if (!folder)
         throw std::runtime_error(QStringLiteral("Cannot open the install folder \"%1\".")
-                                     .arg(c.installFolder)
+                                     .arg(QDir::toNativeSeparators(c.installFolder))
                                      .toStdString());
 
     // Whether the record names this folder is asked before the folder may be gone.

@@ -34,7 +34,7 @@ struct UninstallResult
 };
 
 // Removes what the install listed in its manifest, as far as it is unchanged, then the folders
-// that became empty, the desktop shortcut, the entry in the system's list of programs and the
+// that became empty, the desktop shortcut, the menu entry, the start at login, the entry in the system's list of programs and the
 // install record. Nothing outside the install folder or not in the manifest is touched: every
 // file is reached, hashed and removed through the folder handles checked on the way, never
 // through a link. When anything could not be removed, or leftovers of an interrupted run remain,

@@ -69,6 +69,7 @@ TSetupForm::Services TSetupForm::defaultServices()
     s.shortcuts = platform::createShortcuts();
     s.programs = platform::createProgramList();
     s.busyFiles = platform::createBusyFiles();
+    s.autostart = platform::createAutostart();
     return s; // no boxes: the window's own
 }
 
@@ -162,7 +163,8 @@ TSetupForm::~TSetupForm()
 
 InstallTargets TSetupForm::Targets() const
 {
-    return {*m_services.record, *m_services.shortcuts, *m_services.programs, *m_services.busyFiles};
+    return {*m_services.record, *m_services.shortcuts, *m_services.programs, *m_services.busyFiles,
+            *m_services.autostart};
 }
 
 // An error that leaves a handler skips the rest of it and is shown in the top-level error report.
@@ -267,6 +269,8 @@ void TSetupForm::LoadSetupTexts()
     m_ui->CompanyNameLabel->setText(
         SetupText("General", "CompanyName", QStringLiteral("Morvendal")));
     SHORTCUTLINKNAME = SetupText("Shortcut", "LinkName", setupdefaults::defaultLinkName());
+    // Offered only where Setup.info asks for it; checked then.
+    m_ui->StartAtLoginCB->setVisible(isYes(SetupText("Shortcut", "StartAtLogin", QString())));
     FitLabels();
 }
 

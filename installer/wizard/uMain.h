@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "Autostart.h"
 #include "BusyFiles.h"
 #include "Desktop.h"
 #include "InstallRecord.h"
@@ -51,6 +52,7 @@ public:
         std::unique_ptr<platform::Shortcuts> shortcuts;
         std::unique_ptr<platform::ProgramList> programs;
         std::unique_ptr<platform::BusyFiles> busyFiles;
+        std::unique_ptr<platform::Autostart> autostart;
         // The installer's own folder; empty: the executable's folder, never the current one.
         QString installerFolder;
     };
@@ -102,6 +104,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Enter that no control took (a radio button, a check box, the folder edit) presses the
+    // default button, Next or Finish, as in a Windows wizard; a focused button takes its own.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Dispatch(void (TSetupForm::*handler)());

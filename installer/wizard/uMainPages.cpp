@@ -8,9 +8,11 @@
 #include "manifest/Manifest.h"
 #include "run/SetupLog.h"
 #include "setupinfo/InstallFolder.h"
+#include "wizard/FolderText.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <exception>
 
 // ---- Navigation ----
@@ -34,7 +36,12 @@ void TSetupForm::NextBtnClick()
             pages->setCurrentWidget(m_ui->Tab4);
     } else if (page == m_ui->Tab4) {
         pages->setCurrentWidget(m_ui->Tab5);
-        m_ui->SetupDestLbl->setText(m_ui->SetupPath->text());
+        // The whole folder, broken after its separators, and as the system spells it.
+        QLabel* dest = m_ui->SetupDestLbl;
+        dest->setText(folderForLabel(QDir::toNativeSeparators(m_ui->SetupPath->text()),
+                                     dest->fontMetrics(), dest->width(),
+                                     dest->height() / dest->fontMetrics().lineSpacing()));
+        dest->setToolTip(QDir::toNativeSeparators(m_ui->SetupPath->text()));
         if (m_ui->SetupRB->isChecked())
             m_ui->SetuptypeLbl->setText(QStringLiteral("Setup"));
         else if (m_ui->UpdateRB->isChecked())
@@ -42,6 +49,14 @@ void TSetupForm::NextBtnClick()
         m_ui->ShortCutLbl->setText(m_ui->ShortCutCB->isChecked()
                                        ? QStringLiteral("Add shortcut on the desktop")
                                        : QStringLiteral("Without a shortcut on the desktop"));
+        m_ui->StartMenuLbl->setText(m_ui->StartMenuCB->isChecked()
+                                        ? QStringLiteral("Add an entry to the Start menu")
+                                        : QStringLiteral("Without a Start menu entry"));
+        const bool offered = !m_ui->StartAtLoginCB->isHidden();
+        m_ui->StartAtLoginLbl->setVisible(offered);
+        m_ui->StartAtLoginLbl->setText(offered && m_ui->StartAtLoginCB->isChecked()
+                                           ? QStringLiteral("Start at login")
+                                           : QStringLiteral("Not started at login"));
         m_ui->NextBtn->setText(QStringLiteral("Setup"));
         FitLabels();
     } else if (page == m_ui->Tab5) {
@@ -100,13 +115,26 @@ bool TSetupForm::AcceptFolder()
         QStringLiteral("The folder \"%1\" already holds %2 files and no earlier install of %3.\n\n"
                        "Install there anyway? Files the install replaces are kept and put back "
                        "by the uninstall.")
-            .arg(folder)
+            .arg(QDir::toNativeSeparators(folder))
             .arg(count)
             .arg(m_ui->AppNameLabel->text());
     setuplog::write("question", question);
     m_force = m_services.questionBox && m_services.questionBox(question);
     setuplog::write("answer", m_force ? QStringLiteral("Yes") : QStringLiteral("No"));
     return m_force;
+}
+
+void TSetupForm::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        QPushButton* next = m_ui->NextBtn;
+        if (next->isVisible() && next->isEnabled())
+            next->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TSetupForm::PrevBtnClick()
@@ -157,7 +185,14 @@ void TSetupForm::LinkToSiteLblMouseDown(QObject* Sender, Qt::MouseButton, Qt::Ke
         m_services.desktop->openDocument(label->text().toStdString());
 }
 
-void TSetupForm::SetupPageControlChange() {}
+// The page stack hands the focus to the new page's first control; a page with none (the
+// introduction, the summary) gives it to Next, so that Tab and Enter start from there.
+void TSetupForm::SetupPageControlChange()
+{
+    QWidget* focused = focusWidget();
+    if (!focused || !focused->isVisible() || !(focused->focusPolicy() & Qt::TabFocus))
+        m_ui->NextBtn->setFocus();
+}
 
 void TSetupForm::FormDestroy()
 {

@@ -64,6 +64,7 @@ SetupChoices TSetupForm::Choices() const
     c.programName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     c.shortcut = m_ui->ShortCutCB->isChecked();
     c.menu = m_ui->StartMenuCB->isChecked();
+    c.autostart = !m_ui->StartAtLoginCB->isHidden() && m_ui->StartAtLoginCB->isChecked();
     c.product.iconName = SetupText("Shortcut", "Icon", QString());
     c.force = m_force;
     c.keep = keepPatterns(SetupText("Files", "Keep", QString()));
@@ -107,7 +108,7 @@ void TSetupForm::RunChecked(bool update)
         if (!lock.problem().isEmpty())
             throw std::runtime_error(lock.problem().toStdString());
         throw FolderBusyError(
-            QStringLiteral("Another setup is working on %1.").arg(folder).toStdString());
+            QStringLiteral("Another setup is working on %1.").arg(QDir::toNativeSeparators(folder)).toStdString());
     }
     const QString recovered = TSetupRun::recover(Targets(), folder);
     if (!recovered.isEmpty())

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The shipped folder from end to end: a new user runs its setup (Enter through every page),
 # gets the launcher and its clips file in the install folder, a desktop shortcut and an
-# applications-menu entry with its icon, and starts
+# applications-menu entry with its icon, an autostart entry, and starts
 # the installed launcher the way the shortcut says; closing it leaves its log and settings there.
 # Usage: dist_e2e.sh <dist folder> <kv_wm_close binary>
 source "$(dirname "$0")/lib.sh"
@@ -43,6 +43,9 @@ grep -qx "Icon=morvendal-kestrovane" "$MENU" || fail "the menu entry names no ic
 cmp -s "$INSTALL/kestrovane.svg" \
     "$HOME_DIR/.local/share/icons/hicolor/scalable/apps/morvendal-kestrovane.svg" ||
     fail "the menu entry's icon is not in the user's icon theme"
+# The shipped Setup.info starts the launcher at login (the box is checked at start).
+AUTOSTART=$HOME_DIR/.config/autostart/morvendal-kestrovane.desktop
+grep -qxF "Exec=$exec_line" "$AUTOSTART" || fail "no autostart entry starting the launcher at $AUTOSTART"
 
 note "start the installed launcher from the shortcut's command"
 E2E_APP=$program

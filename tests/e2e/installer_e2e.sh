@@ -120,7 +120,7 @@ grep -q '^Comment=Tovrik Notes$' "$SHORTCUT" || fail "shortcut Comment"
 grep -qF "$INSTALL/bin/tovrik" "$SHORTCUT" || fail "shortcut Exec does not name the program"
 cp "$RECORDS" "$E2E_TMP/records-after-install"
 
-note "update with the keyboard: Tab to \"Update existing setup\", Space, back to Next"
+note "update with the keyboard: Shift+Tab to \"Update existing setup\", Space, Enter there"
 printf 'mine\n' >"$INSTALL/keep.txt"
 rm -f "$SHORTCUT"
 # The folder in Setup.info is not the one the update must use: the record names it.
@@ -129,10 +129,9 @@ start_app
 win=$(wait_for_window "$TITLE")
 focus_window "$win"
 key Return          # -> install type
-key Tab             # -> "Update existing setup"
+key shift+Tab       # from Next back to the page's last control: "Update existing setup"
 key space           # chosen
-key shift+Tab       # back to Next
-key Return          # the record fills in the folder -> install folder page
+key Return          # Next from the radio button: the record fills in the folder
 key Return          # -> shortcut
 key Return          # -> summary
 shot "$win" setup-update-summary.png
@@ -167,9 +166,8 @@ start_app
 win=$(wait_for_window "$TITLE")
 focus_window "$win"
 key Return          # -> install type
-key Tab             # -> "Update existing setup"
+key shift+Tab       # -> "Update existing setup"
 key space
-key shift+Tab
 key Return          # -> install folder (from the record)
 key Return          # -> shortcut
 key Return          # -> summary

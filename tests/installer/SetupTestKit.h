@@ -4,6 +4,7 @@
 // with answered seams, archives written with libzip, and a log of what the run painted.
 
 #include "Application.h"
+#include "FakeAutostart.h"
 #include "FakeBusyFiles.h"
 #include "FakeDesktop.h"
 #include "FakeInstallRecord.h"
@@ -40,6 +41,7 @@ struct FakeOs
     fake::FakeShortcuts* shortcuts = nullptr;
     fake::FakeProgramList* programs = nullptr;
     fake::FakeBusyFiles* busyFiles = nullptr;
+    fake::FakeAutostart* autostart = nullptr;
     std::vector<std::string>& opened() const { return desktop->calls->documents; }
 };
 
@@ -70,12 +72,16 @@ inline TSetupForm::Services services(const QString& folder, FakeOs& os, Seams& s
     auto programs =
         std::make_unique<fake::FakeProgramList>(onSystem ? platform::createProgramList() : nullptr);
     auto busyFiles = std::make_unique<fake::FakeBusyFiles>();
-    os = {desktop.get(), record.get(), shortcuts.get(), programs.get(), busyFiles.get()};
+    auto autostart =
+        std::make_unique<fake::FakeAutostart>(onSystem ? platform::createAutostart() : nullptr);
+    os = {desktop.get(),  record.get(),    shortcuts.get(),
+          programs.get(), busyFiles.get(), autostart.get()};
     s.desktop = std::move(desktop);
     s.record = std::move(record);
     s.shortcuts = std::move(shortcuts);
     s.programs = std::move(programs);
     s.busyFiles = std::move(busyFiles);
+    s.autostart = std::move(autostart);
     s.installerFolder = folder;
     s.messageBox = [&seams](const QString& text) { seams.messages << text; };
     s.questionBox = [&seams](const QString& text) {

@@ -16,6 +16,12 @@ QString defaultLinkName()
     return QStringLiteral("/MyApp");
 }
 
+// Every name but "/" and NUL is a file name here, and the system reports what is too long.
+QString folderNameRefusal(const QString&)
+{
+    return QString();
+}
+
 QStringList protectedFolders()
 {
     return {QStringLiteral("/"),    QDir::homePath(),       QStringLiteral("/usr"),

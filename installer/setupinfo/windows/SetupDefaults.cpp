@@ -1,5 +1,7 @@
 #include "setupinfo/SetupDefaults.h"
 
+#include "setupinfo/WindowsFolderName.h"
+
 #include <QDir>
 #include <QStorageInfo>
 #include <QtGlobal>
@@ -14,6 +16,11 @@ QString defaultSetupPath()
 QString defaultLinkName()
 {
     return QStringLiteral("\\MyApp.exe");
+}
+
+QString folderNameRefusal(const QString& folder)
+{
+    return installfolder::windowsFolderRefusal(folder);
 }
 
 QStringList protectedFolders()

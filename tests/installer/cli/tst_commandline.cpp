@@ -137,11 +137,34 @@ private slots:
             QTEST(c.noMenu, "noMenu");
     }
 
+    void noAutostart_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("install") << QStringList{"--silent", "--no-autostart"}
+                                 << int(SetupCommand::Install);
+        QTest::newRow("update") << QStringList{"--silent", "--update", "--no-autostart"}
+                                << int(SetupCommand::Update);
+        QTest::newRow("alone") << QStringList{"--no-autostart"} << int(SetupCommand::BadArguments);
+        QTest::newRow("uninstall")
+            << QStringList{"--uninstall", "--no-autostart"} << int(SetupCommand::BadArguments);
+    }
+    void noAutostart()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, mode);
+        const SetupCommand c = parseSetupArguments(QStringList{"setup"} + arguments);
+        QCOMPARE(int(c.mode), mode);
+        if (mode != SetupCommand::BadArguments)
+            QVERIFY(c.noAutostart);
+    }
+
     void usageNamesEveryOption()
     {
         const QString usage = setupUsage("setup");
-        for (const char* option : {"--silent", "--update", "--dir FOLDER", "--no-shortcut",
-                                   "--no-menu", "--uninstall", "--force", "--log FILE", "--help"})
+        for (const char* option :
+             {"--silent", "--update", "--dir FOLDER", "--no-shortcut", "--no-menu",
+              "--no-autostart", "--uninstall", "--force", "--log FILE", "--help"})
             QVERIFY2(usage.contains(QLatin1String(option)), option);
         QVERIFY(usage.startsWith("Usage: setup"));
     }

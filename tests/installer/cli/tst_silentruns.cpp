@@ -216,7 +216,8 @@ private slots:
         fake::FakeInstallRecord record(platform::createInstallRecord());
         fake::FakeBusyFiles busyFiles;
         busyFiles.held["long.txt"] = program.toStdString();
-        const InstallTargets fake{record, onSystem.shortcuts, onSystem.programs, busyFiles};
+        const InstallTargets fake{record, onSystem.shortcuts, onSystem.programs, busyFiles,
+                                  onSystem.autostart};
         QCOMPARE(run({"--silent", "--update"}, QString(), &fake), 4);
         QCOMPARE(m_machine.err,
                  QStringList{QDir::toNativeSeparators(folder() + "/data/notes/long.txt") +
@@ -330,6 +331,78 @@ private slots:
         else
             QCOMPARE(tree(m_machine.work->filePath("a")), left);
         QVERIFY(QFileInfo(m_machine.work->path()).isDir()); // never above what the install made
+    }
+
+    void startAtLogin_data()
+    {
+        QTest::addColumn<QByteArray>("startAtLogin"); // the StartAtLogin= line; empty: none
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("offered") << QByteArray("StartAtLogin=yes") << QStringList() << true;
+        QTest::newRow("offered, refused")
+            << QByteArray("StartAtLogin=yes") << QStringList{"--no-autostart"} << false;
+        QTest::newRow("not offered") << QByteArray("StartAtLogin=no") << QStringList() << false;
+        QTest::newRow("not named") << QByteArray() << QStringList() << false;
+    }
+
+    // The XDG autostart entry starts the installed program; the uninstall takes it away.
+    void startAtLogin()
+    {
+        QFETCH(QByteArray, startAtLogin);
+        QFETCH(QStringList, options);
+        QFETCH(bool, made);
+        kit::writeFile(m_machine.dist->filePath("Setup.info"),
+                       fixture::kSetupInfo + startAtLogin + "\r\n");
+        const QString entry =
+            m_machine.root.filePath("config/autostart/lunebrook-tovrik-notes.desktop");
+        QCOMPARE(run(QStringList{"--silent", "--dir", folder()} + options), 0);
+        QCOMPARE(m_machine.err, QStringList());
+        QCOMPARE(QFileInfo(entry).isFile(), made);
+        if (made) {
+            const QList<QByteArray> lines = kit::readFile(entry).split('\n');
+            QVERIFY(lines.contains("Exec=\"" + QFile::encodeName(folder()) + "/bin/tovrik\""));
+            QVERIFY(lines.contains("Name=Tovrik Notes"));
+        }
+        QCOMPARE(run({"--uninstall", "--silent", "--dir", folder()}), 0);
+        QVERIFY(!QFileInfo::exists(entry));
+    }
+
+    // An entry of that name that the user pointed at another program is not the install's.
+    void startAtLoginOfTheUserStays()
+    {
+        kit::writeFile(m_machine.dist->filePath("Setup.info"),
+                       fixture::kSetupInfo + "StartAtLogin=yes\r\n");
+        installQuietly();
+        const QString entry =
+            m_machine.root.filePath("config/autostart/lunebrook-tovrik-notes.desktop");
+        QByteArray text = kit::readFile(entry);
+        text.replace(QFile::encodeName(folder()) + "/bin/tovrik", "/usr/bin/other");
+        kit::writeFile(entry, text);
+        QCOMPARE(run({"--uninstall", "--silent", "--dir", folder()}), 0);
+        QCOMPARE(kit::readFile(entry), text);
+    }
+
+    // The windowed uninstall's boxes name the product, not the program that removes it.
+    void uninstallTitleNamesTheProduct()
+    {
+        QCOMPARE(uninstallTitle(m_machine.distFolder()), QStringLiteral("Uninstall Tovrik Notes"));
+        QVERIFY(QFile::remove(m_machine.dist->filePath("Setup.info")));
+        QCOMPARE(uninstallTitle(m_machine.distFolder()), QStringLiteral("Uninstall"));
+    }
+
+    // A folder that cannot be made fails the run there: the parents made on the way go again,
+    // and no record or shortcut is written.
+    void folderThatCannotBeMadeLeavesNothing()
+    {
+        // The system refuses a name longer than 255 bytes once the parents above it are made.
+        const QString deep = m_machine.work->filePath("made/" + QString(300, u'n') + "/Tovrik");
+        QCOMPARE(run({"--silent", "--dir", deep}), 1);
+        QCOMPARE(m_machine.err,
+                 QStringList{QStringLiteral("Unable to create the folder \"%1\".").arg(deep)});
+        QVERIFY(m_machine.out.contains("Cannot create directory. setup failed."));
+        QVERIFY(!QFileInfo::exists(m_machine.work->filePath("made")));
+        QVERIFY(!QFileInfo::exists(shortcutFile()));
+        QVERIFY(QFileInfo(m_machine.work->path()).isDir());
     }
 
     // The copy in the install folder uninstalls its own folder with no distribution left, and

@@ -88,6 +88,7 @@ public:
         dist = std::make_unique<QTemporaryDir>();
         work = std::make_unique<QTemporaryDir>();
         QDir(root.filePath("config/kestrovane-setup")).removeRecursively();
+        QDir(root.filePath("config/autostart")).removeRecursively();
         QDir(root.filePath("data")).removeRecursively();
         QDir(desktop()).removeRecursively();
         QDir().mkpath(desktop());

@@ -114,11 +114,11 @@ private slots:
         for (const char* step :
              {"begun", "folder", "unzip:journal", "unzip:folder", "unzip:file", "unzip:commit",
               "unzip:replace", "unzip:backups removed", "unzip:done", "self-copy", "copied",
-              "listed", "record", "shortcut", "menu", "entry", "done"})
+              "listed", "record", "shortcut", "menu", "autostart", "entry", "done"})
             QTest::newRow(qPrintable(QStringLiteral("install, ") + step)) << false << step;
-        for (const char* step :
-             {"begun", "aside", "unzip:journal", "unzip:file", "unzip:commit", "unzip:replace",
-              "unzip:done", "self-copy", "copied", "listed", "shortcut", "menu", "entry"})
+        for (const char* step : {"begun", "aside", "unzip:journal", "unzip:file", "unzip:commit",
+                                 "unzip:replace", "unzip:done", "self-copy", "copied", "listed",
+                                 "shortcut", "menu", "autostart", "entry"})
             QTest::newRow(qPrintable(QStringLiteral("update, ") + step)) << true << step;
     }
 
@@ -127,10 +127,14 @@ private slots:
         QFETCH(bool, update);
         QFETCH(QString, step);
         QStringList args{"--silent", "--dir", folder()};
+        // The start at login is one of the run's entries: made with the others or not at all.
+        kit::writeFile(m_machine.dist->filePath("Setup.info"),
+                       fixture::kSetupInfo + "StartAtLogin=yes\r\n");
         if (update) {
             // An earlier install, a file the user changed since and one the keep list names.
             kit::writeFile(m_machine.dist->filePath("Setup.info"),
-                           fixture::kSetupInfo + "[Files]\r\nKeep=long.txt\r\n");
+                           fixture::kSetupInfo +
+                               "StartAtLogin=yes\r\n[Files]\r\nKeep=long.txt\r\n");
             QCOMPARE(m_machine.run(args), 0);
             kit::writeFile(folder() + "/readme.txt", "my readme");
             kit::writeFile(folder() + "/data/notes/long.txt", "my notes");
@@ -161,8 +165,12 @@ private slots:
         // The next run goes ahead normally.
         QCOMPARE(m_machine.run(args), 0);
         QVERIFY(!tree(m_machine.root.filePath("data")).filter(".desktop").isEmpty());
+        QVERIFY(
+            QFileInfo(m_machine.root.filePath("config/autostart/lunebrook-tovrik-notes.desktop"))
+                .isFile());
         QCOMPARE(m_machine.run({"--uninstall", "--silent", "--dir", folder()}), 0);
         QCOMPARE(tree(m_machine.root.filePath("data")).filter(".desktop"), QStringList());
+        QCOMPARE(tree(m_machine.root.filePath("config")).filter(".desktop"), QStringList());
     }
 
     // The next run of any kind recovers first: an uninstall after a killed update removes

@@ -276,10 +276,11 @@ private slots:
         row("ShortCutCB", "QCheckBox", "Tab4", at(22, 77),
             "A shortcut to the software on the desktop");
         row("StartMenuCB", "QCheckBox", "Tab4", at(22, 105), "Start menu");
+        row("StartAtLoginCB", "QCheckBox", "Tab4", at(22, 133), "Start at login");
         row("Tab1TitleLbl4", "QLabel", "Tab5", at(11, 17), "Installation summary");
         row("Tab1Lbl5", "QLabel", "Tab5", at(11, 49),
             "Below is a summary of the options selected for installation:");
-        row("SetupDeteilsGroupBox", "QGroupBox", "Tab5", QRect(30, 75, 272, 190),
+        row("SetupDeteilsGroupBox", "QGroupBox", "Tab5", QRect(30, 75, 272, 230),
             "Installation details");
         row("Label2", "QLabel", "SetupDeteilsGroupBox", inGroup(16, 8), "Installation path:");
         row("SetupDestLbl", "QLabel", "SetupDeteilsGroupBox", inGroup(16, 32), "");
@@ -289,6 +290,8 @@ private slots:
         row("Label4", "QLabel", "SetupDeteilsGroupBox", inGroup(16, 117), "shortcut:");
         row("ShortCutLbl", "QLabel", "SetupDeteilsGroupBox", inGroup(16, 138),
             QStringLiteral("קיצור דרך בשולחן העבודה"));
+        row("StartMenuLbl", "QLabel", "SetupDeteilsGroupBox", inGroup(16, 159), "");
+        row("StartAtLoginLbl", "QLabel", "SetupDeteilsGroupBox", inGroup(16, 180), "");
         row("Tab1TitleLbl5", "QLabel", "TabSetup", at(11, 17), "Installation is in progress");
         row("Tab1Lbl6", "QLabel", "TabSetup", at(11, 48),
             "At this point the installation is in progress.");
@@ -428,9 +431,10 @@ private slots:
         // Within the window frame's margins of the centre.
         QVERIFY(qAbs(form->geometry().center().x() - centre.x()) <= 4);
         QVERIFY(qAbs(form->geometry().center().y() - centre.y()) <= 4);
-        // No default button: Enter and Escape act only on the control with the focus.
+        // Next is the one default button (Enter presses it from any control but another button).
         for (QPushButton* b : form->findChildren<QPushButton*>())
-            QVERIFY2(!b->isDefault(), qPrintable(b->objectName()));
+            QVERIFY2(b->isDefault() == (b->objectName() == QLatin1String("NextBtn")),
+                     qPrintable(b->objectName()));
         QCOMPARE(child<QLabel>(form, "MainTitleLbl")->layoutDirection(), Qt::RightToLeft);
         QCOMPARE(child<QLabel>(form, "SetupProgressBarLbl")->layoutDirection(), Qt::RightToLeft);
         for (const char* centred : {"AppNameLabel", "LinkToSiteLebel", "SetupProgressBarLbl"})

@@ -289,8 +289,10 @@ private slots:
         QCOMPARE(position(), 100);
         QVERIFY(button("NextBtn")->isEnabled());
         QVERIFY(!timer()->isActive()); // one tick only
-        // Keyboard users can finish at once.
+        // Keyboard users can finish at once: Enter presses Finish.
         QCOMPARE(m_form->focusWidget(), button("NextBtn"));
+        QTest::keyClick(m_form->focusWidget(), Qt::Key_Return);
+        QVERIFY(!m_form->isVisible());
     }
 
     // Without Setup.info the wizard shows its built-in texts but stops before the run: nothing

@@ -12,6 +12,8 @@
 #include <QTimer>
 
 #include "IniFile.h"
+#include "run/SetupRun.h"
+#include "wizard/FolderText.h"
 
 using kit::child;
 using kit::pageName;
@@ -167,11 +169,133 @@ private slots:
         child<QCheckBox>(form, "ShortCutCB")->setChecked(shortcut);
         next();
         QCOMPARE(pageName(form), QStringLiteral("Tab5"));
-        QCOMPARE(text("SetupDestLbl"), update ? "/srv/recorded" : "/srv/typed here");
+        QCOMPARE(folderFromLabel(text("SetupDestLbl")),
+                 update ? "/srv/recorded" : "/srv/typed here");
         QTEST(text("SetuptypeLbl"), "kind");
         QTEST(text("ShortCutLbl"), "shortcutText");
         QCOMPARE(child<QPushButton>(form, "NextBtn")->text(), QStringLiteral("Setup"));
         QVERIFY(m_os.record->writes.empty());
+    }
+
+    void summaryEntries_data()
+    {
+        QTest::addColumn<bool>("menu");
+        QTest::addColumn<QByteArray>("startAtLogin"); // Setup.info's value; empty: not named
+        QTest::addColumn<bool>("login");              // the box left checked
+        QTest::addColumn<QString>("menuText");
+        QTest::addColumn<QString>("loginText"); // empty: the line is not shown
+        QTest::newRow("menu, login")
+            << true << QByteArray("yes") << true << "Add an entry to the Start menu"
+            << "Start at login";
+        QTest::newRow("no menu, login refused")
+            << false << QByteArray("yes") << false << "Without a Start menu entry"
+            << "Not started at login";
+        QTest::newRow("login not offered")
+            << true << QByteArray() << true << "Add an entry to the Start menu"
+            << "";
+    }
+
+    // The summary names the Start menu entry and, where offered, the start at login.
+    void summaryEntries()
+    {
+        QFETCH(bool, menu);
+        QFETCH(QByteArray, startAtLogin);
+        QFETCH(bool, login);
+        QFETCH(QString, loginText);
+        TSetupForm* form = open("[Shortcut]\nStartAtLogin=" + startAtLogin + "\n");
+        setupPath()->setText(m_dir->filePath("inst"));
+        next();
+        next();
+        next();
+        child<QCheckBox>(form, "StartMenuCB")->setChecked(menu);
+        child<QCheckBox>(form, "StartAtLoginCB")->setChecked(login);
+        next();
+        QCOMPARE(pageName(form), QStringLiteral("Tab5"));
+        QTEST(text("StartMenuLbl"), "menuText");
+        auto* loginLabel = child<QLabel>(form, "StartAtLoginLbl");
+        QCOMPARE(loginLabel->isVisible(), !loginText.isEmpty());
+        if (!loginText.isEmpty())
+            QCOMPARE(loginLabel->text(), loginText);
+        // Every line inside the details box.
+        auto* group = child<QWidget>(form, "SetupDeteilsGroupBox");
+        for (const char* name : {"ShortCutLbl", "StartMenuLbl", "StartAtLoginLbl"})
+            QVERIFY2(child<QLabel>(form, name)->geometry().bottom() < group->height(), name);
+    }
+
+    void summaryFolder_data()
+    {
+        QTest::addColumn<QString>("tail"); // below the test's folder
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("short") << "inst" << true;
+        QTest::newRow("long, wrapped") << "Users/Joerg/AppData/Local/Programs/Kestrovane" << true;
+        QTest::newRow("very long, cut in the middle")
+            << QString("deep/").repeated(30) + "Kestrovane" << false;
+        QTest::newRow("one long name, cut in the middle") << QString(120, u'k') << false;
+    }
+
+    // The summary shows the folder whole, broken after separators, and cuts only what cannot fit
+    // in its box out of the middle: the start and the program's folder stay.
+    void summaryFolder()
+    {
+        QFETCH(QString, tail);
+        QFETCH(bool, whole);
+        TSetupForm* form = open();
+        const QString folder = QDir::toNativeSeparators(m_dir->filePath(tail));
+        setupPath()->setText(folder);
+        next();
+        next();
+        next();
+        next();
+        QCOMPARE(pageName(form), QStringLiteral("Tab5"));
+        auto* dest = child<QLabel>(form, "SetupDestLbl");
+        const QString shown = folderFromLabel(dest->text());
+        QCOMPARE(shown == folder, whole);
+        if (!whole) {
+            QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+            QVERIFY(folder.startsWith(shown.section(QChar(0x2026), 0, 0)));
+            QVERIFY(folder.endsWith(shown.section(QChar(0x2026), 1)));
+            QVERIFY(shown.endsWith(folder.right(8)));
+        }
+        QCOMPARE(dest->toolTip(), folder);
+        // It fits the label's box, as painted.
+        const QRect need = dest->fontMetrics().boundingRect(QRect(0, 0, dest->width(), 1 << 20),
+                                                            Qt::TextWordWrap, dest->text());
+        QVERIFY2(need.width() <= dest->width() && need.height() <= dest->height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(need.width()).arg(need.height())));
+    }
+
+    void startAtLogin_data()
+    {
+        QTest::addColumn<QByteArray>("value"); // of StartAtLogin=; empty: not named
+        QTest::addColumn<bool>("untick");      // the user unticks the box
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("yes") << QByteArray("yes") << false << true << true;
+        QTest::newRow("yes, unticked") << QByteArray("Yes") << true << true << false;
+        QTest::newRow("no") << QByteArray("no") << false << false << false;
+        QTest::newRow("not named") << QByteArray() << false << false << false;
+    }
+
+    // The shortcut page offers it where Setup.info says so, checked; the run gets the choice.
+    void startAtLogin()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, untick);
+        QFETCH(bool, offered);
+        TSetupForm* form = open(value.isEmpty() ? QByteArray("[Shortcut]\n")
+                                                : "[Shortcut]\nStartAtLogin=" + value + "\n");
+        setupPath()->setText(m_dir->filePath("inst"));
+        next();
+        next();
+        next();
+        QCOMPARE(pageName(form), QStringLiteral("Tab4"));
+        auto* box = child<QCheckBox>(form, "StartAtLoginCB");
+        QCOMPARE(box->isVisible(), offered);
+        QCOMPARE(box->text(), QStringLiteral("Start at login"));
+        QVERIFY(box->isChecked());
+        if (untick)
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QTEST(form->Choices().autostart, "chosen");
     }
 
     void updateWithoutRecord()
@@ -309,58 +433,141 @@ private slots:
                 chain << w->objectName();
             w = w->nextInFocusChain();
         } while (w && w->objectName() != QLatin1String("NextBtn"));
+        // The pages' controls in the order they are shown, then Next, Previous, Cancel.
         QCOMPARE(chain,
-                 QStringList({"NextBtn", "UpdateRB", "SetupRB", "SetupPath", "PathToSetupBtn",
-                              "ShortCutCB", "StartMenuCB", "PrevBtn", "CancelBtn"}));
+                 QStringList({"NextBtn", "PrevBtn", "CancelBtn", "SetupRB", "UpdateRB", "SetupPath",
+                              "PathToSetupBtn", "ShortCutCB", "StartMenuCB", "StartAtLoginCB"}));
     }
 
+    // Only the keyboard: Tab runs through the page, then Next, Previous and Cancel; Enter
+    // presses Next wherever the focus is but on another button; the arrow keys choose Update.
     void keyboardWalk()
     {
-        TSetupForm* form = open();
+        TSetupForm* form = open("[General]\nAppName=Tovrik\nCompanyName=Lunebrook\n");
+        const QString recorded = m_dir->filePath("recorded");
+        m_os.record->records["\\SOFTWARE\\Lunebrook\\Tovrik"]["TovrikSetupPath"] =
+            recorded.toStdString();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
-        auto focused = [] { return QApplication::focusWidget(); };
-        QCOMPARE(focused()->objectName(), QStringLiteral("NextBtn"));
-
-        QTest::keyClick(focused(), Qt::Key_Return);
+        auto focused = [] { return QApplication::focusWidget()->objectName(); };
+        auto key = [](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), m);
+        };
+        QCOMPARE(focused(), QStringLiteral("NextBtn"));
+        key(Qt::Key_Return);
         QCOMPARE(pageName(form), QStringLiteral("Tab2"));
-        // Tab reaches the install type, Update first; Space or the arrow keys choose.
-        QTest::keyClick(focused(), Qt::Key_Tab);
-        QCOMPARE(focused()->objectName(), QStringLiteral("UpdateRB"));
-        QTest::keyClick(focused(), Qt::Key_Space);
+
+        QCOMPARE(focused(), QStringLiteral("NextBtn"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("PrevBtn"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("CancelBtn"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("SetupRB"));
+        key(Qt::Key_Down);
+        QCOMPARE(focused(), QStringLiteral("UpdateRB"));
         QVERIFY(child<QRadioButton>(form, "UpdateRB")->isChecked());
-        QTest::keyClick(focused(), Qt::Key_Up);
-        QCOMPARE(focused()->objectName(), QStringLiteral("SetupRB"));
-        QVERIFY(child<QRadioButton>(form, "SetupRB")->isChecked());
-        QTest::keyClick(focused(), Qt::Key_Tab, Qt::ShiftModifier);
-        QCOMPARE(focused()->objectName(), QStringLiteral("NextBtn"));
-        QTest::keyClick(focused(), Qt::Key_Space);
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("NextBtn"));
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(focused(), QStringLiteral("UpdateRB"));
+        key(Qt::Key_Enter); // the keypad's Enter too
         QCOMPARE(pageName(form), QStringLiteral("Tab3"));
+        QCOMPARE(setupPath()->text(), recorded);
 
-        // Enter in the folder edit presses no button; Escape closes nothing.
-        QTest::keyClick(focused(), Qt::Key_Tab);
-        QCOMPARE(focused()->objectName(), QStringLiteral("SetupPath"));
-        QTest::keyClick(focused(), Qt::Key_Return);
-        QTest::keyClick(focused(), Qt::Key_Escape);
-        QCOMPARE(pageName(form), QStringLiteral("Tab3"));
+        // The new page's first control has the focus; Escape closes nothing.
+        QCOMPARE(focused(), QStringLiteral("SetupPath"));
+        key(Qt::Key_Escape);
         QVERIFY(form->isVisible());
+        key(Qt::Key_Return);
+        QCOMPARE(pageName(form), QStringLiteral("Tab4"));
+        QCOMPARE(focused(), QStringLiteral("ShortCutCB"));
+        key(Qt::Key_Space);
+        QVERIFY(!child<QCheckBox>(form, "ShortCutCB")->isChecked());
+        key(Qt::Key_Return);
+        QCOMPARE(pageName(form), QStringLiteral("Tab5"));
+        QCOMPARE(text("ShortCutLbl"), QStringLiteral("Without a shortcut on the desktop"));
 
-        // Enter on the browse button opens the picker, and only that.
-        QTest::keyClick(focused(), Qt::Key_Tab);
-        QCOMPARE(focused()->objectName(), QStringLiteral("PathToSetupBtn"));
-        QTest::keyClick(focused(), Qt::Key_Return);
-        QCOMPARE(m_seams.pickerStarts.size(), 1);
-        QCOMPARE(pageName(form), QStringLiteral("Tab3"));
-
-        // Previous and Cancel are reached the same way.
-        QTest::keyClick(focused(), Qt::Key_Tab); // ShortCutCB is on a hidden page: skipped
-        QCOMPARE(focused()->objectName(), QStringLiteral("PrevBtn"));
-        QTest::keyClick(focused(), Qt::Key_Return);
-        QCOMPARE(pageName(form), QStringLiteral("Tab2"));
-        QTest::keyClick(focused(), Qt::Key_Tab);
-        QCOMPARE(focused()->objectName(), QStringLiteral("CancelBtn"));
-        QTest::keyClick(focused(), Qt::Key_Space);
+        // A page without controls gives Next the focus; a focused button takes its own Enter.
+        QCOMPARE(focused(), QStringLiteral("NextBtn"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("PrevBtn"));
+        key(Qt::Key_Return);
+        QCOMPARE(pageName(form), QStringLiteral("Tab4"));
+        QCOMPARE(m_seams.messages, QStringList());
+        QCOMPARE(focused(), QStringLiteral("PrevBtn"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("CancelBtn"));
+        key(Qt::Key_Space);
         QVERIFY(!form->isVisible());
+    }
+
+    void enterOnEveryPage_data()
+    {
+        QTest::addColumn<int>("nexts");        // Next pressed this often first
+        QTest::addColumn<QString>("control");  // the focus when Enter comes
+        QTest::addColumn<QString>("after");    // the page afterwards, or "closed"
+        QTest::addColumn<int>("pickerStarts"); // the folder dialog opened
+        struct Page
+        {
+            const char* name;
+            QStringList controls;
+            const char* next;
+            const char* prev;
+        };
+        const QStringList buttons{"NextBtn", "PrevBtn", "CancelBtn"};
+        const Page pages[] = {
+            {"Tab1", {"NextBtn", "CancelBtn"}, "Tab2", ""},
+            {"Tab2", QStringList{"SetupRB", "UpdateRB"} + buttons, "Tab3", "Tab1"},
+            {"Tab3", QStringList{"SetupPath", "PathToSetupBtn"} + buttons, "Tab4", "Tab2"},
+            {"Tab4", QStringList{"ShortCutCB", "StartMenuCB", "StartAtLoginCB"} + buttons, "Tab5",
+             "Tab3"},
+            // Next on the summary starts the run: without an archive it fails at once.
+            {"Tab5", buttons, "TabSetup", "Tab4"},
+        };
+        int nexts = 0;
+        for (const Page& page : pages) {
+            for (const QString& control : page.controls) {
+                QString after = QString::fromLatin1(page.next);
+                if (control == QLatin1String("PrevBtn"))
+                    after = QString::fromLatin1(page.prev);
+                else if (control == QLatin1String("CancelBtn"))
+                    after = QStringLiteral("closed");
+                else if (control == QLatin1String("PathToSetupBtn"))
+                    after = QString::fromLatin1(page.name);
+                QTest::addRow("%s %s", page.name, qPrintable(control))
+                    << nexts << control << after
+                    << (control == QLatin1String("PathToSetupBtn") ? 1 : 0);
+            }
+            ++nexts;
+        }
+        // The failed run's page: Enter presses Close.
+        QTest::newRow("TabSetup failed NextBtn") << 5 << "NextBtn"
+                                                 << "closed" << 0;
+    }
+
+    void enterOnEveryPage()
+    {
+        QFETCH(int, nexts);
+        QFETCH(QString, control);
+        QFETCH(QString, after);
+        QFETCH(int, pickerStarts);
+        TSetupForm* form = open("[Shortcut]\nStartAtLogin=yes\n");
+        setupPath()->setText(m_dir->filePath("inst")); // the home folder itself is refused
+        for (int i = 0; i < nexts; ++i)
+            next();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QWidget* target = child<QWidget>(form, qPrintable(control));
+        QVERIFY(target->isVisible());
+        target->setFocus();
+        QCOMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key_Return);
+        if (after == QLatin1String("closed"))
+            QVERIFY(!form->isVisible());
+        else
+            QCOMPARE(pageName(form), after);
+        QCOMPARE(m_seams.pickerStarts.size(), pickerStarts);
     }
 };
 
