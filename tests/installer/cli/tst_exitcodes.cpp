@@ -102,7 +102,8 @@ private slots:
             fake::FakeInstallRecord record(platform::createInstallRecord());
             fake::FakeBusyFiles busyFiles;
             busyFiles.held["readme.txt"] = "Notepad";
-            const InstallTargets os{record, onSystem.shortcuts, onSystem.programs, busyFiles};
+            const InstallTargets os{record, onSystem.shortcuts, onSystem.programs, busyFiles,
+                                    onSystem.autostart};
             rc = m_machine.run({"--silent", "--update", "--dir", folder()}, Console(), QString(),
                                &os);
             break;
