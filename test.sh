@@ -18,6 +18,9 @@ scripts/build.sh release -DKV_WERROR=ON
 step "Tests (release)"
 (cd build/release && ctest --output-on-failure -j"$jobs") || failed=1
 
+step "Kill harness (setup killed at sampled system calls, then recovered; a few minutes)"
+scripts/kill-campaign.sh --build build/release || failed=1
+
 step "Debian package (lintian, AppStream, desktop entry; installed, started and removed again)"
 if deb=$(scripts/package-deb.sh); then
   bash tests/package/deb_check.sh "$deb" || failed=1
