@@ -260,6 +260,27 @@ private slots:
         QCOMPARE(tree(RunJournal::store()).filter(".run"), QStringList());
     }
 
+    void folderInAFilesPlace_data()
+    {
+        QTest::addColumn<QString>("name"); // a folder of the user's there, with a file in it
+        QTest::newRow("a file of the archive") << "readme.txt";
+        QTest::newRow("setup's copy") << "setup";
+        QTest::newRow("Setup.info") << "Setup.info";
+        QTest::newRow("the list") << "setup-manifest.txt";
+    }
+
+    // Refused with the reason, and the folder and what is in it stay as they were.
+    void folderInAFilesPlace()
+    {
+        QFETCH(QString, name);
+        kit::writeFile(folder() + "/" + name + "/mine.txt", "mine");
+        QCOMPARE(m_machine.run({"--silent", "--force", "--dir", folder()}), 1);
+        QCOMPARE(m_machine.err, QStringList{"Unable to create file \"" + folder() + "/" + name +
+                                            "\": a folder of that name is in its place."});
+        QCOMPARE(tree(folder()), (QStringList{name + "/", name + "/mine.txt"}));
+        QCOMPARE(m_machine.record(), std::string("<none>"));
+    }
+
     void relativeFolders_data()
     {
         QTest::addColumn<QString>("setupPath"); // in Setup.info; empty: --dir is given
