@@ -456,7 +456,7 @@ def main():
     p.add_argument("--setup", required=True)
     p.add_argument("--base", required=True)
     p.add_argument("--mode", choices=["full", "sample"], default="sample")
-    p.add_argument("--sample", type=int, default=20)
+    p.add_argument("--sample", type=int, default=40)
     p.add_argument("--kinds", default=",".join(KINDS))
     p.add_argument("--scenarios", default=",".join(SCENARIOS))
     p.add_argument("--jobs", type=int, default=2)

@@ -13,8 +13,8 @@
 # Usage: scripts/kill-campaign.sh [--full] [--sample K] [--kinds a,b] [--scenarios a,b]
 #                                 [--jobs J] [--seed S] [--build DIR] [--json FILE] [--keep]
 #   --full        every N from 1 to the number of calls the run makes (about 3 minutes on 2 cores)
-#   --sample K    K values of N per scenario and kind, a third of them in the run's last third
-#                 (the default, K=20: ./test.sh's sweep, about 2 minutes on 2 cores)
+#   --sample K    K values of N per scenario and kind, half of them in the run's last third
+#                 (the default, K=40: ./test.sh's sweep, about 2 minutes on 2 cores)
 #   --scenarios   install,update,uninstall,recovery (all by default)
 #   --build DIR   where setup is built (build/release)
 #   --keep        keep the worlds in the work folder for a look afterwards
