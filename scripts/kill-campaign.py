@@ -492,8 +492,10 @@ def main():
     print("\n%d rounds, %d kill points reached, %d faults, %.0f s" % (
         rounds, len(reached), len(faulty), time.time() - started))
     for r in faulty:
-        print("FAULT  %s, kill at %s N=%d: %s" % (r["scenario"], r["kind"], r["n"],
-                                                   " | ".join(r["faults"])))
+        print("FAULT  %s, kill at %s N=%d: %s\n       again: scripts/kill-campaign.sh --scenarios %s "
+              "--kinds %s --at %d --jobs 1" % (r["scenario"], r["kind"], r["n"],
+                                              " | ".join(r["faults"]), r["scenario"], r["kind"],
+                                              r["n"]))
     if args.json:
         with open(args.json, "w") as f:
             json.dump({"rounds": rounds, "reached": len(reached), "faults": len(faulty),

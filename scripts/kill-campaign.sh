@@ -25,16 +25,22 @@ command -v strace >/dev/null || { echo "strace is missing (scripts/deps.sh test)
 command -v zip >/dev/null || { echo "zip is missing (scripts/deps.sh test)"; exit 1; }
 
 build=build/release
+keep=0
 args=()
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$2; shift 2 ;;
     --full) args+=(--mode full); shift ;;
+    --keep) keep=1; args+=("$1"); shift ;;
     *) args+=("$1"); shift ;;
   esac
 done
 setup=$build/installer/setup
 [ -x "$setup" ] || { echo "no $setup: build first (scripts/build.sh release)"; exit 1; }
 base=$(mktemp -d "${TMPDIR:-/tmp}/kill-campaign.XXXXXX")
-trap 'rm -rf "$base"' EXIT
+if [ "$keep" -eq 1 ]; then
+  echo "The worlds stay in $base"
+else
+  trap 'rm -rf "$base"' EXIT
+fi
 python3 scripts/kill-campaign.py --setup "$PWD/$setup" --base "$base" "${args[@]}"
