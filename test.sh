@@ -19,6 +19,9 @@ scripts/build.sh release -DKV_WERROR=ON
 step "Tests (release)"
 (cd build/release && ctest --output-on-failure -j"$jobs") || failed=1
 
+step "Kill harness (setup killed at sampled system calls, then recovered; a few minutes)"
+scripts/kill-campaign.sh --build build/release || failed=1
+
 step "Debian package (built twice and compared; lintian, AppStream, desktop entry; installed, started as another user and removed again)"
 if deb=$(scripts/package-deb.sh build/package) && again=$(scripts/package-deb.sh build/package-again); then
   cmp "$deb" "$again" || { echo "Two builds of the Debian package differ"; failed=1; }

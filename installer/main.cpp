@@ -133,10 +133,15 @@ bool displayOrExplain(platform::Console& streams, const QString& name, bool unin
 int main(int argc, char* argv[])
 {
     // The mode is read before any application object exists, since it decides which one.
-    QStringList arguments;
-    for (const std::string& argument : platform::commandLineArguments(argc, argv))
-        arguments << QString::fromStdString(argument);
-    const SetupCommand command = parseSetupArguments(slashswitches::forThisSystem(arguments));
+    QString undecodable;
+    const QStringList arguments =
+        decodeArguments(platform::commandLineArguments(argc, argv), undecodable);
+    SetupCommand command = parseSetupArguments(slashswitches::forThisSystem(arguments));
+    if (!undecodable.isEmpty()) {
+        command = SetupCommand();
+        command.mode = SetupCommand::BadArguments;
+        command.error = undecodable;
+    }
     const QString name = QFileInfo(arguments.value(0, QStringLiteral("setup"))).fileName();
     const auto streams = platform::createConsole();
     // Lines of a window program started from a console go there, the usage text too.

@@ -12,7 +12,8 @@ std::string executablePath();
 
 // The program's arguments, its own name first, in UTF-8 and usable before any application object
 // exists. Windows: from the wide command line (argv is in the ANSI code page there, which loses
-// every letter outside it); elsewhere argv as the locale gives it.
+// every letter outside it); elsewhere argv's bytes unchanged (UTF-8, as Qt 6 takes the locale to
+// be, unless a name is not valid UTF-8: the caller judges that).
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 // Starts a program with the given arguments (none by default) in the given working folder, on its

@@ -10,6 +10,7 @@ run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl
           qt6-wayland)
 test_pkgs=(xvfb dbus-daemon xdotool xclip x11-utils imagemagick xauth libx11-dev libxtst-dev
            libbenchmark-dev libinih-dev hyperfine libarchive-tools unzip p7zip-full time python3
+           strace
            clang libclang-rt-14-dev
            g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 wine googletest
            dpkg-dev make libz-mingw-w64-dev openbox x11-xserver-utils

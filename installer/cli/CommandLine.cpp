@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QStringDecoder>
 
 namespace {
 
@@ -96,6 +97,23 @@ SetupCommand parseSetupArguments(const QStringList& arguments)
                                   "'--no-autostart' and '--force' need '--silent'."));
     c.mode = parser.isSet(kUpdate) ? SetupCommand::Update : SetupCommand::Install;
     return c;
+}
+
+QStringList decodeArguments(const std::vector<std::string>& arguments, QString& error)
+{
+    QStringList decoded;
+    error.clear();
+    for (const std::string& argument : arguments) {
+        // Stateless: a sequence cut short at the end is an error too, not a wait for more.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        decoded << utf8.decode(QByteArrayView(argument.data(), qsizetype(argument.size())));
+        // The program's own name is the system's business, not a name to install to.
+        if (utf8.hasError() && error.isEmpty() && decoded.size() > 1)
+            error = QStringLiteral("The argument '%1' is not valid UTF-8: setup takes folder "
+                                   "and file names in UTF-8 only.")
+                        .arg(decoded.constLast());
+    }
+    return decoded;
 }
 
 QString setupUsage(const QString& programName)

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <string>
+#include <vector>
 
 // What the installer's command line asks for. Without options the wizard opens.
 struct SetupCommand
@@ -23,6 +25,11 @@ struct SetupCommand
 
 // Reads the arguments (the program's name first, as in argv). Pure: looks at nothing else.
 SetupCommand parseSetupArguments(const QStringList& arguments);
+
+// The arguments as the system gives them (UTF-8 bytes), decoded. An argument that is not valid
+// UTF-8 would name another folder or file once decoded: `error` then tells which (empty when all
+// are valid; the program's name, first, is not judged).
+QStringList decodeArguments(const std::vector<std::string>& arguments, QString& error);
 
 // The usage text printed by --help and after bad arguments.
 QString setupUsage(const QString& programName);

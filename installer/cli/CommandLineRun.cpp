@@ -78,6 +78,18 @@ int install(const SetupCommand& command, const InstallTargets& os, const SetupIn
 
     std::unique_ptr<RunLock> lock;
     takeFolder(lock, os, c.installFolder, console);
+    // An update goes over an install: into a folder that is gone it would make a program of
+    // the update's files alone.
+    if (update && !QFileInfo(c.installFolder).isDir()) {
+        console.err(command.folder.isEmpty()
+                        ? QStringLiteral("The recorded folder \"%1\" no longer exists. Install "
+                                         "again, or give the folder with --dir.")
+                              .arg(QDir::toNativeSeparators(c.installFolder))
+                        : QStringLiteral("The folder \"%1\" does not exist: an update goes into "
+                                         "an installed folder.")
+                              .arg(QDir::toNativeSeparators(c.installFolder)));
+        return ExitRunError;
+    }
     int position = 0;
     RunReport report;
     report.status = console.out;

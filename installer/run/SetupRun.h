@@ -19,6 +19,7 @@ namespace platform {
 struct AutostartEntry;
 struct MenuEntry;
 } // namespace platform
+class TUnZipper;
 
 // What an install or update run works with: the wizard takes it from its controls, the command
 // line from its options and Setup.info.
@@ -118,6 +119,12 @@ private:
     static QString copiedInstaller(const QString& folder, const QString& programName);
     // Returns what stays of the folders the run created, for the user (empty: nothing).
     static QString undo(const RunState& state);
+    // Before setup's own files and the list are written: what is at their names now, so that a
+    // failure after the unpacking can put them back.
+    void keepOwnFilesBefore();
+    // A failure after the unpacking: setup's own files and the list as they were, the keep
+    // list's files aside again, and the unpacking undone (the rest is undo's).
+    void undoAfterUnpack();
 
     InstallTargets m_os;
     SetupChoices m_choices;
@@ -139,6 +146,17 @@ private:
     std::vector<std::uint64_t> m_sizes;
     qint64 m_listedBytes = 0; // of the installed files listed, for the system's entry
     std::unique_ptr<RunState> m_state;
+    // The unpacking, held committed until the list is written (see TUnZipper::setHoldCommitted).
+    std::unique_ptr<TUnZipper> m_unzipper;
+    struct OwnFileBefore
+    {
+        QString name;
+        bool existed = false;
+        bool read = false; // its bytes are known: another's file at the name is left alone
+        bool executable = false;
+        std::string bytes;
+    };
+    std::vector<OwnFileBefore> m_ownBefore;
 };
 
 // The two archives.

@@ -126,7 +126,10 @@ void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
     {
         // The bar moves on towards 80 entry by entry, so a large archive never looks frozen.
         const long long start = m_report.position ? m_report.position() : 0;
-        TUnZipper unzipper;
+        // Held committed: a failure before the list is written undoes the unpacking too.
+        m_unzipper = std::make_unique<TUnZipper>();
+        TUnZipper& unzipper = *m_unzipper;
+        unzipper.setHoldCommitted(true);
         unzipper.setFileName((m_choices.installerFolder + archiveName).toStdString());
         unzipper.setOutputPath(m_choices.installFolder.toStdString());
         unzipper.setHashing(true); // the manifest's hashes, computed while writing

@@ -23,20 +23,45 @@ QString infoFile(const QString& installerFolder)
 QString setupInfoProblem(const QString& installerFolder)
 {
     const QString file = infoFile(installerFolder);
+    const QString shown = QDir::toNativeSeparators(file);
     QFile in(file);
     if (!QFileInfo(file).isFile() || !in.open(QIODevice::ReadOnly))
         return QStringLiteral("The setup description file \"%1\" is missing or cannot be read.")
-            .arg(QDir::toNativeSeparators(file));
-    const QByteArray bytes = in.readAll();
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-        return QString();
-    // A NUL never belongs in the text: UTF-16 without its mark reads as valid UTF-8 otherwise.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
-    if (utf8.hasError() || bytes.contains('\0'))
-        return QStringLiteral("The setup description file \"%1\" is neither UTF-8 nor UTF-16 "
-                              "with a byte-order mark.")
-            .arg(QDir::toNativeSeparators(file));
+            .arg(shown);
+    // A few product texts: anything larger is not a description, and is not read whole.
+    if (in.size() > kMaxSetupInfoBytes)
+        return QStringLiteral("The setup description file \"%1\" is larger than 1 MiB.").arg(shown);
+    const QByteArray bytes = in.read(kMaxSetupInfoBytes + 1);
+    if (bytes.size() > kMaxSetupInfoBytes)
+        return QStringLiteral("The setup description file \"%1\" is larger than 1 MiB.").arg(shown);
+    const QString notText =
+        QStringLiteral("The setup description file \"%1\" is neither UTF-8 nor UTF-16 with a "
+                       "byte-order mark.")
+            .arg(shown);
+    // UTF-32's marks begin with UTF-16's: they are told apart first.
+    if (bytes.startsWith(QByteArray("\xFF\xFE\0\0", 4)) ||
+        bytes.startsWith(QByteArray("\0\0\xFE\xFF", 4)))
+        return notText;
+    QString text;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        // Stateless: text cut short at the end is an error, not a wait for more.
+        QStringDecoder utf16(bytes.startsWith("\xFF") ? QStringDecoder::Utf16LE
+                                                      : QStringDecoder::Utf16BE,
+                             QStringConverter::Flag::Stateless);
+        text = utf16.decode(bytes.mid(2));
+        if (utf16.hasError() || text.contains(QChar(0)))
+            return notText;
+    } else {
+        // A NUL never belongs in the text: UTF-16 without its mark reads as valid UTF-8
+        // otherwise.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        text = utf8.decode(bytes);
+        if (utf8.hasError() || bytes.contains('\0'))
+            return notText;
+    }
+    // Without a single setting every text would be a default: "No Name" and a made-up folder.
+    if (text.remove(QChar(0xFEFF)).trimmed().isEmpty())
+        return QStringLiteral("The setup description file \"%1\" is empty.").arg(shown);
     return QString();
 }
 

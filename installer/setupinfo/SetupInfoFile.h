@@ -18,8 +18,12 @@ struct SetupInfo
 // Whether a StartAtLogin= value says yes ("yes", "true" or "1", in any letter case).
 bool isYes(const QString& value);
 
-// Why the installer folder's Setup.info cannot drive a run: missing, or neither UTF-8 nor UTF-16
-// with a byte-order mark. Empty when it can.
+// The largest Setup.info read; a larger one is refused before it is read.
+constexpr qint64 kMaxSetupInfoBytes = 1024 * 1024;
+
+// Why the installer folder's Setup.info cannot drive a run: missing, larger than
+// kMaxSetupInfoBytes, empty, or neither UTF-8 nor UTF-16 with a byte-order mark (UTF-32 is
+// refused). Empty when it can.
 QString setupInfoProblem(const QString& installerFolder);
 
 // Reads Setup.info with the wizard's defaults; a relative SetupPath is taken from the home

@@ -31,7 +31,9 @@ OwnFile write(OutputSink& sink, const std::string& folder, const std::string& na
         name.find('/') != std::string::npos)
         failCreate(target);
     const std::string temp = ownTemporary(name);
-    if (!sink.remove(temp) || sink.kind(name) == NodeKind::Folder)
+    if (sink.kind(name) == NodeKind::Folder)
+        failCreate(target, "a folder of that name is in its place.");
+    if (!sink.remove(temp))
         failCreate(target);
     std::unique_ptr<OutputFile> file = sink.createFile(temp, mode);
     if (!file)

@@ -244,8 +244,8 @@ void Plan::checkOutput(const ZipDirectory& directory, OutputSink& sink, const st
         switch (sink.kind(path(item))) {
         case NodeKind::Missing:
             break;
-        case NodeKind::Folder:
-            failCreate(output + path(item));
+        case NodeKind::Folder: // a folder is never taken for a file's old version
+            failCreate(output + path(item), "a folder of that name is in its place.");
         case NodeKind::File:
             if (!sink.mayReplace(path(item)))
                 failCreate(output + path(item));

@@ -80,6 +80,11 @@ struct TUnZipper::Impl
     // Per entry: the content of the file at its name, where the caller knows it.
     std::vector<unpack::Digest> present;
     std::vector<bool> presentKnown;
+    // With holding: the committed run whose old files are still kept, and the sink it writes
+    // through, until finishHeld or undoHeld.
+    bool hold = false;
+    std::unique_ptr<unpack::OutputSink> heldSink;
+    std::unique_ptr<unpack::Journal> held;
 };
 
 TUnZipper::TUnZipper() : m_impl(new Impl) {}
@@ -127,6 +132,34 @@ void TUnZipper::setPresentContent(std::vector<std::array<std::uint8_t, 32>> dige
     m_impl->presentKnown = std::move(known);
 }
 
+void TUnZipper::setHoldCommitted(bool on)
+{
+    m_impl->hold = on;
+}
+
+bool TUnZipper::holdsCommitted() const
+{
+    return m_impl->held != nullptr;
+}
+
+void TUnZipper::finishHeld()
+{
+    if (!m_impl->held)
+        return;
+    m_impl->held->finish(m_impl->step);
+    m_impl->held.reset();
+    m_impl->heldSink.reset();
+}
+
+void TUnZipper::undoHeld()
+{
+    if (!m_impl->held)
+        return;
+    m_impl->held->undo();
+    m_impl->held.reset();
+    m_impl->heldSink.reset();
+}
+
 void TUnZipper::setStepHook(std::function<void(const char*)> step)
 {
     m_impl->step = std::move(step);
@@ -148,6 +181,7 @@ void TUnZipper::UnZipAllFiles()
     m_impl->unpackedEnds.clear();
     m_impl->digests.clear();
     m_impl->sizes.clear();
+    undoHeld(); // a run still held when another begins is not wanted any more
     if (!m_impl->examined)
         Examine();
     std::unique_ptr<OutputSink> sink = m_impl->sink ? std::move(m_impl->sink) : makeOutputSink();
@@ -175,7 +209,8 @@ void TUnZipper::UnZipAllFiles()
     const auto written = [&kept](std::size_t k) { return kept.empty() || !kept[k]; };
     {
         // The journal's text goes once the run is through: the paths are listed below.
-        Journal journal(*sink, newRunId());
+        auto owned = std::make_unique<Journal>(*sink, newRunId());
+        Journal& journal = *owned;
         {
             std::size_t paths = 0;
             std::size_t bytes = 0;
@@ -233,7 +268,11 @@ void TUnZipper::UnZipAllFiles()
             journal.undo();
             throw;
         }
-        journal.finish(step);
+        if (m_impl->hold) {
+            m_impl->held = std::move(owned);
+        } else {
+            journal.finish(step);
+        }
     }
 
     // Folder modes and times last, deepest first: writing into a folder changes its time. Only
@@ -278,6 +317,8 @@ void TUnZipper::UnZipAllFiles()
         m_impl->unpacked.append(plan.path(item));
         m_impl->unpackedEnds.push_back(static_cast<std::uint32_t>(m_impl->unpacked.size()));
     }
+    if (m_impl->held)
+        m_impl->heldSink = std::move(sink);
     if (step)
         step("done");
 }

@@ -76,6 +76,16 @@ public:
     // The file system side; the system's own when none is given. Tests stand in a full or
     // case-blind disk with it. Used by one UnZipAllFiles run.
     void setOutputSink(std::unique_ptr<unpack::OutputSink> sink);
+    // With holding on, UnZipAllFiles returns once every file is in place but keeps the files it
+    // replaced (and its journal, "commit" in it), so that a caller whose own steps after the
+    // unpacking fail can put the folder back: finishHeld removes them, undoHeld restores the
+    // folder as it was. A process killed in between is finished by the next run's recovery.
+    // Off by default.
+    void setHoldCommitted(bool on);
+    bool holdsCommitted() const;
+    void finishHeld();
+    void undoHeld();
+
     // Called at each step of a run ("journal", "folder", "file", "commit", "replace",
     // "backups removed", "done"), from either worker thread: tests stop a run there.
     void setStepHook(std::function<void(const char*)> step);

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <exception>
+#include <stdexcept>
 
 TSetupForm* SetupForm = nullptr;
 
@@ -229,6 +230,9 @@ void TSetupForm::FormShow()
 
     const QString fileName = THE_PATH + QStringLiteral("Setup.info");
     try {
+        // Not read whole when it is too large to be a description: the run refuses it anyway.
+        if (QFileInfo(fileName).size() > kMaxSetupInfoBytes)
+            throw std::runtime_error("It is larger than 1 MiB.");
         SETUPDATA = std::make_unique<TIniFile>(fileName.toStdString());
     } catch (const std::exception& e) {
         // The window stays usable with the built-in texts; the user learns why, once, after the

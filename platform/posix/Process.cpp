@@ -15,8 +15,10 @@ std::string executablePath()
 std::vector<std::string> commandLineArguments(int argc, char** argv)
 {
     std::vector<std::string> arguments;
+    // The bytes as given: Qt 6 takes the locale's text to be UTF-8 here, and a caller that must
+    // tell a name that is not valid UTF-8 needs to see it before it is decoded.
     for (int i = 0; i < argc; ++i)
-        arguments.push_back(QString::fromLocal8Bit(argv[i]).toStdString());
+        arguments.push_back(argv[i]);
     return arguments;
 }
 

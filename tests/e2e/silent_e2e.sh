@@ -2,8 +2,9 @@
 # The installer without a window and with no display at all: `setup --silent --dir X` installs,
 # then the distribution folder is deleted, a file is changed, and `X/setup --uninstall --silent`
 # removes everything else: files, folders, the desktop shortcut and the install record. Bad
-# arguments end with status 2 and the usage text; so do the windowed modes, which need a display,
-# with a pointer to --silent; --log keeps every step with its time.
+# arguments end with status 2 and the usage text (a --dir that is not valid UTF-8 too); so do the
+# windowed modes, which need a display, with a pointer to --silent; --log keeps every step with
+# its time.
 # Usage: silent_e2e.sh <setup binary>
 source "$(dirname "$0")/lib.sh"
 BIN=$1
@@ -47,6 +48,10 @@ setup_run "$E2E_APP" --silent --bogus
 [ "$RC" -eq 2 ] || fail "--bogus ended with $RC"
 grep -q "^Usage: setup" "$E2E_TMP/err" || fail "no usage text: $ERR"
 [ ! -e "$X" ] || fail "bad arguments installed something"
+bad=$(printf '%s/x\377\376y' "$E2E_TMP")
+setup_run "$E2E_APP" --silent --dir "$bad"
+[ "$RC" -eq 2 ] && grep -q "is not valid UTF-8" "$E2E_TMP/err" || fail "--dir not UTF-8: $RC $ERR"
+[ -z "$(ls "$E2E_TMP" | grep '^x')" ] || fail "--dir not UTF-8 installed: $(ls "$E2E_TMP")"
 setup_run "$E2E_APP" --help
 [ "$RC" -eq 0 ] && grep -q -- "--no-shortcut" "$E2E_TMP/out" || fail "--help: $RC $OUT"
 

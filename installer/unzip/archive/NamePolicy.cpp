@@ -56,6 +56,11 @@ void failCreate(const std::string& path)
     throw std::runtime_error("Unable to create file \"" + path + "\"");
 }
 
+void failCreate(const std::string& path, const std::string& why)
+{
+    throw std::runtime_error("Unable to create file \"" + path + "\": " + why);
+}
+
 // Damaged data of every kind (checksum, size, deflate stream, short read) reads as a checksum
 // failure: the entry's bytes are not the ones the archive promised.
 void failDamaged(const std::string& name)

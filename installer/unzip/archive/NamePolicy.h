@@ -43,6 +43,8 @@ std::string refusal(Refusal rule, const std::string& name);
 // Other errors, with the texts the installer reports.
 [[noreturn]] void failOpen(const std::string& archive);
 [[noreturn]] void failCreate(const std::string& path);
+// The same, with the reason after it: "Unable to create file \"<path>\": <why>".
+[[noreturn]] void failCreate(const std::string& path, const std::string& why);
 [[noreturn]] void failDamaged(const std::string& name);
 [[noreturn]] void failMethod(unsigned method);
 [[noreturn]] void failSpace(const std::string& folder, std::uint64_t need, std::uint64_t free);

@@ -159,6 +159,46 @@ private slots:
             QVERIFY(c.noAutostart);
     }
 
+    void decodeArguments_data()
+    {
+        QTest::addColumn<QByteArray>("argument"); // after "setup --silent --dir"
+        QTest::addColumn<QString>("folder");      // as decoded; empty: refused
+        QTest::newRow("plain") << QByteArray("/tmp/x y") << "/tmp/x y";
+        QTest::newRow("UTF-8 letters") << QByteArray("/tmp/\xC3\xA9t\xC3\xA9") << "/tmp/été";
+        QTest::newRow("a replacement character itself")
+            << QByteArray("/tmp/x\xEF\xBF\xBDy") << QString::fromUtf8("/tmp/x\uFFFDy");
+        QTest::newRow("Latin-1 bytes") << QByteArray("/tmp/x\xFF\xFEy") << "";
+        QTest::newRow("cut short") << QByteArray("/tmp/x\xC3") << "";
+        QTest::newRow("overlong slash") << QByteArray("/tmp/x\xC0\xAFy") << "";
+    }
+
+    // A folder that is not valid UTF-8 is refused by name: decoded, it would be another
+    // folder.
+    void decodeArguments()
+    {
+        QFETCH(QByteArray, argument);
+        QFETCH(QString, folder);
+        QString error;
+        const QStringList decoded =
+            ::decodeArguments({"setup", "--silent", "--dir", argument.toStdString()}, error);
+        QCOMPARE(decoded.size(), 4);
+        if (folder.isEmpty()) {
+            QVERIFY2(error.contains("is not valid UTF-8") && error.contains("/tmp/x"),
+                     qPrintable(error));
+        } else {
+            QCOMPARE(error, QString());
+            QCOMPARE(parseSetupArguments(decoded).folder, folder);
+        }
+    }
+
+    // The program's own name is not judged.
+    void programNameNotJudged()
+    {
+        QString error;
+        ::decodeArguments({"/tmp/\xFF/setup", "--help"}, error);
+        QCOMPARE(error, QString());
+    }
+
     void usageNamesEveryOption()
     {
         const QString usage = setupUsage("setup");

@@ -160,6 +160,35 @@ private slots:
         QCOMPARE(m_machine.err, QStringList{error.arg(m_machine.distFolder())});
     }
 
+    void updateIntoAFolderThatIsGone_data()
+    {
+        QTest::addColumn<bool>("recorded"); // the recorded folder, or one given with --dir
+        QTest::addColumn<QString>("error");
+        QTest::newRow("recorded")
+            << true
+            << "The recorded folder \"%1\" no longer exists. Install again, or give the "
+               "folder with --dir.";
+        QTest::newRow("--dir") << false
+                               << "The folder \"%1\" does not exist: an update goes into an "
+                                  "installed folder.";
+    }
+
+    // Refused before anything is written: an update alone is no program.
+    void updateIntoAFolderThatIsGone()
+    {
+        QFETCH(bool, recorded);
+        QFETCH(QString, error);
+        installQuietly();
+        QVERIFY(QDir(folder()).removeRecursively());
+        kit::writeZip(m_machine.dist->filePath("UpdateFiles.zip"), payload("second readme"));
+        QStringList arguments{"--silent", "--update"};
+        if (!recorded)
+            arguments << "--dir" << folder();
+        QCOMPARE(run(arguments), 1);
+        QCOMPARE(m_machine.err, QStringList{error.arg(folder())});
+        QVERIFY(!QFileInfo::exists(folder()));
+    }
+
     // An update unpacks into the recorded folder and brings the manifest up to date: new hashes
     // for replaced files, new files added, the install's entries kept.
     void updateThenUninstall()

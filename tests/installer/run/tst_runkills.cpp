@@ -1,7 +1,9 @@
 // A run killed at each of its steps (a child process killed at the step hook), then the next
 // run's recovery: the machine is either exactly as before the run or exactly as after a complete
 // one (install folder, desktop and install records alike), with no journal or temporary file
-// left. Also two processes on one folder at once.
+// left. A run that fails after its unpacking (at a step, over an immutable list, on a disk short
+// of file entries) leaves the machine exactly as before. Also two processes on one folder at
+// once.
 #include "RunFixture.h"
 #include "run/RunJournal.h"
 #include "run/SetupRun.h"
@@ -171,6 +173,100 @@ private slots:
         QCOMPARE(m_machine.run({"--uninstall", "--silent", "--dir", folder()}), 0);
         QCOMPARE(tree(m_machine.root.filePath("data")).filter(".desktop"), QStringList());
         QCOMPARE(tree(m_machine.root.filePath("config")).filter(".desktop"), QStringList());
+    }
+
+    // The earlier install for an update: a file the user changed since and one the keep list
+    // names, and an update that changes a file and brings a new one.
+    QStringList prepareUpdate()
+    {
+        kit::writeFile(m_machine.dist->filePath("Setup.info"),
+                       fixture::kSetupInfo + "[Files]\r\nKeep=long.txt\r\n");
+        const QStringList args{"--silent", "--dir", folder()};
+        if (m_machine.run(args) != 0)
+            return {};
+        kit::writeFile(folder() + "/readme.txt", "my readme");
+        kit::writeFile(folder() + "/data/notes/long.txt", "my notes");
+        kit::writeFile(m_machine.dist->filePath("setup"), "#!/bin/sh\necho a newer installer\n");
+        auto files = fixture::payload("second readme");
+        files.push_back({"plugins/new.so", "new", true, false});
+        kit::writeZip(m_machine.dist->filePath("UpdateFiles.zip"), files);
+        return args + QStringList{"--update"};
+    }
+
+    void failureAfterTheUnpack_data()
+    {
+        QTest::addColumn<bool>("update");
+        QTest::addColumn<QString>("step"); // where the run fails; "immutable list": chattr +i
+        for (const char* step : {"unzip:done", "self-copy", "copied", "listed"}) {
+            QTest::newRow(qPrintable(QStringLiteral("install, ") + step)) << false << step;
+            QTest::newRow(qPrintable(QStringLiteral("update, ") + step)) << true << step;
+        }
+        QTest::newRow("update, immutable list") << true << "immutable list";
+    }
+
+    // Exit 1, and the folder, its list and setup's own files, the record and the desktop as
+    // they were before the run.
+    void failureAfterTheUnpack()
+    {
+        QFETCH(bool, update);
+        QFETCH(QString, step);
+        QStringList args{"--silent", "--dir", folder()};
+        if (update) {
+            args = prepareUpdate();
+            QVERIFY(!args.isEmpty());
+        } else {
+            QVERIFY(QDir().mkpath(folder())); // there before: the run must empty it again
+        }
+        const QString list = folder() + "/setup-manifest.txt";
+        const bool immutable = step == QLatin1String("immutable list");
+        if (immutable && QProcess::execute("chattr", {"+i", list}) != 0)
+            QSKIP("chattr +i is not possible here");
+        const Snapshot before = snapshot(m_machine);
+        Console console;
+        console.step = [step](const char* at) {
+            if (step == QLatin1String(at))
+                throw std::runtime_error("Unable to create file \"planted failure\"");
+        };
+        const int status = m_machine.run(args, console);
+        if (immutable)
+            QProcess::execute("chattr", {"-i", list});
+        QCOMPARE(status, 1);
+        QCOMPARE(differences(before, snapshot(m_machine)), QStringList());
+        QCOMPARE(tree(RunJournal::store()).filter(".run"), QStringList());
+        QCOMPARE(m_machine.run(args), 0);
+    }
+
+    // On a disk with few free file entries every run that fails leaves the folder empty as it
+    // found it, whichever file it failed on; with enough, the install goes through.
+    void fewFileEntries()
+    {
+        QVERIFY(QDir().mkpath(folder()));
+        const auto mount = [this](int entries) {
+            return QProcess::execute("mount", {"-t", "tmpfs", "-o",
+                                               QStringLiteral("size=4m,nr_inodes=%1").arg(entries),
+                                               "tmpfs", folder()}) == 0;
+        };
+        if (!mount(100))
+            QSKIP("no tmpfs can be mounted here");
+        QProcess::execute("umount", {folder()});
+        bool through = false;
+        for (int entries = 4; entries < 40 && !through; ++entries) {
+            QVERIFY(mount(entries));
+            const Snapshot before = snapshot(m_machine);
+            const int status = m_machine.run({"--silent", "--no-shortcut", "--dir", folder()});
+            through = status == 0;
+            const Snapshot after = snapshot(m_machine);
+            QProcess::execute("umount", {folder()});
+            if (!through) {
+                QCOMPARE(status, 1);
+                QVERIFY2(differences(before, after).isEmpty(),
+                         qPrintable(QStringLiteral("%1 entries: %2, after %3")
+                                        .arg(entries)
+                                        .arg(differences(before, after).join(", "),
+                                             m_machine.err.join(" "))));
+            }
+        }
+        QVERIFY(through);
     }
 
     // The next run of any kind recovers first: an uninstall after a killed update removes

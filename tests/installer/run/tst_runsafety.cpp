@@ -206,17 +206,34 @@ private slots:
     void badInputs_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QByteArray>("bytes"); // empty: removed
+        QTest::addColumn<QByteArray>("bytes"); // null: removed
         QTest::addColumn<QString>("error");
-        QTest::newRow("no Setup.info") << "Setup.info" << QByteArray() << "is missing";
+        QTest::addColumn<qint64>("size"); // the file made this large (sparse); 0: as written
+        QTest::newRow("no Setup.info") << "Setup.info" << QByteArray() << "is missing" << 0ll;
         QTest::newRow("garbled Setup.info")
             << "Setup.info" << QByteArray("[General]\r\nAppName=\xC3\x28\xFF\r\n")
-            << "neither UTF-8 nor UTF-16";
+            << "neither UTF-8 nor UTF-16" << 0ll;
         QByteArray utf16;
         for (char c : QByteArray("[General]\r\nAppName=X\r\n"))
             utf16 += QByteArray(1, c) + QByteArray(1, '\0');
-        QTest::newRow("UTF-16 without a mark") << "Setup.info" << utf16 << "neither UTF-8";
-        QTest::newRow("no archive") << "SetupFiles.zip" << QByteArray() << "Unable to open file";
+        QTest::newRow("UTF-16 without a mark") << "Setup.info" << utf16 << "neither UTF-8" << 0ll;
+        // UTF-32's marks begin as UTF-16's do: read as UTF-16 the text would be NULs.
+        QTest::newRow("UTF-32 little-endian mark")
+            << "Setup.info" << QByteArray("\xFF\xFE\0\0", 4) + utf16 + QByteArray(2, '\0')
+            << "neither UTF-8" << 0ll;
+        QTest::newRow("UTF-32 big-endian mark")
+            << "Setup.info" << QByteArray("\0\0\xFE\xFF\0\0\0[", 8) << "neither UTF-8" << 0ll;
+        QTest::newRow("empty Setup.info") << "Setup.info" << QByteArray("") << "is empty" << 0ll;
+        QTest::newRow("only a mark and blank lines")
+            << "Setup.info" << QByteArray("\xEF\xBB\xBF\r\n \r\n") << "is empty" << 0ll;
+        QTest::newRow("over 1 MiB")
+            << "Setup.info" << fixture::kSetupInfo + ";" + QByteArray(1024 * 1024, 'x')
+            << "larger than 1 MiB" << 0ll;
+        // Refused by its size alone: read whole it would take the memory of a large file.
+        QTest::newRow("16 GiB, sparse")
+            << "Setup.info" << fixture::kSetupInfo << "larger than 1 MiB" << (16ll << 30);
+        QTest::newRow("no archive")
+            << "SetupFiles.zip" << QByteArray() << "Unable to open file" << 0ll;
     }
 
     // Exit 1 naming the file, and nothing written: no folder, no record, no shortcut, no
@@ -226,9 +243,12 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, error);
+        QFETCH(qint64, size);
         QFile::remove(m_machine.dist->filePath(file));
-        if (!bytes.isEmpty())
+        if (!bytes.isNull())
             kit::writeFile(m_machine.dist->filePath(file), bytes);
+        if (size > 0)
+            QVERIFY(QFile::resize(m_machine.dist->filePath(file), size));
         QCOMPARE(m_machine.run({"--silent", "--dir", folder()}), 1);
         QCOMPARE(m_machine.err.size(), 1);
         QVERIFY2(m_machine.err[0].contains(error) &&
@@ -238,6 +258,27 @@ private slots:
         QCOMPARE(m_machine.record(), std::string("<none>"));
         QCOMPARE(tree(m_machine.desktop()), QStringList());
         QCOMPARE(tree(RunJournal::store()).filter(".run"), QStringList());
+    }
+
+    void folderInAFilesPlace_data()
+    {
+        QTest::addColumn<QString>("name"); // a folder of the user's there, with a file in it
+        QTest::newRow("a file of the archive") << "readme.txt";
+        QTest::newRow("setup's copy") << "setup";
+        QTest::newRow("Setup.info") << "Setup.info";
+        QTest::newRow("the list") << "setup-manifest.txt";
+    }
+
+    // Refused with the reason, and the folder and what is in it stay as they were.
+    void folderInAFilesPlace()
+    {
+        QFETCH(QString, name);
+        kit::writeFile(folder() + "/" + name + "/mine.txt", "mine");
+        QCOMPARE(m_machine.run({"--silent", "--force", "--dir", folder()}), 1);
+        QCOMPARE(m_machine.err, QStringList{"Unable to create file \"" + folder() + "/" + name +
+                                            "\": a folder of that name is in its place."});
+        QCOMPARE(tree(folder()), (QStringList{name + "/", name + "/mine.txt"}));
+        QCOMPARE(m_machine.record(), std::string("<none>"));
     }
 
     void relativeFolders_data()

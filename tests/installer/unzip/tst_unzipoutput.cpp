@@ -26,8 +26,8 @@
 
 #include "ChildProcess.h"
 #include "UnzipFixtures.h"
-#include "unzip/Unzipper.h"
 #include "unzip/OutputSink.h"
+#include "unzip/Unzipper.h"
 
 using namespace unzipfixtures;
 
@@ -102,7 +102,8 @@ void TestUnzipOutput::folderInTheWayOfAFile()
     QDir(s.out()).mkpath("file");
     writeZip(s.archive(), {{"first.txt", "1"}, {"a.txt", "new"}, {"after.txt", "2"}});
     QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())),
-             "Unable to create file \"" + s.out() + "/a.txt\"");
+             "Unable to create file \"" + s.out() +
+                 "/a.txt\": a folder of that name is in its place.");
     QCOMPARE(listTree(s.out()), QStringList({"a.txt", "file"}));
 
     // And a file where a folder of the path should be.

@@ -203,6 +203,27 @@ private slots:
         m_form.reset();
     }
 
+    // One too large to be a description (16 GiB, sparse) is not read: built-in texts and one
+    // message naming the file and why.
+    void oversizedSetupInfo()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        const QString file = m_dir->filePath(QStringLiteral("Setup.info"));
+        kit::writeFile(file, "[General]\r\nAppName=Big\r\n");
+        QVERIFY(QFile::resize(file, 16ll << 30));
+        m_seams = kit::Seams();
+        m_form = kit::makeForm(m_dir->path(), m_os, m_seams);
+        m_form->show();
+
+        QCOMPARE(text("AppNameLabel"), QStringLiteral("No Name"));
+        QTRY_COMPARE(m_seams.messages.size(), 1);
+        QVERIFY2(m_seams.messages[0].contains(file) &&
+                     m_seams.messages[0].contains(QStringLiteral("larger than 1 MiB")),
+                 qPrintable(m_seams.messages[0]));
+        QVERIFY(m_form->close());
+        m_form.reset();
+    }
+
     void setupInfoIsNeverWritten()
     {
         const QByteArray bytes(
