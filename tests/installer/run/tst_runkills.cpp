@@ -258,7 +258,8 @@ private slots:
             const Snapshot after = snapshot(m_machine);
             QProcess::execute("umount", {folder()});
             if (!through) {
-                QCOMPARE(status, 1);
+                // Refused by the check of free entries (disk full), or failed on the way.
+                QVERIFY2(status == 1 || status == 5, qPrintable(QString::number(status)));
                 QVERIFY2(differences(before, after).isEmpty(),
                          qPrintable(QStringLiteral("%1 entries: %2, after %3")
                                         .arg(entries)
