@@ -152,9 +152,24 @@ void RunJournal::remove() const
 
 RunLock::RunLock(const QString& folder)
 {
-    QDir().mkpath(RunJournal::store());
     m_lock = std::make_unique<QLockFile>(RunJournal::store() + u'/' + folderKey(folder) +
                                          QStringLiteral(".lock"));
     m_lock->setStaleLockTime(0); // held for a whole run however long; only a dead owner frees it
-    m_acquired = m_lock->tryLock(0);
+    // A second try when the store went between making it and locking: another run's end
+    // removes it when it is empty.
+    for (int attempt = 0; attempt < 2 && !m_acquired; ++attempt) {
+        QDir().mkpath(RunJournal::store());
+        m_acquired = m_lock->tryLock(0);
+        if (m_lock->error() == QLockFile::LockFailedError)
+            break;
+    }
+}
+
+RunLock::~RunLock()
+{
+    m_lock.reset();
+    // Only empty folders go: another run's lock or journal keeps them.
+    const QString store = RunJournal::store();
+    if (QDir().rmdir(store))
+        QDir().rmdir(QFileInfo(store).absolutePath());
 }

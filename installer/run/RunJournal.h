@@ -62,10 +62,14 @@ private:
 
 // One run at a time per install folder: held while a run works on it, released on exit (also
 // when the process is killed: a lock whose process is gone is taken over).
+// The store goes with the last lock when it holds nothing else.
 class RunLock
 {
 public:
     explicit RunLock(const QString& folder);
+    ~RunLock();
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
     bool acquired() const { return m_acquired; }
 
 private:

@@ -7,6 +7,7 @@
 #include "run/OwnFileWriter.h"
 #include "run/RunJournal.h"
 #include "setupinfo/InstallFolder.h"
+#include "setupinfo/SetupDefaults.h"
 #include "system/FilesInUse.h"
 #include "system/LauncherHandOver.h"
 #include "uninstall/AppsEntry.h"
@@ -158,7 +159,7 @@ void TSetupRun::run(bool update)
     m_replaced =
         archiveFiles(m_choices.installerFolder + archiveName, m_replacedEntries, m_archiveEntries);
     if (!m_choices.programName.isEmpty()) {
-        m_replaced.append(m_choices.programName);
+        m_replaced.append(setupdefaults::installedSetupName());
         m_replaced.append(QStringLiteral("Setup.info"));
     }
     if (!m_choices.force && !manifest::exists(m_choices.installFolder)) {
@@ -323,10 +324,10 @@ platform::MenuEntry TSetupRun::menuEntry(const QString& folder, const Product& p
 
 QString TSetupRun::copiedInstaller(const QString& folder, const QString& programName)
 {
-    if (programName.isEmpty() || !ownfiles::isFile(folder, programName))
+    const QString name = setupdefaults::installedSetupName();
+    if (programName.isEmpty() || !ownfiles::isFile(folder, name))
         return QString();
-    return QDir::toNativeSeparators(
-        QFileInfo(QDir(folder).filePath(programName)).absoluteFilePath());
+    return QDir::toNativeSeparators(QFileInfo(QDir(folder).filePath(name)).absoluteFilePath());
 }
 
 // The shortcut step on its own (the runs make it in writeEntries): the shortcut to the install

@@ -16,6 +16,11 @@ QString defaultLinkName()
     return QStringLiteral("/MyApp");
 }
 
+QString installedSetupName()
+{
+    return QStringLiteral("setup");
+}
+
 QStringList protectedFolders()
 {
     return {QStringLiteral("/"),    QDir::homePath(),       QStringLiteral("/usr"),

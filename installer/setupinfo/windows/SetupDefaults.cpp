@@ -16,6 +16,11 @@ QString defaultLinkName()
     return QStringLiteral("\\MyApp.exe");
 }
 
+QString installedSetupName()
+{
+    return QStringLiteral("setup.exe");
+}
+
 QStringList protectedFolders()
 {
     QStringList folders{QDir::homePath()};
