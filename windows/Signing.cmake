@@ -26,3 +26,17 @@ if(KV_SIGN_CERT OR KV_SIGN_KEY)
       -DSIGN_KEY=${KV_SIGN_KEY} -DSIGN_TIMESTAMP=${KV_SIGN_TIMESTAMP})
   message(STATUS "Signing the Windows programs with ${KV_SIGN_CERT}")
 endif()
+
+# Signing with a throw-away certificate, checked with osslsigncode, and the signed single file
+# installed under Wine.
+find_program(KV_OPENSSL openssl)
+find_program(KV_OSSLSIGNCODE_TEST osslsigncode)
+kv_find_x_test_tools(kv_sign_x_tools)
+if(KV_OPENSSL AND KV_OSSLSIGNCODE_TEST AND kv_sign_x_tools AND CMAKE_CROSSCOMPILING_EMULATOR)
+  add_test(NAME wine_signed_single_file
+    COMMAND bash ${KV_ROOT}/tests/windows/signed_single_file.sh ${KV_SINGLE_FILE} ${KV_DIST_DIR}
+            ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER})
+  set_tests_properties(wine_signed_single_file PROPERTIES TIMEOUT 300 LABELS e2e)
+else()
+  message(STATUS "Signing test left out: it needs openssl, osslsigncode, Wine and the X test tools")
+endif()
