@@ -9,8 +9,8 @@
 set -euo pipefail
 : "${KV_SIGN_CERT:?KV_SIGN_CERT names no certificate}" "${KV_SIGN_KEY:?KV_SIGN_KEY names no key}"
 command -v osslsigncode >/dev/null || { echo "osslsigncode is needed (scripts/deps.sh)" >&2; exit 1; }
-options=(-certs "$KV_SIGN_CERT" -key "$KV_SIGN_KEY" -h sha256 -n "${KV_SIGN_NAME:-Kestrovane}")
-[ -z "${KV_SIGN_URL:-}" ] || options+=(-i "$KV_SIGN_URL")
+# The description Windows shows in its prompts beside the publisher.
+options=(-certs "$KV_SIGN_CERT" -key "$KV_SIGN_KEY" -h sha256 -n Kestrovane)
 [ -z "${KV_SIGN_PASS:-}" ] || options+=(-pass "$KV_SIGN_PASS")
 [ -z "${KV_SIGN_TIMESTAMP:-}" ] || options+=(-ts "$KV_SIGN_TIMESTAMP")
 for program in "$@"; do
