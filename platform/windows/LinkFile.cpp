@@ -16,6 +16,8 @@ constexpr std::uint32_t kHasIdList = 0x1;
 constexpr std::uint32_t kHasName = 0x4;
 constexpr std::uint32_t kHasWorkingDir = 0x10;
 constexpr std::uint32_t kIsUnicode = 0x80;
+// Keeps a shell that resolves and saves the link again from adding the ANSI path after all.
+constexpr std::uint32_t kForceNoLinkInfo = 0x100;
 
 void put16(std::string& out, std::uint32_t value)
 {
@@ -84,7 +86,7 @@ bool writeLinkFile(const std::wstring& file, const LinkFields& fields)
     put16(out, 0);
     put16(out, 0);
     out += std::string("\xc0\x00\x00\x00\x00\x00\x00\x46", 8);
-    const std::uint32_t flags = kHasIdList | kIsUnicode |
+    const std::uint32_t flags = kHasIdList | kIsUnicode | kForceNoLinkInfo |
                                 (fields.description.empty() ? 0 : kHasName) |
                                 (fields.workingFolder.empty() ? 0 : kHasWorkingDir);
     put32(out, flags);

@@ -214,6 +214,7 @@ TEST(Shortcut, keepsItsStringsInUtf16AndTheTargetAsItsItemList)
     EXPECT_TRUE(flags & SLDF_HAS_ID_LIST);
     EXPECT_TRUE(flags & SLDF_UNICODE);
     EXPECT_FALSE(flags & SLDF_HAS_LINK_INFO) << "the target as ANSI text";
+    EXPECT_TRUE(flags & SLDF_FORCE_NO_LINKINFO);
     const std::size_t listSize = le(bytes, 76, 2);
     ASSERT_GE(bytes.size(), 78 + listSize);
     const std::string list = bytes.substr(78, listSize);
