@@ -14,7 +14,8 @@ test_pkgs=(xvfb dbus-daemon xdotool xclip x11-utils imagemagick xauth libx11-dev
            clang libclang-rt-14-dev
            g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 wine googletest
            dpkg-dev make libz-mingw-w64-dev openbox x11-xserver-utils
-           lintian appstream desktop-file-utils icoutils weston rpm rpmlint cpio)
+           lintian appstream desktop-file-utils icoutils weston rpm rpmlint cpio
+           osslsigncode openssl)
 
 pkgs=("${run_pkgs[@]}")
 [ "$want" = test ] && pkgs+=("${test_pkgs[@]}")

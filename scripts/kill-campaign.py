@@ -97,7 +97,14 @@ def snapshot(world):
                 state[rel] = ("d", mode, "")
             else:
                 with open(full, "rb") as f:
-                    state[rel] = ("f", mode, hashlib.sha256(f.read()).hexdigest())
+                    data = f.read()
+                state[rel] = ("f", mode, hashlib.sha256(data).hexdigest())
+                if rel == FOLDER + "/setup-manifest.txt":
+                    # Also without the count of the folders above the install that it made: a
+                    # folder the user wrote into after a kill is the user's, and the next run
+                    # rightly counts one folder fewer.
+                    rest = b"\n".join(l for l in data.split(b"\n") if not l.startswith(b"parents\t"))
+                    state[rel] += (hashlib.sha256(rest).hexdigest(),)
     # A lock file that no run holds is free to take: not the state of the machine.
     return {p: v for p, v in state.items() if not p.endswith(".lock")}
 
@@ -343,9 +350,11 @@ class Campaign:
         it), and with debris=True without debris (looked at after the next run)."""
         # Folders outside the install folder (the data and configuration folders any run makes)
         # are no component of the install.
-        return {p: v for p, v in state.items()
+        kept = {p: v for p, v in state.items()
                 if not (self.wrote_late and late(p)) and not (debris and DEBRIS.search(p))
                 and not (v[0] == "d" and component(p) != "files")}
+        return {p: (v[:2] + v[3:] if self.wrote_late and len(v) > 3 else v[:3])
+                for p, v in kept.items()}
 
     def old_or_new(self, state):
         """Why the state is neither as before nor as after a complete run ('' when it is one)."""

@@ -57,6 +57,7 @@ include(${CMAKE_CURRENT_SOURCE_DIR}/Notices.cmake)
 set(stage_full ${CMAKE_CURRENT_BINARY_DIR}/stage-setup)
 set(sample_clips ${CMAKE_CURRENT_SOURCE_DIR}/Kestrovane.clip)
 set(setup_info ${CMAKE_CURRENT_SOURCE_DIR}/Setup.info)
+include(${CMAKE_CURRENT_SOURCE_DIR}/Signing.cmake)
 add_custom_command(
   OUTPUT ${KV_DIST_DIR}/SetupFiles.zip ${KV_DIST_DIR}/UpdateFiles.zip ${KV_DIST_DIR}/setup.exe
          ${KV_DIST_DIR}/setup.com ${KV_DIST_DIR}/Setup.info ${KV_DIST_DIR}/THIRD-PARTY-NOTICES.txt
@@ -64,6 +65,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${stage_full} ${KV_DIST_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Kestrovane> ${sample_clips} ${KV_NOTICE_FILE}
           ${stage_full}
+  ${KV_SIGN_LAUNCHER}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${KV_DIST_DIR}/SetupFiles.zip ${KV_DIST_DIR}/UpdateFiles.zip
   COMMAND ${CMAKE_COMMAND} -E chdir ${stage_full}
           ${KV_ZIP} -q -X -9 ${KV_DIST_DIR}/SetupFiles.zip Kestrovane.exe Kestrovane.clip
@@ -72,6 +74,7 @@ add_custom_command(
           --out ${KV_DIST_DIR}/UpdateFiles.zip
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:setup> ${KV_DIST_DIR}/setup.exe
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:setup_console> ${KV_DIST_DIR}/setup.com
+  ${KV_SIGN_SETUP}
   COMMAND ${CMAKE_COMMAND} -E copy ${setup_info} ${KV_DIST_DIR}/Setup.info
   COMMAND ${CMAKE_COMMAND} -E copy ${KV_NOTICE_FILE} ${KV_DIST_DIR}/THIRD-PARTY-NOTICES.txt
   DEPENDS Kestrovane setup setup_console ${sample_clips} ${setup_info} ${KV_NOTICE_FILE}
@@ -82,7 +85,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -DSETUP_EXE=$<TARGET_FILE:setup_single> -DDIST_DIR=${KV_DIST_DIR}
           -DZIP=${KV_ZIP} -DOUT=${KV_SINGLE_FILE} -DWINGET_DIR=${KV_WINGET_DIR}
           -DMANIFEST_DIR=${KV_WINGET_MANIFEST_DIR} -DVERSION=${KV_DIST_VERSION} -DSCHEMA=${KV_WINGET_SCHEMA}
-          -DURL_BASE=${KV_WINGET_URL_BASE} -DCHANGELOG=${KV_CHANGELOG}
+          -DURL_BASE=${KV_WINGET_URL_BASE} -DCHANGELOG=${KV_CHANGELOG} ${KV_SIGN_SINGLE}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/SingleFile.cmake
   DEPENDS ${KV_DIST_DIR}/SetupFiles.zip ${KV_DIST_DIR}/UpdateFiles.zip setup_single
           ${KV_DIST_DIR}/Setup.info ${CMAKE_CURRENT_SOURCE_DIR}/SingleFile.cmake

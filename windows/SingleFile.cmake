@@ -2,8 +2,11 @@
 # Setup.info, SetupFiles.zip and UpdateFiles.zip of <DIST_DIR> appended as one zip whose members
 # are stored (the archives are compressed already), and the winget manifest of that file into
 # <WINGET_DIR> (WingetManifest.cmake). The members are those of the three that DIST_DIR holds.
+# With SIGN_SCRIPT (scripts/windows-sign.sh), the file is signed once the payload is in, before
+# its SHA-256 goes into the manifest.
 #   -DSETUP_EXE= -DDIST_DIR= -DZIP= -DOUT=
 #   [-DWINGET_DIR= -DMANIFEST_DIR= -DVERSION= -DSCHEMA= -DURL_BASE= -DCHANGELOG=]
+#   [-DSIGN_SCRIPT= -DSIGN_CERT= -DSIGN_KEY= -DSIGN_TIMESTAMP=]
 set(needed SETUP_EXE DIST_DIR ZIP OUT)
 if(DEFINED WINGET_DIR)
   list(APPEND needed MANIFEST_DIR VERSION SCHEMA URL_BASE CHANGELOG)
@@ -36,6 +39,15 @@ if(NOT rc EQUAL 0)
 endif()
 file(CHMOD ${OUT} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                               WORLD_READ WORLD_EXECUTE)
+if(DEFINED SIGN_SCRIPT)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env KV_SIGN_CERT=${SIGN_CERT} KV_SIGN_KEY=${SIGN_KEY}
+                          KV_SIGN_TIMESTAMP=${SIGN_TIMESTAMP} bash ${SIGN_SCRIPT} ${OUT}
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    file(REMOVE ${OUT})
+    message(FATAL_ERROR "Could not sign ${OUT}")
+  endif()
+endif()
 if(NOT DEFINED WINGET_DIR)
   return()
 endif()

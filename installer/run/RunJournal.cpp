@@ -313,16 +313,37 @@ void RunJournal::remove() const
 RunLock::RunLock(const QString& folder)
 {
     const QString file = RunJournal::store() + u'/' + RunJournal::fileName(folder, ".lock");
-    try {
-        RunJournal::makeStore();
-    } catch (const std::exception& e) {
-        m_problem = QString::fromUtf8(e.what());
-        return;
+    // A second try when the store went between making it and locking: another run's end
+    // removes it when it is empty.
+    for (int attempt = 0; attempt < 2 && !m_lock; ++attempt) {
+        try {
+            RunJournal::makeStore();
+        } catch (const std::exception& e) {
+            m_problem = QString::fromUtf8(e.what());
+            return;
+        }
+        switch (runplace::takeLock(file, m_lock)) {
+        case runplace::Take::Taken:
+        case runplace::Take::Held:
+            return;
+        case runplace::Take::Refused:
+            if (QFileInfo(RunJournal::store()).isDir()) {
+                m_problem = QStringLiteral("The lock \"%1\" cannot be used: it is not a plain file "
+                                           "of this user's. Nothing was changed.")
+                                .arg(QDir::toNativeSeparators(file));
+                return;
+            }
+        }
     }
-    if (runplace::takeLock(file, m_lock) == runplace::Take::Refused)
-        m_problem = QStringLiteral("The lock \"%1\" cannot be used: it is not a plain file of "
-                                   "this user's. Nothing was changed.")
-                        .arg(QDir::toNativeSeparators(file));
 }
 
-RunLock::~RunLock() = default;
+RunLock::~RunLock()
+{
+    if (!m_lock)
+        return;
+    m_lock.reset();
+    // Only empty folders go: another run's lock or journal keeps them.
+    const QString store = RunJournal::store();
+    if (QDir().rmdir(store))
+        QDir().rmdir(QFileInfo(store).absolutePath());
+}

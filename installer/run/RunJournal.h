@@ -83,12 +83,15 @@ private:
 
 // One run at a time per install folder: held while a run works on it, released on exit. The
 // system releases the lock when its process ends in any way, so a lock file left by a killed
-// run (empty or not) is simply taken over.
+// run (empty or not) is simply taken over. The lock file goes with the run that held it,
+// and the store with the last lock when it holds nothing else.
 class RunLock
 {
 public:
     explicit RunLock(const QString& folder);
     ~RunLock();
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
     bool acquired() const { return m_lock != nullptr; }
     // Why the lock cannot be had at all, naming its file (a link or another user's file there,
     // or a store folder that is not the user's own); empty when it is taken or merely held by

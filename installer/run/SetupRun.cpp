@@ -8,6 +8,7 @@
 #include "run/OwnFileWriter.h"
 #include "run/RunJournal.h"
 #include "setupinfo/InstallFolder.h"
+#include "setupinfo/SetupDefaults.h"
 #include "system/FilesInUse.h"
 #include "system/LauncherHandOver.h"
 #include "uninstall/AppsEntry.h"
@@ -160,7 +161,7 @@ void TSetupRun::run(bool update)
     m_replaced =
         archiveFiles(m_choices.installerFolder + archiveName, m_replacedEntries, m_archiveEntries);
     if (!m_choices.programName.isEmpty()) {
-        m_replaced.append(m_choices.programName);
+        m_replaced.append(setupdefaults::installedSetupName());
         m_replaced.append(QStringLiteral("Setup.info"));
     }
     if (!m_choices.force && !manifest::exists(m_choices.installFolder)) {
@@ -399,10 +400,10 @@ platform::AutostartEntry TSetupRun::autostartEntry(const QString& folder, const 
 
 QString TSetupRun::copiedInstaller(const QString& folder, const QString& programName)
 {
-    if (programName.isEmpty() || !ownfiles::isFile(folder, programName))
+    const QString name = setupdefaults::installedSetupName();
+    if (programName.isEmpty() || !ownfiles::isFile(folder, name))
         return QString();
-    return QDir::toNativeSeparators(
-        QFileInfo(QDir(folder).filePath(programName)).absoluteFilePath());
+    return QDir::toNativeSeparators(QFileInfo(QDir(folder).filePath(name)).absoluteFilePath());
 }
 
 // The shortcut step on its own (the runs make it in writeEntries): the shortcut to the install

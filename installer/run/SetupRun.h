@@ -28,8 +28,9 @@ struct SetupChoices
     QString installFolder;   // taken as it stands: no separator added or removed
     QString installerFolder; // the installer's own folder, ending in a separator
     Product product;
-    // The installer's file name in its folder; it is copied into the install folder so that the
-    // copy can uninstall after the distribution folder is gone.
+    // The installer's file name in its folder; it is copied into the install folder (as
+    // setupdefaults::installedSetupName()) so that the copy can uninstall after the distribution
+    // folder is gone.
     QString programName;
     bool shortcut = true;
     bool menu = true;       // the applications-menu entry (Start menu)

@@ -5,6 +5,7 @@
 #include "run/EarlierFiles.h"
 #include "run/OwnFileWriter.h"
 #include "run/RunJournal.h"
+#include "setupinfo/SetupDefaults.h"
 #include "uninstall/SafeFolder.h"
 #include "unzip/Unzipper.h"
 
@@ -202,17 +203,22 @@ qint64 TSetupRun::listFiles(const RunState& s, PathList placed, const manifest::
             fail(aside.path);
     }
 
+    // Setup goes in under one name whatever the file that ran is called, so that every run
+    // replaces the one uninstaller.
     QStringList own;
     if (!s.programName.isEmpty()) {
-        for (const QString& name : {s.programName, QStringLiteral("Setup.info")}) {
-            const QFileInfo source(s.installerFolder + name);
+        const QString program = setupdefaults::installedSetupName();
+        const std::pair<QString, QString> copies[] = {
+            {s.programName, program}, {QStringLiteral("Setup.info"), QStringLiteral("Setup.info")}};
+        for (const auto& [from, name] : copies) {
+            const QFileInfo source(s.installerFolder + from);
             if (!source.isFile())
                 continue;
             // Nothing is copied onto itself (setup run from its install folder).
             const QFileInfo target(QDir(s.folder).filePath(name));
             if (!(target.exists() && !target.isSymLink() &&
                   target.canonicalFilePath() == source.canonicalFilePath()))
-                ownfiles::copy(source.filePath(), s.folder, name, name == s.programName,
+                ownfiles::copy(source.filePath(), s.folder, name, name == program,
                                [&at] { at("self-copy"); });
             own << name;
         }

@@ -14,6 +14,9 @@ namespace setupdefaults {
 QString defaultSetupPath();
 // The program the desktop shortcut starts when Setup.info names none, appended to the folder.
 QString defaultLinkName();
+// The name setup's copy of itself has in the install folder, whatever the file that ran was
+// called ("Kestrovane-setup-1.1.31.exe" too): one uninstaller, replaced by every run.
+QString installedSetupName();
 // A SetupPath as Setup.info gives it, ready to propose: on Windows %NAME% environment variables
 // are expanded (e.g. %LOCALAPPDATA%\Programs\Kestrovane); elsewhere a '%' is an ordinary
 // character of a file name and the text stays as it is.

@@ -1,6 +1,7 @@
 // The desktop shortcut and the Start menu entry: shell links on the user's desktop and in the
 // user's "Start Menu\Programs\<company>" folder.
 #include "Shortcuts.h"
+#include "LinkFile.h"
 #include "WinSupport.h"
 
 #include <knownfolders.h>
@@ -40,6 +41,27 @@ void checkShellLink(HRESULT result)
     if (FAILED(result)) {
         throw std::runtime_error("Cannot create the desktop shortcut: " + systemMessage(result));
     }
+}
+
+// Writes the shortcut file: strings in UTF-16 and the target as its item list (LinkFile.h). A
+// target that does not exist has no item list: the shell's link object records its path then.
+// Throws only when the link object cannot be made.
+bool saveLink(const std::wstring& file, const std::string& targetPath,
+              const std::string& description)
+{
+    LinkFields fields;
+    fields.target = toWide(targetPath);
+    fields.workingFolder = toWide(workingFolderOf(targetPath));
+    fields.description = toWide(description);
+    if (!fields.target.empty() && writeLinkFile(file, fields))
+        return true;
+    ShellLink shellLink;
+    checkShellLink(newShellLink(shellLink));
+    const ComRef<IShellLinkW>& link = shellLink.link;
+    return SUCCEEDED(link->SetPath(fields.target.c_str())) &&
+           SUCCEEDED(link->SetWorkingDirectory(fields.workingFolder.c_str())) &&
+           SUCCEEDED(link->SetDescription(fields.description.c_str())) &&
+           SUCCEEDED(shellLink.file->Save(file.c_str(), TRUE));
 }
 
 // The desktop shortcut's file, as createDesktopShortcut names it; empty without a desktop.
@@ -107,15 +129,10 @@ void WindowsShortcuts::createDesktopShortcut(const std::string& targetPath,
     }
     linkFile += shortcutName + ".lnk";
 
-    ShellLink shellLink;
-    checkShellLink(newShellLink(shellLink));
-    // The outcome of the settings and of the save is not reported, by design of the callers.
-    shellLink.link->SetPath(toWide(targetPath).c_str());
-    shellLink.link->SetWorkingDirectory(toWide(workingFolderOf(targetPath)).c_str());
-    shellLink.link->SetDescription(toWide(description).c_str());
-    // Without a desktop the name alone would land in the root of the current drive.
+    // Without a desktop the name alone would land in the root of the current drive. The outcome
+    // of the save is not reported, by design of the callers.
     if (!desktop.empty()) {
-        shellLink.file->Save(toWide(linkFile).c_str(), TRUE);
+        saveLink(toWide(linkFile), targetPath, description);
     }
 }
 
@@ -145,17 +162,12 @@ bool WindowsShortcuts::createMenuEntry(const MenuEntry& entry)
     if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS) {
         return false;
     }
-    ShellLink shellLink;
-    if (FAILED(newShellLink(shellLink))) {
+    try {
+        return saveLink(folder + L'\\' + toWide(entry.name) + L".lnk", entry.targetPath,
+                        entry.description);
+    } catch (const std::runtime_error&) {
         return false;
     }
-    const ComRef<IShellLinkW>& link = shellLink.link;
-    return SUCCEEDED(link->SetPath(toWide(entry.targetPath).c_str())) &&
-           SUCCEEDED(
-               link->SetWorkingDirectory(toWide(workingFolderOf(entry.targetPath)).c_str())) &&
-           SUCCEEDED(link->SetDescription(toWide(entry.description).c_str())) &&
-           SUCCEEDED(
-               shellLink.file->Save((folder + L'\\' + toWide(entry.name) + L".lnk").c_str(), TRUE));
 }
 
 bool WindowsShortcuts::removeMenuEntry(const MenuEntry& entry)

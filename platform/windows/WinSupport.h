@@ -12,6 +12,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include "LinkFile.h"
 #include "windows/Utf16.h"
 
 #include <cstdio>
@@ -158,8 +159,9 @@ inline std::string workingFolderOf(const std::string& targetPath)
                                               : targetPath.substr(0, lastSeparator + 1);
 }
 
-// Whether the shortcut file points at the target (its raw path, letter case ignored): a shortcut
-// of that name for something else is not ours to remove. COM must be initialised.
+// Whether the shortcut file points at the target (its raw path, or the path as LinkFile.h records
+// it; letter case ignored): a shortcut of that name for something else is not ours to remove.
+// COM must be initialised.
 inline bool linkPointsAt(const std::wstring& linkFile, const std::string& targetPath)
 {
     ShellLink shellLink;
@@ -168,9 +170,22 @@ inline bool linkPointsAt(const std::wstring& linkFile, const std::string& target
         return false;
     }
     wchar_t target[32768] = {};
-    return SUCCEEDED(shellLink.link->GetPath(
-               target, static_cast<int>(sizeof target / sizeof *target), nullptr, SLGP_RAWPATH)) &&
-           CompareStringOrdinal(target, -1, toWide(targetPath).c_str(), -1, TRUE) == CSTR_EQUAL;
+    if (FAILED(shellLink.link->GetPath(target, static_cast<int>(sizeof target / sizeof *target),
+                                       nullptr, SLGP_RAWPATH))) {
+        target[0] = 0;
+    }
+    // A link that names its target by the item list alone (LinkFile.h) has no raw path.
+    PIDLIST_ABSOLUTE item = nullptr;
+    if (target[0] == 0 && SUCCEEDED(shellLink.link->GetIDList(&item)) && item != nullptr &&
+        !SHGetPathFromIDListEx(item, target, static_cast<DWORD>(sizeof target / sizeof *target),
+                               GPFIDL_DEFAULT)) {
+        target[0] = 0;
+    }
+    CoTaskMemFree(item);
+    return target[0] != 0 &&
+           (CompareStringOrdinal(target, -1, toWide(targetPath).c_str(), -1, TRUE) == CSTR_EQUAL ||
+            CompareStringOrdinal(target, -1, linkTarget(toWide(targetPath)).c_str(), -1, TRUE) ==
+                CSTR_EQUAL);
 }
 
 } // namespace win

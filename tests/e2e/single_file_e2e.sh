@@ -2,7 +2,8 @@
 # The single-file installer on Linux, with no display: setup with Setup.info and its archives
 # appended (as the Windows build makes Kestrovane-setup-<version>.exe), downloaded alone into an
 # empty folder. `--silent` installs into the folder and with the names of the appended Setup.info,
-# the install folder gets the plain setup (without the payload), and that copy uninstalls. A
+# the install folder gets the plain setup (without the payload) under its fixed name "setup",
+# one copy whatever the setup files that ran were called, and that copy uninstalls. A
 # payload with a damaged member or a foreign member stops before anything is written.
 # Usage: single_file_e2e.sh <setup binary> <SingleFile.cmake>
 source "$(dirname "$0")/lib.sh"
@@ -62,8 +63,9 @@ setup_run "$SINGLE" --silent
 [ "$RC" -eq 0 ] || fail "install ended with $RC: $ERR"
 [ -x "$X/bin/tovrik" ] && cmp -s "$E2E_TMP/payload/numbers.txt" "$X/numbers.txt" ||
     fail "not installed into the appended Setup.info's folder: $(ls -A "$HOME_DIR")"
-cmp -s "$BIN" "$X/Tovrik-setup" || fail "the copy in the install folder is not the plain setup"
-[ -x "$X/Tovrik-setup" ] || fail "the copy in the install folder cannot be started"
+cmp -s "$BIN" "$X/setup" || fail "the copy in the install folder is not the plain setup"
+[ -x "$X/setup" ] || fail "the copy in the install folder cannot be started"
+[ ! -e "$X/Tovrik-setup" ] || fail "the install folder holds a copy under the downloaded name"
 cmp -s "$DIST/Setup.info" "$X/Setup.info" || fail "no Setup.info beside the copy"
 [ -f "$DESKTOP/Tovrik Notes.desktop" ] || fail "no shortcut named after the product"
 grep -q "Tovrik NotesSetupPath=\"$X\"" "$RECORDS" || fail "no record: $(cat "$RECORDS")"
@@ -81,12 +83,23 @@ setup_run "$SINGLE" --silent --update --no-menu
 setup_run "$SINGLE" --silent --update
 [ "$RC" -eq 0 ] || fail "update ended with $RC: $ERR"
 [ -f "$MENU" ] || fail "the update made no menu entry"
+# Another setup file, of another name: still the one copy, which it replaced.
+cp "$SINGLE" "$DOWNLOADS/Tovrik-setup-1.2"
+setup_run "$DOWNLOADS/Tovrik-setup-1.2" --silent --update
+[ "$RC" -eq 0 ] || fail "update from Tovrik-setup-1.2 ended with $RC: $ERR"
+rm "$DOWNLOADS/Tovrik-setup-1.2"
+copies=$(cd "$X" && ls -A | grep -i setup | LC_ALL=C sort | tr '\n' ' ')
+[ "$copies" = "Setup.info setup setup-manifest.txt " ] || fail "setup's files in the install folder: $copies"
+# The runs' journals and locks go with the runs.
+[ ! -e "$HOME_DIR/.local/share/kestrovane-setup" ] ||
+    fail "left in the data folder: $(find "$HOME_DIR/.local/share/kestrovane-setup")"
 
 note "the installed copy uninstalls"
-setup_run "$X/Tovrik-setup" --uninstall --silent
+setup_run "$X/setup" --uninstall --silent
 [ "$RC" -eq 0 ] || fail "uninstall ended with $RC: $ERR"
 [ ! -e "$X/bin/tovrik" ] && [ ! -e "$DESKTOP/Tovrik Notes.desktop" ] || fail "left behind: $(ls -A "$X" 2>/dev/null)"
 [ ! -e "$MENU" ] || fail "the menu entry is still there"
+[ ! -e "$X" ] || fail "the install folder is still there: $(ls -A "$X")"
 
 note "a damaged member: refused before anything is written"
 bad=$DOWNLOADS/Damaged-setup

@@ -43,6 +43,12 @@ std::wstring linkTarget(const fs::path& file)
         wchar_t text[MAX_PATH] = {};
         if (SUCCEEDED(link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH)))
             target = text;
+        // A link that names its target by the item list alone has no raw path.
+        PIDLIST_ABSOLUTE item = nullptr;
+        if (target.empty() && SUCCEEDED(link->GetIDList(&item)) && item != nullptr &&
+            SHGetPathFromIDListW(item, text))
+            target = text;
+        CoTaskMemFree(item);
     }
     if (persist != nullptr)
         persist->Release();

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 using kvtest::toUtf8;
@@ -179,6 +181,61 @@ TEST(Shortcut, nameAndDescriptionOutsideAscii)
     const Link link = readLink(shortcut.file());
     ASSERT_TRUE(link.loaded);
     EXPECT_EQ(toUtf8(link.description), "Éditeur עברי");
+}
+
+std::uint32_t le(const std::string& bytes, std::size_t at, int size)
+{
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
+    return value;
+}
+
+// This program runs with UTF-8 as its ANSI code page, as setup does. A link that kept its target
+// as ANSI text would keep UTF-8 bytes, which a reader in any other code page misreads (Wine's
+// shell then finds no such file): the file keeps its strings in UTF-16 and names the target by
+// its item list, which resolves to the target.
+TEST(Shortcut, keepsItsStringsInUtf16AndTheTargetAsItsItemList)
+{
+    ASSERT_EQ(GetACP(), 65001u) << "the test program's manifest asks for UTF-8";
+    const kvtest::TempDir temp;
+    const fs::path folder = temp.path() / L"J\u00f6rg \u13e6";
+    fs::create_directories(folder);
+    const std::string target = toUtf8((folder / L"\u00dcbung.exe").wstring());
+    std::ofstream(fs::path(toWide(target))).put('x');
+    const DesktopShortcut shortcut("Unicode");
+    platform::createShortcuts()->createDesktopShortcut(target, shortcut.name(), "Caf\u00e9 \u13e6");
+
+    std::ifstream in(shortcut.file(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 78u);
+    ASSERT_EQ(le(bytes, 0, 4), 0x4cu);
+    const std::uint32_t flags = le(bytes, 20, 4);
+    EXPECT_TRUE(flags & SLDF_HAS_ID_LIST);
+    EXPECT_TRUE(flags & SLDF_UNICODE);
+    EXPECT_FALSE(flags & SLDF_HAS_LINK_INFO) << "the target as ANSI text";
+    EXPECT_TRUE(flags & SLDF_FORCE_NO_LINKINFO);
+    const std::size_t listSize = le(bytes, 76, 2);
+    ASSERT_GE(bytes.size(), 78 + listSize);
+    const std::string list = bytes.substr(78, listSize);
+    wchar_t path[MAX_PATH] = {};
+    ASSERT_TRUE(SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(list.data()), path));
+    EXPECT_EQ(toUtf8(path), target);
+    // The description, then the working folder: counted UTF-16.
+    std::size_t at = 78 + listSize;
+    for (const std::string& expected :
+         {std::string("Caf\u00e9 \u13e6"), toUtf8(folder.wstring()) + "\\"}) {
+        const std::size_t count = le(bytes, at, 2);
+        ASSERT_GE(bytes.size(), at + 2 + 2 * count);
+        std::wstring text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += static_cast<wchar_t>(le(bytes, at + 2 + 2 * i, 2));
+        EXPECT_EQ(toUtf8(text), expected);
+        at += 2 + 2 * count;
+    }
+    const Link link = readLink(shortcut.file());
+    ASSERT_TRUE(link.loaded);
+    EXPECT_EQ(toUtf8(link.item), target);
 }
 
 TEST(Shortcut, existingShortcutOrFileIsReplaced)

@@ -61,10 +61,11 @@ grep -qiF -- "$INSTALL_WIN" <<<"$record" || fail "the record does not name $INST
 note "desktop shortcut"
 LNK=$DESKTOP/Kestrovane.lnk
 [ -f "$LNK" ] || fail "no Kestrovane.lnk on the Wine desktop ($DESKTOP)"
-# The link keeps its target as text (UTF-16 or the ANSI code page).
+# The link names its target by the item list, a name an item, and starts in the install folder.
 link_text() { strings -el "$LNK"; strings "$LNK"; }
-link_text | grep -qiF "Programs\\Kestrovane\\Kestrovane.exe" ||
-    fail "the shortcut does not point at the installed Kestrovane.exe: $(link_text | head -8)"
+names=$(link_text | tr '\n' '/')
+[[ ${names,,} == *"/programs/kestrovane/kestrovane.exe/"* && ${names,,} == *"${INSTALL_WIN,,}\\"* ]] ||
+    fail "the shortcut does not point at the installed Kestrovane.exe: $names"
 
 note "the installed launcher: type hi, read the reply"
 E2E_APP_DIR=$INSTALL

@@ -4,6 +4,7 @@
 # the profile after $USER), the distribution in C:\users\Jörg\Downloads\Ꮶ-dist and the install
 # folder C:\Übung\Ꮶ (C:\Übung does not exist yet), both made from the Linux side.
 #   wizard install (Enter on every page) -> files, record, Apps entry
+#   the desktop and Start menu shortcuts, opened with start as Explorer opens them: the launcher
 #   launcher: no error box, a clip answers (its text reaches the clipboard), the log is read
 #   back, the settings too (a width written into Kestrovane.sys survives a start and a close)
 #   cmd /c "setup ..." runs the console twin setup.com: lines and errorlevel, /? and a bad switch
@@ -82,6 +83,23 @@ utf16_in() { [[ $(hex <"$1") == *"$(printf '%s' "$2" | iconv -f UTF-8 -t UTF-16L
 hex() { od -An -v -tx1 | tr -d ' \n'; }
 utf16_in "$LNK" "$INSTALL_WIN\\" && utf16_in "$LNK" Kestrovane.exe ||
     fail "the shortcut does not name the installed program in $INSTALL_WIN"
+
+note "the desktop and Start menu shortcuts open the launcher as Explorer opens them (start)"
+MENU_LNK=$C/users/Jörg/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Morvendal/Kestrovane.lnk
+[ -f "$MENU_LNK" ] || fail "no Start menu entry: $(find "$C/users/Jörg" -name '*.lnk')"
+launcher_shown() { xvfb_find_window name "^$LAUNCHER_TITLE\$" >/dev/null; }
+for link in 'C:\users\Jörg\Desktop\Kestrovane.lnk' \
+    'C:\users\Jörg\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Morvendal\Kestrovane.lnk'; do
+    # start hands the link to ShellExecuteEx and returns; an error would come as a box.
+    (cd "$E2E_TMP" && timeout 60 "$WINE" start "$link" >"$E2E_TMP/start.out" 2>&1) ||
+        fail "start $link: $(tr -d '\r' <"$E2E_TMP/start.out" | grep -v '^wine:')"
+    win=$(xvfb_wait_window 90 name "^$LAUNCHER_TITLE\$") || fail "$link opened no launcher"
+    sleep 1
+    no_error_box Kestrovane
+    "$E2E_TMP/wm_close" "$win" || fail "could not close the launcher started by $link"
+    wait_until 30 eval '! launcher_shown' || fail "the launcher started by $link did not close"
+done
+"$WINESERVER" --wait || true
 
 note "the launcher: no error box, a clip answers, its log is read back"
 E2E_APP_DIR=$INSTALL

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace runplace {
 
@@ -19,11 +20,18 @@ bool ownedHere(const struct stat& st)
 class FlockHeld : public HeldLock
 {
 public:
-    explicit FlockHeld(int fd) : m_fd(fd) {}
-    ~FlockHeld() override { ::close(m_fd); } // the lock goes with the descriptor
+    FlockHeld(int fd, QByteArray path) : m_fd(fd), m_path(std::move(path)) {}
+    // The file goes while it is still held (a taker checks that the name still leads to the file
+    // it locked), then the lock goes with the descriptor: no lock file outlives its run.
+    ~FlockHeld() override
+    {
+        ::unlink(m_path.constData());
+        ::close(m_fd);
+    }
 
 private:
     int m_fd;
+    QByteArray m_path;
 };
 
 } // namespace
@@ -43,24 +51,36 @@ QString folderProblem(const QString& path)
 Take takeLock(const QString& file, std::unique_ptr<HeldLock>& lock)
 {
     lock.reset();
-    const int fd = ::open(QFile::encodeName(file).constData(),
-                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return Take::Refused;
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ownedHere(st)) {
+    const QByteArray path = QFile::encodeName(file);
+    // Again when the holder removed the file between our open and our lock: the lock taken was
+    // on a file no longer at the name.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd =
+            ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return Take::Refused;
+        struct stat st = {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ownedHere(st)) {
+            ::close(fd);
+            return Take::Refused;
+        }
+        // flock, not fcntl: a lock per open file, so two runs in one process exclude each other.
+        int locked = 0;
+        while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0) {
+            ::close(fd);
+            return Take::Held;
+        }
+        struct stat named = {};
+        if (::lstat(path.constData(), &named) == 0 && named.st_dev == st.st_dev &&
+            named.st_ino == st.st_ino) {
+            lock = std::make_unique<FlockHeld>(fd, path);
+            return Take::Taken;
+        }
         ::close(fd);
-        return Take::Refused;
     }
-    // flock, not fcntl: a lock per open file, so two runs in one process exclude each other too.
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR)
-            continue;
-        ::close(fd);
-        return Take::Held;
-    }
-    lock = std::make_unique<FlockHeld>(fd);
-    return Take::Taken;
+    return Take::Held;
 }
 
 } // namespace runplace

@@ -1,6 +1,7 @@
 #include "run/RunPlace.h"
 
 #include <QDir>
+#include <utility>
 #include <windows.h>
 
 namespace runplace {
@@ -15,11 +16,18 @@ std::wstring native(const QString& path)
 class LockFileHeld : public HeldLock
 {
 public:
-    explicit LockFileHeld(HANDLE file) : m_file(file) {}
-    ~LockFileHeld() override { CloseHandle(m_file); } // the lock goes with the handle
+    LockFileHeld(HANDLE file, std::wstring path) : m_file(file), m_path(std::move(path)) {}
+    // The lock goes with the handle; then the file, unless another run opened it meanwhile
+    // (the file is opened without delete sharing, so the removal fails while anyone has it open).
+    ~LockFileHeld() override
+    {
+        CloseHandle(m_file);
+        DeleteFileW(m_path.c_str());
+    }
 
 private:
     HANDLE m_file;
+    std::wstring m_path;
 };
 
 } // namespace
@@ -39,10 +47,9 @@ QString folderProblem(const QString& path)
 Take takeLock(const QString& file, std::unique_ptr<HeldLock>& lock)
 {
     lock.reset();
-    const HANDLE h =
-        CreateFileW(native(file).c_str(), GENERIC_READ | GENERIC_WRITE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE h = CreateFileW(native(file).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return Take::Refused;
     BY_HANDLE_FILE_INFORMATION info = {};
@@ -56,7 +63,7 @@ Take takeLock(const QString& file, std::unique_ptr<HeldLock>& lock)
         CloseHandle(h);
         return Take::Held;
     }
-    lock = std::make_unique<LockFileHeld>(h);
+    lock = std::make_unique<LockFileHeld>(h, native(file));
     return Take::Taken;
 }
 

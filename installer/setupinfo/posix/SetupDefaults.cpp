@@ -22,6 +22,11 @@ QString folderNameRefusal(const QString&)
     return QString();
 }
 
+QString installedSetupName()
+{
+    return QStringLiteral("setup");
+}
+
 QStringList protectedFolders()
 {
     return {QStringLiteral("/"),    QDir::homePath(),       QStringLiteral("/usr"),

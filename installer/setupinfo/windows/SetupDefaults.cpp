@@ -23,6 +23,11 @@ QString folderNameRefusal(const QString& folder)
     return installfolder::windowsFolderRefusal(folder);
 }
 
+QString installedSetupName()
+{
+    return QStringLiteral("setup.exe");
+}
+
 QStringList protectedFolders()
 {
     QStringList folders{QDir::homePath()};

@@ -1,5 +1,6 @@
 #include "unzip/archive/AppendedPayload.h"
 
+#include "unzip/archive/PeSignature.h"
 #include "unzip/archive/ZipReader.h"
 
 #include <algorithm>
@@ -19,9 +20,13 @@ AppendedPayload::State AppendedPayload::open(const std::string& programPath,
     ArchiveFile file;
     if (!file.open(programPath))
         return State::None;
+    // A signed single file ends in its signature, which follows the payload.
+    m_signature = CertificateTable();
+    m_signed = findCertificateTable(file, m_signature);
+    const std::uint64_t end = m_signed ? m_signature.offset : file.size();
     ZipDirectory directory;
     // No archive at the end: a plain program whose files lie beside it.
-    if (!directory.read(programPath) || directory.entries().empty())
+    if (!directory.read(programPath, end) || directory.entries().empty())
         return State::None;
 
     const auto damaged = [this](const std::string& why) {
@@ -29,7 +34,7 @@ AppendedPayload::State AppendedPayload::open(const std::string& programPath,
         m_members.clear();
         return State::Damaged;
     };
-    std::uint64_t start = file.size();
+    std::uint64_t start = end;
     for (const ZipEntry& e : directory.entries()) {
         const std::string name = directory.name(e);
         if (std::find(allowedNames.begin(), allowedNames.end(), name) == allowedNames.end())
@@ -121,7 +126,26 @@ bool AppendedPayload::copyProgram(const std::function<bool(const char*, std::siz
     m_error.clear();
     if (m_members.empty())
         return fail("The installer carries no appended files.");
-    return copyRange(0, m_programSize, nullptr, write);
+    if (!m_signed)
+        return copyRange(0, m_programSize, nullptr, write);
+    // The signature covers the payload and stays behind with it: the program goes out unsigned,
+    // as it was before the payload was appended, its header no longer pointing at a table it
+    // lacks (nor keeping the checksum of the whole file).
+    std::uint64_t at = 0;
+    const auto clear = [&](std::uint64_t from, std::uint64_t count, char* data, std::size_t n) {
+        for (std::uint64_t i = from; i < from + count; ++i) {
+            if (i >= at && i < at + n)
+                data[i - at] = 0;
+        }
+    };
+    std::vector<char> piece;
+    return copyRange(0, m_programSize, nullptr, [&](const char* data, std::size_t n) {
+        piece.assign(data, data + n);
+        clear(m_signature.entryOffset, 8, piece.data(), n);
+        clear(m_signature.checksumOffset, 4, piece.data(), n);
+        at += n;
+        return write(piece.data(), n);
+    });
 }
 
 } // namespace unpack

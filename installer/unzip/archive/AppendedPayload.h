@@ -4,6 +4,8 @@
 // are stored (not compressed again) and are the files that otherwise lie beside the program.
 // This reads such a payload from the program's own file. Plain C++, like the rest of the
 // unpacker.
+#include "unzip/archive/PeSignature.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,7 +22,8 @@ public:
         Damaged, // an appended archive that is not such a payload; error() says why
     };
 
-    // Looks at the end of the file. allowedNames are the member names a payload may hold (each at
+    // Looks at the end of the file, or, in a signed program, before its signature's certificate
+    // table (PeSignature.h). allowedNames are the member names a payload may hold (each at
     // most once; at least one of them).
     State open(const std::string& programPath, const std::vector<std::string>& allowedNames);
 
@@ -35,7 +38,9 @@ public:
     // or write returned false.
     bool copyMember(const std::string& name,
                     const std::function<bool(const char*, std::size_t)>& write);
-    // Hands the program's bytes (those before the payload) to write; false as above.
+    // Hands the program's bytes (those before the payload) to write; false as above. Of a signed
+    // file, the program as it was before signing: the header's security directory entry and
+    // checksum are zero.
     bool copyProgram(const std::function<bool(const char*, std::size_t)>& write);
 
 private:
@@ -54,6 +59,8 @@ private:
     std::string m_error;
     std::vector<Member> m_members;
     std::uint64_t m_programSize = 0;
+    bool m_signed = false;
+    CertificateTable m_signature;
 };
 
 } // namespace unpack

@@ -141,6 +141,15 @@ bool ArchiveFile::open(const std::string& path)
     return true;
 }
 
+void ArchiveFile::endAt(std::uint64_t size)
+{
+    if (size < m_size) {
+        m_size = size;
+        m_window.clear();
+        m_windowStart = 0;
+    }
+}
+
 bool ArchiveFile::readAt(std::uint64_t offset, void* out, std::size_t count)
 {
     if (offset > m_size || count > m_size - offset)
@@ -174,13 +183,16 @@ bool ArchiveFile::readDirect(std::uint64_t offset, void* out, std::size_t count)
     return static_cast<std::size_t>(m_in.gcount()) == count;
 }
 
-bool ZipDirectory::read(const std::string& path)
+bool ZipDirectory::read(const std::string& path, std::uint64_t end)
 {
     m_path = path;
     m_entries.clear();
     m_pool.clear();
     ArchiveFile file;
-    if (!file.open(path) || file.size() < 22)
+    if (!file.open(path))
+        return false;
+    file.endAt(end);
+    if (file.size() < 22)
         return false;
     const std::uint64_t size = file.size();
     // The end record is searched backwards through its longest comment and some trailing bytes.

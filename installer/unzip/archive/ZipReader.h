@@ -16,6 +16,8 @@ class ArchiveFile
 public:
     bool open(const std::string& path);
     std::uint64_t size() const { return m_size; }
+    // Reads stop at `size`: what follows (a signature after an archive) is not the archive's.
+    void endAt(std::uint64_t size);
     // Reads exactly `count` bytes at `offset`; false when the file ends earlier or fails.
     bool readAt(std::uint64_t offset, void* out, std::size_t count);
 
@@ -50,8 +52,9 @@ struct ZipEntry
 class ZipDirectory
 {
 public:
-    // Reads the whole central directory; false when the file is no archive we can read.
-    bool read(const std::string& path);
+    // Reads the whole central directory; false when the file is no archive we can read. With
+    // `end`, the file is taken to end there.
+    bool read(const std::string& path, std::uint64_t end = UINT64_MAX);
 
     const std::vector<ZipEntry>& entries() const { return m_entries; }
     std::string name(const ZipEntry& e) const { return m_pool.substr(e.name, e.nameLength); }

@@ -217,6 +217,34 @@ private slots:
         QCOMPARE(tree(folder()), QStringList{"mine.txt"});
     }
 
+    // Whatever each setup file that ran was called, the install folder holds one copy of setup
+    // under its fixed name, the last one's, listed once; the runs' store goes with the runs.
+    void oneUninstallerWhateverTheSetupFileIsCalled()
+    {
+        const QString runs = m_machine.root.filePath("data/kestrovane-setup");
+        kit::writeFile(m_machine.dist->filePath("Tovrik-setup-1.0"), "first installer");
+        QCOMPARE(m_machine.run({"--silent", "--dir", folder()}, Console(), QString(), nullptr,
+                               "Tovrik-setup-1.0"),
+                 0);
+        QCOMPARE(m_machine.err, QStringList());
+        QVERIFY2(!QFileInfo::exists(runs), qPrintable(tree(runs).join(' ')));
+        kit::writeZip(m_machine.dist->filePath("UpdateFiles.zip"), payload("second readme"));
+        kit::writeFile(m_machine.dist->filePath("Tovrik-setup-1.1"), "second installer");
+        QCOMPARE(m_machine.run({"--silent", "--update"}, Console(), QString(), nullptr,
+                               "Tovrik-setup-1.1"),
+                 0);
+        QCOMPARE(m_machine.err, QStringList());
+        QCOMPARE(kit::readFile(folder() + "/setup"), QByteArray("second installer"));
+        const QStringList files = tree(folder());
+        QVERIFY2(!files.join(' ').contains("Tovrik-setup"), qPrintable(files.join(' ')));
+        QCOMPARE(paths(manifest::read(folder())).count("setup"), 1);
+        QVERIFY(!QFileInfo::exists(runs));
+
+        QCOMPARE(run({"--uninstall", "--silent"}, folder() + "/"), 0);
+        QVERIFY(!QFileInfo::exists(folder()));
+        QVERIFY(!QFileInfo::exists(runs));
+    }
+
     // A file another program holds ends the update before its first change, naming the file
     // and, where the system can tell, the program.
     void heldFileRefused_data()

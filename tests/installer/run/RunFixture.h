@@ -100,8 +100,10 @@ public:
     }
 
     // `os`, when given, stands for the system (fakes of the OS services).
+    // programName: the installer's file in installerFolder, as it was called when it ran.
     int run(const QStringList& arguments, const Console& extra = Console(),
-            const QString& installerFolder = QString(), const InstallTargets* os = nullptr)
+            const QString& installerFolder = QString(), const InstallTargets* os = nullptr,
+            const QString& programName = QStringLiteral("setup"))
     {
         out.clear();
         err.clear();
@@ -109,10 +111,9 @@ public:
         console.out = [this](const QString& line) { out << line; };
         console.err = [this](const QString& line) { err << line; };
         const SystemTargets system;
-        return runSetupCommand(parseSetupArguments(QStringList{"setup"} + arguments),
-                               os ? *os : system.targets(),
-                               installerFolder.isEmpty() ? distFolder() : installerFolder,
-                               QStringLiteral("setup"), console);
+        return runSetupCommand(
+            parseSetupArguments(QStringList{"setup"} + arguments), os ? *os : system.targets(),
+            installerFolder.isEmpty() ? distFolder() : installerFolder, programName, console);
     }
 
     std::string record()

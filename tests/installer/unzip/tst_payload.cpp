@@ -77,6 +77,49 @@ std::string copied(unpack::AppendedPayload& p, const std::string& name, bool* ok
     return out;
 }
 
+void put(QByteArray& bytes, int at, std::uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// A program as a linker writes it: the DOS header pointing at the PE header, whose optional
+// header (PE32 or PE32+) has 16 empty directories, then code holding zip signatures.
+QByteArray peProgram(bool pe32plus)
+{
+    QByteArray p(0x200, '\0');
+    p[0] = 'M';
+    p[1] = 'Z';
+    put(p, 0x3c, 0x80, 4);
+    put(p, 0x80, 0x00004550, 4);                 // "PE\0\0"
+    put(p, 0x80 + 4, 0x8664, 2);                 // the machine
+    put(p, 0x80 + 20, pe32plus ? 240 : 224, 2);  // the optional header's size
+    put(p, 0x98, pe32plus ? 0x20b : 0x10b, 2);   // its magic
+    put(p, 0x98 + (pe32plus ? 108 : 92), 16, 4); // the number of directories
+    return p + programBytes();
+}
+
+// The program with the payload appended, then signed as osslsigncode signs: zero bytes up to
+// a multiple of 8, the certificate table, and the header's security directory entry and checksum
+// set. The table's DER holds an end record of an empty zip, which a reader that looks at the
+// file's very end takes for the archive.
+QByteArray signedFile(const QByteArray& program, const QByteArray& zip, int padding)
+{
+    QByteArray file = program + zip + QByteArray(padding, '\0');
+    QByteArray table(8, '\0');
+    table += QByteArray("\x30\x82 signature ") + QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+    table += QByteArray(8 - table.size() % 8, '\0');
+    put(table, 0, static_cast<std::uint32_t>(table.size()), 4);
+    put(table, 4, 0x0200, 2);
+    put(table, 6, 0x0002, 2);
+    const bool pe32plus = program.at(0x98) == 0x0b && program.at(0x99) == 0x02;
+    put(file, 0x98 + (pe32plus ? 112 : 96) + 4 * 8, static_cast<std::uint32_t>(file.size()), 4);
+    put(file, 0x98 + (pe32plus ? 112 : 96) + 4 * 8 + 4, static_cast<std::uint32_t>(table.size()),
+        4);
+    put(file, 0x98 + 64, 0x0012abcd, 4);
+    return file + table;
+}
+
 const std::vector<Member> kGood = {
     {"Setup.info", "[General]\r\nAppName=Kestrovane\r\n"},
     {"SetupFiles.zip", std::string("PK\x03\x04 an archive of the program ") +
@@ -235,6 +278,43 @@ private slots:
         unpack::AppendedPayload p;
         QCOMPARE(p.open(file.toStdString(), kAllowed), unpack::AppendedPayload::State::Damaged);
         QVERIFY2(p.error().find("cannot be read") != std::string::npos, p.error().c_str());
+    }
+
+    // Signing appends the signature after the payload: the payload is found before it, and the
+    // program comes out as it was before it was signed.
+    void signedSingleFile_data()
+    {
+        QTest::addColumn<bool>("pe32plus");
+        QTest::addColumn<int>("padding");
+        QTest::newRow("PE32+, padded to 8 bytes") << true << 5;
+        QTest::newRow("PE32, no padding") << false << 0;
+    }
+    void signedSingleFile()
+    {
+        QFETCH(bool, pe32plus);
+        QFETCH(int, padding);
+        const QByteArray program = peProgram(pe32plus);
+        const QString file = path("signed.exe");
+        QVERIFY(writeFile(file, signedFile(program, zipOf(path("scratch.zip"), kGood), padding)));
+        unpack::AppendedPayload p;
+        QCOMPARE(p.open(file.toStdString(), kAllowed), unpack::AppendedPayload::State::Found);
+        QCOMPARE(p.names(), kAllowed);
+        for (const Member& m : kGood) {
+            bool ok = false;
+            QCOMPARE(copied(p, m.name, &ok), m.data);
+            QVERIFY2(ok, p.error().c_str());
+        }
+        QCOMPARE(p.programSize(), static_cast<std::uint64_t>(program.size()));
+        QVERIFY(QByteArray::fromStdString(copied(p, "")) == program);
+    }
+
+    // A program signed without a payload carries none, whatever its signature holds.
+    void signedProgramCarriesNone()
+    {
+        QVERIFY(writeFile(path("signed-plain.exe"), signedFile(peProgram(true), QByteArray(), 0)));
+        unpack::AppendedPayload p;
+        QCOMPARE(p.open(path("signed-plain.exe").toStdString(), kAllowed),
+                 unpack::AppendedPayload::State::None);
     }
 
     void truncatedDownloadCarriesNone()
