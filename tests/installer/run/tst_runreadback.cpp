@@ -185,9 +185,11 @@ private slots:
             QVERIFY(QDir().mkpath(runs));
             nobody(runs);
         } else if (plant == "lock link") {
+            QVERIFY(QDir().mkpath(runs)); // the store goes with the last run's lock
             QFile::remove(lock);
             QVERIFY(QFile::link(victim(), lock));
         } else if (plant == "lock nobody") {
+            QVERIFY(QDir().mkpath(runs));
             kit::writeFile(lock, "");
             nobody(lock);
         } else if (plant == "list link" || plant == "list nobody") {
