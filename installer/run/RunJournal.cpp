@@ -222,7 +222,9 @@ bool RunJournal::load(RunState& s) const
         else if (k == QLatin1String("update"))
             s.update = v == QLatin1String("1");
         else if (k == QLatin1String("phase"))
-            s.phase = v == QLatin1String("listed") ? RunState::Listed : RunState::Begun;
+            s.phase = v == QLatin1String("listed")     ? RunState::Listed
+                      : v == QLatin1String("removing") ? RunState::Removing
+                                                       : RunState::Begun;
         else if (k == QLatin1String("app"))
             s.product.appName = v;
         else if (k == QLatin1String("company"))
@@ -270,7 +272,9 @@ void RunJournal::save(const RunState& s) const
     add("folder", s.folder);
     add("created", s.createdRoot);
     add("update", s.update ? QStringLiteral("1") : QStringLiteral("0"));
-    add("phase", s.phase == RunState::Listed ? QStringLiteral("listed") : QStringLiteral("begun"));
+    add("phase", s.phase == RunState::Listed     ? QStringLiteral("listed")
+                 : s.phase == RunState::Removing ? QStringLiteral("removing")
+                                                 : QStringLiteral("begun"));
     add("app", s.product.appName);
     add("company", s.product.companyName);
     add("link", s.product.linkName);

@@ -10,11 +10,13 @@
 // The journal of one install or update run, kept in the user's data folder (one file per install
 // folder, so that it exists before the folder does and nothing found in the folder is trusted).
 // It is written durably before each step that changes the machine; a run killed on the way is
-// undone (before "listed") or finished (from "listed") by the next run on that folder.
+// undone (before "listed") or finished (from "listed", and an uninstall's end) by the next run on
+// that folder.
 struct RunState
 {
-    // The steps in order; a run's phase is the last one begun.
-    enum Phase { Begun, Listed };
+    // The steps in order; a run's phase is the last one begun. Removing: an uninstall whose
+    // listed files are gone, ending (the entries outside, the list, the folders).
+    enum Phase { Begun, Listed, Removing };
 
     struct SetAside
     {

@@ -6,6 +6,7 @@
 #include "run/OwnFileWriter.h"
 #include "run/RunJournal.h"
 #include "uninstall/SafeFolder.h"
+#include "uninstall/UninstallEnd.h"
 #include "unzip/Journal.h"
 #include "unzip/OutputSink.h"
 #include "unzip/archive/ZipReader.h"
@@ -204,6 +205,12 @@ QString TSetupRun::recover(const InstallTargets& os, const QString& folder,
         journal.remove(); // the temporary files of a journal never written whole
         return done;
     }
+    if (s.phase == RunState::Removing) {
+        // An uninstall killed at its end: its files are gone; what is left of it goes.
+        const QString finished = uninstallend::finishInterrupted(os, s);
+        journal.remove();
+        return done.isEmpty() ? finished : done + u' ' + finished;
+    }
     // Half-written own files (the self-copy killed midway) go whichever way the run goes.
     if (const auto root = safefolder::Folder::open(folder)) {
         for (const QString& name : root->list(QString())) {
@@ -238,6 +245,7 @@ QString TSetupRun::recover(const InstallTargets& os, const QString& folder,
     }
     const QString stays = undo(s);
     journal.remove();
-    const QString undone = QStringLiteral("Undid an interrupted run in %1.").arg(QDir::toNativeSeparators(folder));
+    const QString undone =
+        QStringLiteral("Undid an interrupted run in %1.").arg(QDir::toNativeSeparators(folder));
     return stays.isEmpty() ? undone : undone + u' ' + stays;
 }

@@ -7,14 +7,20 @@
 #include "SetAsideFiles.h"
 #include "Shortcuts.h"
 #include "manifest/Manifest.h"
+#include "run/RunJournal.h"
 #include "run/SetupRun.h"
 #include "uninstall/SafeFolder.h"
+#include "uninstall/UninstallEnd.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <stdexcept>
+
+using uninstallend::findRecord;
+using uninstallend::Recorded;
+using uninstallend::removeSystemEntries;
 
 namespace {
 
@@ -36,107 +42,9 @@ bool unchanged(safefolder::OpenedFile& file, const manifest::Entry& entry)
     return hash.resultView() == QByteArrayView(entry.sha256.data(), qsizetype(entry.sha256.size()));
 }
 
-QString key(const QString& path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
 bool isLeftover(const QString& name)
 {
     return name.startsWith(QLatin1String(".kvunzip-"), Qt::CaseInsensitive);
-}
-
-// The install record of the product, as found before the folder may be gone.
-struct Recorded
-{
-    std::string folder;
-    bool exists = false; // there is a record of the product at all
-    bool own = false;    // it names this folder, however spelled
-};
-
-Recorded findRecord(const InstallTargets& os, const UninstallChoices& c)
-{
-    Recorded r;
-    try {
-        r.exists = os.record.readRecord(
-            TSetupRun::recordKey(c.product.companyName, c.product.appName).toStdString(),
-            TSetupRun::recordValueName(c.product.appName).toStdString(), r.folder);
-    } catch (const std::exception&) {
-        r.exists = true; // a record of another type is not ours to delete
-        return r;
-    }
-    const QString recorded = QString::fromStdString(r.folder);
-    const QString canonical = QFileInfo(recorded).canonicalFilePath();
-    r.own = r.exists &&
-            (key(recorded) == key(c.installFolder) ||
-             (!canonical.isEmpty() && canonical == QFileInfo(c.installFolder).canonicalFilePath()));
-    return r;
-}
-
-// Everything outside the folder that starts the install or lists it, as far as it still points
-// into this folder: the desktop shortcut, the menu entry, the install record and the system's
-// entry. `eachDone`: each removal is told as done (nothing else tells what the uninstall did),
-// else each step as it begins. Returns how many were removed.
-int removeSystemEntries(const InstallTargets& os, const UninstallChoices& c, const Recorded& r,
-                        const std::function<void(const QString&)>& say, bool eachDone)
-{
-    int removed = 0;
-    const auto done = [&](const char* text) {
-        ++removed;
-        if (eachDone)
-            say(QString::fromLatin1(text));
-    };
-    if (!eachDone)
-        say(QStringLiteral("Removing the desktop shortcut."));
-    // The shortcut names the folder as the install spelled it, which the record keeps.
-    QStringList targets{c.installFolder + c.product.linkName};
-    if (r.own)
-        targets << QString::fromStdString(r.folder) + c.product.linkName;
-    for (const QString& target : targets) {
-        if (os.shortcuts.removeDesktopShortcut(c.product.appName.toStdString(),
-                                               target.toStdString())) {
-            done("Removed the desktop shortcut.");
-            break;
-        }
-    }
-    // The menu entry likewise, when it still starts this install's program.
-    for (const QString& target : targets) {
-        platform::MenuEntry entry;
-        entry.targetPath = target.toStdString();
-        entry.name = c.product.appName.toStdString();
-        entry.folderName = c.product.companyName.toStdString();
-        if (os.shortcuts.removeMenuEntry(entry)) {
-            done("Removed the menu entry.");
-            break;
-        }
-    }
-    // The start at login likewise: an entry the user pointed elsewhere stays.
-    for (const QString& target : targets) {
-        platform::AutostartEntry entry;
-        entry.targetPath = target.toStdString();
-        entry.name = c.product.appName.toStdString();
-        entry.folderName = c.product.companyName.toStdString();
-        if (os.autostart.removeAutostart(entry)) {
-            done("Removed the start at login.");
-            break;
-        }
-    }
-
-    // Without a record (a killed uninstall removes it just before the system's entry) the
-    // system's entry of the product can only be this install's leftover.
-    if (!eachDone)
-        say(QStringLiteral("Removing the install record."));
-    if (r.own) {
-        os.record.deleteRecord(
-            TSetupRun::recordKey(c.product.companyName, c.product.appName).toStdString(),
-            TSetupRun::recordValueName(c.product.appName).toStdString());
-        done("Removed the install record.");
-    }
-    if ((r.own || !r.exists) &&
-        os.programs.removeProgramEntry(
-            (c.product.companyName + QLatin1Char(' ') + c.product.appName).toStdString()))
-        done("Removed the entry in the system's list of programs.");
-    return removed;
 }
 
 } // namespace
@@ -273,45 +181,16 @@ UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& c,
     const bool complete = result.failed.isEmpty() && result.leftovers.isEmpty();
     if (!complete)
         return result; // the list, shortcut and record stay for the next try
-    if (auto list = folder->openFile(QString::fromLatin1(manifest::kFileName)))
-        list->remove();
-    for (const QString& path : folders)
-        folder->removeFolder(path); // only an empty folder goes
     const bool ownFolder =
         std::any_of(listed.entries.begin(), listed.entries.end(), [](const manifest::Entry& e) {
             return e.folder && e.path == QLatin1String(".");
         });
-    if (ownFolder)
-        result.folderRemoved = QDir().rmdir(QDir::cleanPath(QDir(c.installFolder).absolutePath()));
-    // The folders the install made above it, nearest first, while they are empty.
-    QString above = QDir::cleanPath(QDir(c.installFolder).absolutePath());
-    for (int i = 0; result.folderRemoved && i < listed.createdParents; ++i) {
-        const QString next = QFileInfo(above).absolutePath();
-        if (next == above || !QDir().rmdir(next))
-            break;
-        above = next;
-    }
-    // A file left to the next start of the system keeps its folders: they are marked after it,
-    // deepest first, and the system removes each that is empty by then.
-    if (!result.atRestart.isEmpty() && ownFolder && !result.folderRemoved) {
-        QStringList later;
-        for (const QString& path : folders) {
-            const QString dir = QDir(c.installFolder).absoluteFilePath(path);
-            if (QFileInfo(dir).isDir())
-                later << dir;
-        }
-        QString dir = QDir::cleanPath(QDir(c.installFolder).absolutePath());
-        later << dir;
-        for (int i = 0; i < listed.createdParents; ++i) {
-            const QString next = QFileInfo(dir).absolutePath();
-            if (next == dir)
-                break;
-            later << (dir = next);
-        }
-        for (const QString& path : later)
-            os.busyFiles.removeAtRestart(QDir::toNativeSeparators(path).toStdString());
-    }
-
+    // From here on the end is journaled: a kill on the way is finished by the next run.
+    const RunJournal journal(c.installFolder);
+    journal.save(uninstallend::endState(c, ownFolder, listed.createdParents));
     removeSystemEntries(os, c, recorded, say, false);
+    result.folderRemoved =
+        uninstallend::removeFolders(c.installFolder, folders, ownFolder, listed.createdParents);
+    journal.remove();
     return result;
 }

@@ -188,9 +188,10 @@ bool PosixShortcuts::removeMenuEntry(const MenuEntry& entry)
     const QString file = applicationsFolder() + u'/' + id + QLatin1String(".desktop");
     if (!id.isEmpty())
         writerleftovers::remove(file);
-    if (id.isEmpty() || !pointsAt(file, fromUtf8(entry.targetPath)) || !QFile::remove(file))
+    if (id.isEmpty() || !pointsAt(file, fromUtf8(entry.targetPath)))
         return false;
-    // Its icons, in whichever size folder they were put.
+    // Its icons first, in whichever size folder they were put: the entry, which says they are
+    // ours, goes last, so that a removal cut short is finished by the next one.
     const QString icons = posix::dataHome() + QLatin1String("/icons/hicolor");
     QDirIterator it(icons, {id + QLatin1String(".png"), id + QLatin1String(".svg")}, QDir::Files,
                     QDirIterator::Subdirectories);
@@ -199,7 +200,7 @@ bool PosixShortcuts::removeMenuEntry(const MenuEntry& entry)
         if (QFileInfo(icon).dir().dirName() == QLatin1String("apps"))
             QFile::remove(icon);
     }
-    return true;
+    return QFile::remove(file);
 }
 
 std::unique_ptr<Shortcuts> createShortcuts()
