@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +32,36 @@ public:
     bool deleteRecord(const std::string& keyPath, const std::string& valueName) override;
 };
 
+// Held while the store is read, changed or written back: setups of other products share the
+// store, so without it two runs would each write back what they read and one record would be
+// lost. Under it, a temporary file of a writer is a killed one's, and goes at once. The system
+// frees the lock when its holder ends in any way.
+class StoreLock
+{
+public:
+    explicit StoreLock(const QString& store)
+    {
+        if (!QFileInfo(QFileInfo(store).absolutePath()).isDir())
+            return; // no store yet, and nothing to guard
+        m_fd = ::open(QFile::encodeName(store + QLatin1String(".lock")).constData(),
+                      O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        if (m_fd >= 0)
+            writerleftovers::remove(store, 0);
+    }
+    ~StoreLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 // The store's text for an INI file: a comment heading that says what the file is.
 const char storeHeading[] =
     "; Install records of the setup program, one section per key and one entry per value.\r\n";
@@ -39,14 +71,23 @@ const char storeHeading[] =
 void prepareStoreFile(const QString& file)
 {
     const QByteArray path = QFile::encodeName(file);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        const ssize_t n = ::write(fd, storeHeading, sizeof storeHeading - 1);
-        (void)n;
+    struct stat st = {};
+    if (::lstat(path.constData(), &st) != 0) {
+        // Written whole beside it, then linked to its name (which fails when another run was
+        // quicker): the store appears with its heading or not at all, whenever setup is killed.
+        QByteArray temporary = path + ".XXXXXX";
+        const int fd = ::mkstemp(temporary.data());
+        if (fd < 0)
+            return; // the write that follows says why
+        const bool written =
+            ::write(fd, storeHeading, sizeof storeHeading - 1) == ssize_t(sizeof storeHeading - 1);
+        ::fchmod(fd, 0600);
         ::close(fd);
+        if (written)
+            (void)::link(temporary.constData(), path.constData());
+        ::unlink(temporary.constData());
         return;
     }
-    struct stat st = {};
     if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
         ::chmod(path.constData(), st.st_mode & 0700);
 }
@@ -71,7 +112,7 @@ bool PosixInstallRecord::readRecord(const std::string& keyPath, const std::strin
                                     std::string& value)
 {
     checkStore(posix::recordStoreFile());
-    writerleftovers::remove(posix::recordStoreFile()); // a killed writer's temporary file
+    const StoreLock lock(posix::recordStoreFile());
     std::unique_ptr<TIniFile> store;
     try {
         store = std::make_unique<TIniFile>(posix::recordStoreFile().toStdString());
@@ -92,7 +133,6 @@ bool PosixInstallRecord::writeRecord(const std::string& keyPath, const std::stri
 {
     const QString file = posix::recordStoreFile();
     checkStore(file);
-    writerleftovers::remove(file); // a killed writer's temporary file
     const QString folder = QFileInfo(file).absolutePath();
     if (!QFileInfo(folder).isDir()) {
         if (!QDir().mkpath(folder))
@@ -100,6 +140,7 @@ bool PosixInstallRecord::writeRecord(const std::string& keyPath, const std::stri
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner);
     }
+    const StoreLock lock(file);
     prepareStoreFile(file);
 
     std::unique_ptr<TIniFile> store;
@@ -121,7 +162,7 @@ bool PosixInstallRecord::deleteRecord(const std::string& keyPath, const std::str
 {
     const QString file = posix::recordStoreFile();
     checkStore(file);
-    writerleftovers::remove(file);
+    const StoreLock lock(file);
     if (!QFileInfo::exists(file))
         return true;
     try {

@@ -172,7 +172,8 @@ private slots:
     }
 
     // Temporary files of setup's writers killed half way go with the next run that writes or
-    // removes their file; one just made (a writer at work) stays.
+    // removes their file; one just made (a writer at work) stays, unless the writers of that file
+    // take a lock (the records, which setups of other products share).
     void writersLeftovers()
     {
         kit::writeFile(m_machine.dist->filePath("Setup.info"),
@@ -191,11 +192,13 @@ private slots:
                                RunJournal(folder()).file() + ".Zx5Cv6", icons + "/qt_temp.Hj7Kl8"};
         for (const QString& file : left)
             plantOld(file, "half");
-        kit::writeFile(m_machine.recordsFile() + ".Nw1Nw1", "being written");
+        kit::writeFile(m_machine.shortcutFile() + ".Nw1Nw1", "being written");
+        kit::writeFile(m_machine.recordsFile() + ".Nw1Nw1", "a killed writer's, under the lock");
         QCOMPARE(m_machine.run({"--silent", "--dir", folder()}), 0);
         for (const QString& file : left)
             QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
-        QVERIFY(QFileInfo::exists(m_machine.recordsFile() + ".Nw1Nw1"));
+        QVERIFY(QFileInfo::exists(m_machine.shortcutFile() + ".Nw1Nw1"));
+        QVERIFY(!QFileInfo::exists(m_machine.recordsFile() + ".Nw1Nw1"));
     }
 
     // The temporary folder of a single-file installer that was killed goes with the next setup;
