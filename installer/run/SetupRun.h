@@ -4,7 +4,9 @@
 #include "manifest/PathList.h"
 #include "run/RunJournal.h"
 #include "setupinfo/Product.h"
+#include "uninstall/SafeFolder.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -46,7 +48,7 @@ struct RunReport
     std::function<int()> position; // the bar's current position
     // What the user must know of afterwards: files kept, set aside or put back.
     std::function<void(const QString& text)> note;
-    // Called as each step of the run begins ("begun", "folder", "aside", "unzip:<step>",
+    // Called as each step of the run begins ("begun", "folder", "checked", "aside", "unzip:<step>",
     // "self-copy", "copied", "listed", "record", "shortcut", "menu", "entry", "done"): tests stop a
     // run there.
     std::function<void(const char* step)> step;
@@ -95,6 +97,8 @@ private:
     void step(const char* name);
     void begin(bool update, const QString& archiveName);
     void setAside();
+    void setAsideOne(safefolder::Folder& root, const QString& path, bool changed, bool late);
+    void checkAgain();
     // The steps after the unpacking, shared with the finishing of a killed run: the keep list's
     // files back, setup's own files, the list of installed files ("listed"), then the record,
     // the shortcut, the menu entry and the system's entry.
@@ -125,7 +129,20 @@ private:
     // installed; the unpacking leaves such a file alone when the entry brings the same.
     std::vector<std::array<std::uint8_t, 32>> m_present;
     std::vector<bool> m_presentKnown;
-    PathList m_unpacked; // what this run's unpacking placed, for the manifest
+    // The disk of the folder takes names that differ in letter case only for one.
+    bool m_ignoresCase = false;
+    // The files found as installed, as they were read, to be checked again before the unpacking
+    // (entry: in the archive, UINT32_MAX for setup's own files).
+    struct Seen
+    {
+        std::uint32_t path = 0; // in m_checked
+        std::uint32_t entry = UINT32_MAX;
+        safefolder::Identity identity;
+    };
+    std::vector<Seen> m_seen;
+    PathList m_checked;    // the paths the set-aside step checked
+    QSet<QString> m_taken; // the keys of the archive's names and of the backups chosen
+    PathList m_unpacked;   // what this run's unpacking placed, for the manifest
     // Their hashes and sizes as the unpacking wrote them (size UINT64_MAX: a folder).
     std::vector<std::array<std::uint8_t, 32>> m_digests;
     std::vector<std::uint64_t> m_sizes;

@@ -2,6 +2,7 @@
 #include "run/SetupRun.h"
 
 #include "manifest/Manifest.h"
+#include "manifest/NameKey.h"
 #include "run/EarlierFiles.h"
 #include "run/OwnFileWriter.h"
 #include "run/RunJournal.h"
@@ -16,23 +17,6 @@
 
 namespace {
 
-bool matchesKeep(const QString& path, const QStringList& patterns)
-{
-    const QString name = path.section(u'/', -1);
-    for (const QString& pattern : patterns) {
-        const QRegularExpression re(
-            QRegularExpression::wildcardToRegularExpression(
-                pattern.trimmed(), QRegularExpression::UnanchoredWildcardConversion),
-            QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpression whole(QRegularExpression::anchoredPattern(re.pattern()),
-                                       QRegularExpression::CaseInsensitiveOption);
-        if (!pattern.trimmed().isEmpty() &&
-            (whole.match(path).hasMatch() || whole.match(name).hasMatch()))
-            return true;
-    }
-    return false;
-}
-
 QString inFolder(const QString& path, const QString& leaf)
 {
     const int slash = path.lastIndexOf(u'/');
@@ -44,13 +28,14 @@ QString inFolder(const QString& path, const QString& leaf)
 // Files of the user's at the archive's names are set aside before the unpacking replaces them:
 // a file changed since the install stays as it is when the keep list names it, and is kept as
 // "<name>.bak" otherwise; a file no install of ours put there is kept aside and put back by the
-// uninstall. Each move is in the journal before it happens.
+// uninstall. Links and FIFOs of the user's count as files: set aside, never replaced. Each move
+// is in the journal before it happens. Names are compared by the one name rule.
 void TSetupRun::setAside()
 {
-    using Aside = RunState::SetAside;
     // The unpacker's own list takes over: one list of the paths at a time.
-    const PathList paths = std::move(m_replaced);
+    m_checked = std::move(m_replaced);
     m_replaced.clear();
+    const PathList& paths = m_checked;
     const std::vector<std::uint32_t> entries = std::move(m_replacedEntries);
     m_replacedEntries = {};
     const QString folder = m_choices.installFolder;
@@ -59,63 +44,113 @@ void TSetupRun::setAside()
     const std::unique_ptr<safefolder::Folder> root = safefolder::Folder::open(folder);
     if (!root)
         return;
+    m_ignoresCase = namekey::ignoresCase(folder);
     // What the earlier install listed at these paths: a file as installed is simply replaced (or
     // left alone by the unpacking when the archive brings it unchanged: it learns their content
-    // here), a changed one kept.
+    // here), a changed one kept. The identity seen is checked again before the unpacking.
     m_present.assign(m_archiveEntries, {});
     m_presentKnown.assign(m_archiveEntries, false);
-    const std::vector<earlierfiles::State> earlier =
-        earlierfiles::check(folder, paths, [&](std::size_t i, const manifest::Digest& digest) {
-            if (i >= entries.size())
+    m_seen.clear();
+    const std::vector<earlierfiles::State> earlier = earlierfiles::check(
+        folder, paths, m_ignoresCase,
+        [&](std::size_t i, const manifest::Digest& digest, const safefolder::Identity& identity) {
+            const std::uint32_t entry = i < entries.size() ? entries[i] : UINT32_MAX;
+            m_seen.push_back({static_cast<std::uint32_t>(i), entry, identity});
+            if (entry == UINT32_MAX)
                 return; // setup's own files, not in the archive
-            std::copy(digest.begin(), digest.end(), m_present[entries[i]].begin());
-            m_presentKnown[entries[i]] = true;
+            std::copy(digest.begin(), digest.end(), m_present[entry].begin());
+            m_presentKnown[entry] = true;
         });
-    const auto freeName = [&root](const QString& path) {
-        QString candidate = path + QStringLiteral(".bak");
-        for (int n = 1; root->kind(candidate) != safefolder::Kind::Missing; ++n)
-            candidate = path + QStringLiteral(".bak%1").arg(n);
-        return candidate;
-    };
+    step("checked");
+    // A backup's name is free on the disk and is none of the archive's names, nor another
+    // backup's: the message names the file that really holds the user's version.
+    m_taken.clear();
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        m_taken.insert(namekey::key(paths.text(i), m_ignoresCase));
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (earlier[i] == earlierfiles::AsInstalled)
             continue;
-        const QString path = paths.text(i);
-        std::unique_ptr<safefolder::OpenedFile> file = root->openFile(path);
-        if (!file)
-            continue; // nothing there, or a folder or link the unpacker deals with
-        Aside aside;
-        aside.path = path;
-        QString told;
-        if (earlier[i] == earlierfiles::Changed) {
-            if (matchesKeep(path, m_choices.keep)) {
-                aside.kind = Aside::Keep;
-                aside.backup =
-                    inFolder(path, QStringLiteral(".kvunzip-keep-") + path.section(u'/', -1));
-                told = QStringLiteral("Kept as you changed it: %1").arg(path);
-            } else {
-                aside.kind = Aside::Changed;
-                aside.backup = freeName(path);
-                told = QStringLiteral("You changed %1: your version is kept as %2")
-                           .arg(path, aside.backup);
-            }
-        } else {
-            aside.kind = Aside::Foreign;
-            aside.backup = freeName(path);
-            told = QStringLiteral("Your file %1 is kept as %2; the uninstall puts it back")
-                       .arg(path, aside.backup);
-        }
-        file.reset();
-        m_state->setAside.push_back(aside);
-        RunJournal(folder).save(*m_state);
-        step("aside");
-        if (!ownfiles::rename(folder, path, aside.backup))
-            throw std::runtime_error(
-                QStringLiteral("Unable to create file \"%1\"")
-                    .arg(QDir::toNativeSeparators(QDir(folder).filePath(aside.backup)))
-                    .toStdString());
-        note(told);
+        setAsideOne(*root, paths.text(i), earlier[i] == earlierfiles::Changed, false);
     }
+}
+
+// Sets aside what is at `path`, if anything: a file, a link or a FIFO; folders are the
+// unpacker's to refuse. `changed`: an installed file the user changed, else one no install put
+// there. `late`: found changed only when checked again just before the unpacking.
+void TSetupRun::setAsideOne(safefolder::Folder& root, const QString& path, bool changed, bool late)
+{
+    using Aside = RunState::SetAside;
+    const safefolder::Kind kind = root.kind(path);
+    if (kind == safefolder::Kind::Missing || kind == safefolder::Kind::Folder)
+        return;
+    const QString folder = m_choices.installFolder;
+    const auto freeName = [&](const QString& name) {
+        QString candidate = name + QStringLiteral(".bak");
+        for (int n = 1; m_taken.contains(namekey::key(candidate, m_ignoresCase)) ||
+                        root.kind(candidate) != safefolder::Kind::Missing;
+             ++n)
+            candidate = name + QStringLiteral(".bak%1").arg(n);
+        m_taken.insert(namekey::key(candidate, m_ignoresCase));
+        return candidate;
+    };
+    Aside aside;
+    aside.path = path;
+    QString told;
+    if (changed) {
+        if (namekey::matchesKeep(path, m_choices.keep, m_ignoresCase)) {
+            aside.kind = Aside::Keep;
+            aside.backup =
+                inFolder(path, QStringLiteral(".kvunzip-keep-") + path.section(u'/', -1));
+            told = QStringLiteral("Kept as you changed it: %1").arg(path);
+        } else {
+            aside.kind = Aside::Changed;
+            aside.backup = freeName(path);
+            told = late ? QStringLiteral("You changed %1 during the update: your version is "
+                                         "kept as %2")
+                              .arg(path, aside.backup)
+                        : QStringLiteral("You changed %1: your version is kept as %2")
+                              .arg(path, aside.backup);
+        }
+    } else {
+        aside.kind = Aside::Foreign;
+        aside.backup = freeName(path);
+        told = QStringLiteral("Your file %1 is kept as %2; the uninstall puts it back")
+                   .arg(path, aside.backup);
+    }
+    m_state->setAside.push_back(aside);
+    RunJournal(folder).save(*m_state);
+    step("aside");
+    if (!ownfiles::rename(folder, path, aside.backup))
+        throw std::runtime_error(
+            QStringLiteral("Unable to create file \"%1\"")
+                .arg(QDir::toNativeSeparators(QDir(folder).filePath(aside.backup)))
+                .toStdString());
+    note(told);
+}
+
+// Just before the unpacking replaces them, the files found as installed are checked again by
+// their identity: a file written, renamed over or replaced since it was read is the user's
+// change, kept as any other, and the unpacking writes the archive's file there.
+void TSetupRun::checkAgain()
+{
+    if (m_seen.empty()) {
+        m_checked.clear();
+        return;
+    }
+    const std::unique_ptr<safefolder::Folder> root =
+        safefolder::Folder::open(m_choices.installFolder);
+    if (!root)
+        return;
+    for (const Seen& seen : m_seen) {
+        const QString path = m_checked.text(seen.path);
+        if (root->identity(path) == seen.identity)
+            continue;
+        if (seen.entry != UINT32_MAX && seen.entry < m_presentKnown.size())
+            m_presentKnown[seen.entry] = false;
+        setAsideOne(*root, path, true, true);
+    }
+    m_seen = {};
+    m_checked.clear();
 }
 
 void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
@@ -128,6 +163,7 @@ void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
         unzipper.setFileName((m_choices.installerFolder + archiveName).toStdString());
         unzipper.setOutputPath(m_choices.installFolder.toStdString());
         unzipper.setHashing(true); // the manifest's hashes, computed while writing
+        checkAgain();
         unzipper.setPresentContent(std::move(m_present), std::move(m_presentKnown));
         m_present = {};
         m_presentKnown = {};
@@ -192,7 +228,10 @@ qint64 TSetupRun::listFiles(const RunState& s, PathList placed, const manifest::
         if (aside.kind != Aside::Keep)
             continue;
         kept << aside.path;
-        if (ownfiles::isFile(s.folder, aside.backup) &&
+        // A link or FIFO of the user's goes back as a file does.
+        const std::unique_ptr<safefolder::Folder> root = safefolder::Folder::open(s.folder);
+        const safefolder::Kind kind = root ? root->kind(aside.backup) : safefolder::Kind::Missing;
+        if ((kind == safefolder::Kind::File || kind == safefolder::Kind::Other) &&
             !ownfiles::rename(s.folder, aside.backup, aside.path))
             fail(aside.path);
     }
@@ -236,9 +275,22 @@ qint64 TSetupRun::listFiles(const RunState& s, PathList placed, const manifest::
         e.saved = true;
         e.path = aside.path;
         e.backup = aside.backup;
-        const QString file = QDir(s.folder).filePath(aside.backup);
-        e.size = QFileInfo(file).size();
-        if (manifest::fileHash(file, e.sha256))
+        // Read through the folder's handles: a link is never followed, a FIFO never opened
+        // (they are listed with no content, and put back all the same).
+        const std::unique_ptr<safefolder::Folder> root = safefolder::Folder::open(s.folder);
+        const safefolder::Kind kind = root ? root->kind(aside.backup) : safefolder::Kind::Missing;
+        if (kind == safefolder::Kind::Other) {
+            e.size = 0;
+            listed.saved.push_back(e);
+            continue;
+        }
+        const std::unique_ptr<safefolder::OpenedFile> file =
+            root ? root->openFile(aside.backup) : nullptr;
+        if (!file)
+            continue;
+        e.size = file->size();
+        if (manifest::hashStream(
+                [&file](char* data, qint64 count) { return file->read(data, count); }, e.sha256))
             listed.saved.push_back(e);
     }
     // An earlier install's list is kept, with what this run brought added or replaced: read

@@ -22,7 +22,9 @@ void TSetupRun::undo(const RunState& s)
 {
     if (const auto root = safefolder::Folder::open(s.folder)) {
         for (auto it = s.setAside.rbegin(); it != s.setAside.rend(); ++it) {
-            if (root->kind(it->backup) == safefolder::Kind::File)
+            // The user's links and FIFOs go back as files do.
+            const safefolder::Kind kind = root->kind(it->backup);
+            if (kind == safefolder::Kind::File || kind == safefolder::Kind::Other)
                 ownfiles::rename(s.folder, it->backup, it->path);
         }
         for (const QString& name : root->list(QString())) {

@@ -6,12 +6,14 @@
 #include "SetAsideFiles.h"
 #include "Shortcuts.h"
 #include "manifest/Manifest.h"
+#include "manifest/NameKey.h"
 #include "run/SetupRun.h"
 #include "uninstall/SafeFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 #include <stdexcept>
 
@@ -83,8 +85,19 @@ UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& c,
     }
 
     say(QStringLiteral("Removing files."));
-    for (const manifest::Entry& entry : listed.entries) {
-        if (entry.folder || entry.saved)
+    // Entries that name one file by the one name rule (an older list may hold "Übung.txt" and
+    // "übung.txt" on a disk that ignores case): the last one counts, as for the run.
+    const bool ignoresCase = namekey::ignoresCase(c.installFolder);
+    QHash<QString, std::size_t> lastOf;
+    for (std::size_t i = 0; i < listed.entries.size(); ++i) {
+        const manifest::Entry& e = listed.entries[i];
+        if (!e.folder && !e.saved)
+            lastOf.insert(namekey::key(e.path, ignoresCase), i);
+    }
+    for (std::size_t i = 0; i < listed.entries.size(); ++i) {
+        const manifest::Entry& entry = listed.entries[i];
+        if (entry.folder || entry.saved ||
+            lastOf.value(namekey::key(entry.path, ignoresCase), i) != i)
             continue;
         step("open", entry.path);
         std::unique_ptr<safefolder::OpenedFile> file = folder->openFile(entry.path);

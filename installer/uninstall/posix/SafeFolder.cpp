@@ -47,6 +47,17 @@ QByteArray native(const QString& part)
     return QFile::encodeName(part);
 }
 
+Identity identityOf(const struct stat& st)
+{
+    Identity id;
+    id.device = static_cast<quint64>(st.st_dev);
+    id.inode = static_cast<quint64>(st.st_ino);
+    id.size = static_cast<qint64>(st.st_size);
+    id.modified = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.changed = static_cast<qint64>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return id;
+}
+
 class PosixFile : public OpenedFile
 {
 public:
@@ -60,6 +71,13 @@ public:
         {
         };
         return ::fstat(m_file.get(), &st) == 0 ? static_cast<qint64>(st.st_size) : -1;
+    }
+    Identity identity() override
+    {
+        struct stat st
+        {
+        };
+        return ::fstat(m_file.get(), &st) == 0 ? identityOf(st) : Identity();
     }
     qint64 read(char* data, qint64 count) override
     {
@@ -109,6 +127,19 @@ public:
         if (S_ISREG(st.st_mode))
             return Kind::File;
         return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
+    }
+
+    Identity identity(const QString& rel) override
+    {
+        QByteArray leaf;
+        Fd parent = parentOf(rel, leaf);
+        struct stat st
+        {
+        };
+        if (parent.get() < 0 ||
+            ::fstatat(parent.get(), leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return Identity();
+        return identityOf(st);
     }
 
     std::unique_ptr<OpenedFile> openFile(const QString& rel) override
