@@ -199,6 +199,9 @@ void Plan::findDuplicatesAndFolders(const ZipDirectory& directory,
             caseClashes.push_back(later);
     }
     // Two spellings of one folder ("Docs/a.txt" beside "DOCS/b.txt"): the later one is named.
+    const auto folderPath = [&](std::uint32_t f) {
+        return view(m_folders[f].path, m_folders[f].pathLength);
+    };
     std::vector<std::string> folderKeys(m_folders.size());
     for (std::size_t f = 0; f < m_folders.size(); ++f)
         folderKeys[f] = foldCase(view(m_folders[f].path, m_folders[f].pathLength));
@@ -207,30 +210,34 @@ void Plan::findDuplicatesAndFolders(const ZipDirectory& directory,
     std::sort(folders.begin(), folders.end(), [&](std::uint32_t a, std::uint32_t b) {
         return pathLess(folderKeys[a], folderKeys[b]);
     });
-    std::vector<std::uint32_t> folderClashes;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> folderClashes;
     for (std::size_t k = 1; k < folders.size(); ++k) {
         if (folderKeys[folders[k - 1]] == folderKeys[folders[k]])
-            folderClashes.push_back(std::max(folders[k - 1], folders[k]));
+            folderClashes.emplace_back(folders[k - 1], folders[k]);
     }
     if ((caseClashes.empty() && folderClashes.empty()) || !ignoresCase || !ignoresCase())
         return;
     std::sort(caseClashes.begin(), caseClashes.end());
     for (const std::uint32_t k : caseClashes)
         refuseItem(k);
-    for (const std::uint32_t f : folderClashes) {
-        // Named by the first entry below that spelling of the folder.
-        const PlanFolder& folder = m_folders[f];
-        const std::string_view spelled = view(folder.path, folder.pathLength);
+    // Of two spellings of a folder, the one the archive brings later is named, by the first
+    // entry below it.
+    const auto firstBelow = [&](std::uint32_t f) {
+        const std::string_view spelled = folderPath(f);
         std::uint32_t first = kNone;
         for (std::uint32_t k = 0; k < m_items.size(); ++k) {
             const std::string_view p = itemPath(k);
-            if (p.size() > spelled.size() && p[spelled.size()] == '/' &&
-                p.substr(0, spelled.size()) == spelled) {
+            if (p.size() >= spelled.size() && p.substr(0, spelled.size()) == spelled &&
+                (p.size() == spelled.size() || p[spelled.size()] == '/'))
                 first = std::min(first, m_items[k].entry);
-            }
         }
-        refused(first == kNone ? 0u : first,
-                refusal(Refusal::Duplicate, std::string(spelled) + "/"));
+        return first;
+    };
+    for (const auto& [a, b] : folderClashes) {
+        const std::uint32_t firstA = firstBelow(a), firstB = firstBelow(b);
+        const std::uint32_t later = firstA > firstB ? a : b;
+        refused(std::max(firstA, firstB),
+                refusal(Refusal::Duplicate, std::string(folderPath(later)) + "/"));
     }
 }
 
