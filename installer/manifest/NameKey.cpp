@@ -1,5 +1,6 @@
 #include "manifest/NameKey.h"
 
+#include "uninstall/SafeFolder.h"
 #include "unzip/OutputSink.h"
 #include "unzip/archive/NameRule.h"
 
@@ -10,6 +11,21 @@ namespace namekey {
 
 bool ignoresCase(const QString& folder)
 {
+    // A name already there, looked up in the other case, answers without writing anything: the
+    // folder's time stays as it was when the run is refused later.
+    if (const auto root = safefolder::Folder::open(folder)) {
+        for (QString name : root->list(QString())) {
+            if (name.endsWith(u'/'))
+                name.chop(1);
+            const QString other = name.toUpper() != name ? name.toUpper() : name.toLower();
+            if (other == name || name.startsWith(QLatin1String(".kvunzip-")))
+                continue;
+            const safefolder::Identity named = root->identity(name);
+            if (!named.known())
+                continue;
+            return root->identity(other) == named;
+        }
+    }
     const std::unique_ptr<unpack::OutputSink> sink = unpack::makeOutputSink();
     if (!sink->openRoot(QDir::toNativeSeparators(folder).toStdString()))
         return sink->windowsNames(); // no folder to ask: Windows' disks ignore case
