@@ -98,15 +98,18 @@ private:
     void begin(bool update, const QString& archiveName);
     void setAside();
     void setAsideOne(safefolder::Folder& root, const QString& path, bool changed, bool late);
-    void checkAgain();
+    // `leftAlone` null: before the unpacking; else at its last look (TUnZipper::BeforeCommit).
+    void checkAgain(const std::function<bool(std::size_t)>* leftAlone);
     // The steps after the unpacking, shared with the finishing of a killed run: the keep list's
     // files back, setup's own files, the list of installed files ("listed"), then the record,
     // the shortcut, the menu entry and the system's entry.
     // `known` (may be empty) gives what the unpacking computed for each of `unpacked`. Returns
     // the bytes of the installed files listed.
+    // `leftAsChanged`: files the user changed during the run that stay as they are, unlisted.
     static qint64 listFiles(const RunState& state, PathList unpacked,
                             const manifest::KnownAt& known,
-                            const std::function<void(const char*)>& step);
+                            const std::function<void(const char*)>& step,
+                            const QStringList& leftAsChanged = {});
     static void writeEntries(const InstallTargets& os, const RunState& state, qint64 installedBytes,
                              const std::function<void(const char*)>& step);
     static platform::MenuEntry menuEntry(const QString& folder, const Product& product,
@@ -140,9 +143,10 @@ private:
         safefolder::Identity identity;
     };
     std::vector<Seen> m_seen;
-    PathList m_checked;    // the paths the set-aside step checked
-    QSet<QString> m_taken; // the keys of the archive's names and of the backups chosen
-    PathList m_unpacked;   // what this run's unpacking placed, for the manifest
+    PathList m_checked;          // the paths the set-aside step checked
+    QStringList m_leftAsChanged; // changed by the user during the run, left as they are
+    QSet<QString> m_taken;       // the keys of the archive's names and of the backups chosen
+    PathList m_unpacked;         // what this run's unpacking placed, for the manifest
     // Their hashes and sizes as the unpacking wrote them (size UINT64_MAX: a folder).
     std::vector<std::array<std::uint8_t, 32>> m_digests;
     std::vector<std::uint64_t> m_sizes;

@@ -128,10 +128,12 @@ void TSetupRun::setAsideOne(safefolder::Folder& root, const QString& path, bool 
     note(told);
 }
 
-// Just before the unpacking replaces them, the files found as installed are checked again by
-// their identity: a file written, renamed over or replaced since it was read is the user's
-// change, kept as any other, and the unpacking writes the archive's file there.
-void TSetupRun::checkAgain()
+// Before the unpacking, and again just before it replaces them, the files found as installed
+// are checked by their identity: a file written, renamed over or replaced since it was read is
+// the user's change, kept as any other. Found before the unpacking, the archive's file is
+// written there; found at the last look, a file the unpacking would replace is set aside (it
+// replaces nothing then), and one it leaves alone stays as the user made it, unlisted.
+void TSetupRun::checkAgain(const std::function<bool(std::size_t)>* leftAlone)
 {
     if (m_seen.empty()) {
         m_checked.clear();
@@ -141,16 +143,31 @@ void TSetupRun::checkAgain()
         safefolder::Folder::open(m_choices.installFolder);
     if (!root)
         return;
+    std::vector<Seen> unchanged;
     for (const Seen& seen : m_seen) {
         const QString path = m_checked.text(seen.path);
-        if (root->identity(path) == seen.identity)
+        if (root->identity(path) == seen.identity) {
+            if (seen.entry != UINT32_MAX)
+                unchanged.push_back(seen); // looked at again before the commit
             continue;
-        if (seen.entry != UINT32_MAX && seen.entry < m_presentKnown.size())
-            m_presentKnown[seen.entry] = false;
-        setAsideOne(*root, path, true, true);
+        }
+        if (!leftAlone) {
+            if (seen.entry != UINT32_MAX && seen.entry < m_presentKnown.size())
+                m_presentKnown[seen.entry] = false;
+            setAsideOne(*root, path, true, true);
+        } else if ((*leftAlone)(seen.entry)) {
+            m_leftAsChanged << path;
+            note(QStringLiteral("You changed %1 during the update: it is left as you changed it")
+                     .arg(path));
+        } else {
+            setAsideOne(*root, path, true, true);
+        }
     }
-    m_seen = {};
-    m_checked.clear();
+    m_seen = std::move(unchanged);
+    if (leftAlone || m_seen.empty()) {
+        m_seen = {};
+        m_checked.clear();
+    }
 }
 
 void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
@@ -163,7 +180,9 @@ void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
         unzipper.setFileName((m_choices.installerFolder + archiveName).toStdString());
         unzipper.setOutputPath(m_choices.installFolder.toStdString());
         unzipper.setHashing(true); // the manifest's hashes, computed while writing
-        checkAgain();
+        checkAgain(nullptr);
+        unzipper.setBeforeCommit(
+            [this](const std::function<bool(std::size_t)>& leftAlone) { checkAgain(&leftAlone); });
         unzipper.setPresentContent(std::move(m_present), std::move(m_presentKnown));
         m_present = {};
         m_presentKnown = {};
@@ -203,14 +222,16 @@ void TSetupRun::RecordInstalledFiles(bool)
         k.size = static_cast<qint64>(m_sizes[i]);
         std::copy(m_digests[i].begin(), m_digests[i].end(), k.sha256.begin());
     };
-    m_listedBytes = listFiles(*m_state, std::move(m_unpacked), known, m_report.step);
+    m_listedBytes =
+        listFiles(*m_state, std::move(m_unpacked), known, m_report.step, m_leftAsChanged);
     m_unpacked.clear();
     m_digests = {};
     m_sizes = {};
 }
 
 qint64 TSetupRun::listFiles(const RunState& s, PathList placed, const manifest::KnownAt& known,
-                            const std::function<void(const char*)>& step)
+                            const std::function<void(const char*)>& step,
+                            const QStringList& leftAsChanged)
 {
     using Aside = RunState::SetAside;
     const auto at = [&step](const char* name) {
@@ -223,7 +244,7 @@ qint64 TSetupRun::listFiles(const RunState& s, PathList placed, const manifest::
                                      .toStdString());
     };
     // Files of the keep list go back over what the archive brought.
-    QStringList kept;
+    QStringList kept = leftAsChanged; // the user's, not listed
     for (const Aside& aside : s.setAside) {
         if (aside.kind != Aside::Keep)
             continue;

@@ -64,6 +64,7 @@ struct TUnZipper::Impl
     std::string output;
     std::function<void(std::size_t, std::size_t)> progress;
     std::function<void(const char*)> step;
+    TUnZipper::BeforeCommit beforeCommit;
     std::uint64_t streamThreshold = kDefaultStreamThreshold;
     std::unique_ptr<unpack::OutputSink> sink;
 
@@ -130,6 +131,11 @@ void TUnZipper::setPresentContent(std::vector<std::array<std::uint8_t, 32>> dige
 void TUnZipper::setStepHook(std::function<void(const char*)> step)
 {
     m_impl->step = std::move(step);
+}
+
+void TUnZipper::setBeforeCommit(BeforeCommit hook)
+{
+    m_impl->beforeCommit = std::move(hook);
 }
 
 void TUnZipper::Examine()
@@ -228,6 +234,9 @@ void TUnZipper::UnZipAllFiles()
                 extraction.setDigests(&digests);
             }
             extraction.run(journal, kept, advance, step);
+            if (m_impl->beforeCommit)
+                m_impl->beforeCommit(
+                    [&](std::size_t entry) { return entry < kept.size() && kept[entry] != 0; });
             journal.commit(m_impl->output, step);
         } catch (...) {
             journal.undo();

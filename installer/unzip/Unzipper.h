@@ -79,6 +79,14 @@ public:
     // Called at each step of a run ("journal", "folder", "file", "commit", "replace",
     // "backups removed", "done"), from either worker thread: tests stop a run there.
     void setStepHook(std::function<void(const char*)> step);
+    // Called on the calling thread once every file is written under its temporary name, just
+    // before the files at the archive's names are replaced: the caller's last look at them.
+    // `leftAlone(entry)` tells whether the file at an entry's name stays as it is (see
+    // setPresentContent). What the hook moves away from a name is simply not there to replace;
+    // an exception it throws undoes the run.
+    using BeforeCommit =
+        std::function<void(const std::function<bool(std::size_t entry)>& leftAlone)>;
+    void setBeforeCommit(BeforeCommit hook);
 
 private:
     struct Impl;

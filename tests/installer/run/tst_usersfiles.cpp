@@ -20,10 +20,12 @@ std::vector<kit::ZipEntry> payload(bool dotSlash, const QByteArray& readme, cons
                                    bool bringsBak = false)
 {
     const QByteArray p = dotSlash ? "./" : "";
+    // One time for all: a file the update brings unchanged is left alone.
+    const time_t t = QDateTime(QDate(2025, 1, 2), QTime(3, 4, 6)).toSecsSinceEpoch();
     std::vector<kit::ZipEntry> e = {{p + "bin/", {}, false, true},
-                                    {p + "bin/tovrik", "#!/bin/sh\necho tovrik\n", true, false},
-                                    {p + "readme.txt", readme, false, false},
-                                    {p + "Kestrovane.clip", clip, false, false}};
+                                    {p + "bin/tovrik", "#!/bin/sh\necho tovrik\n", true, false, t},
+                                    {p + "readme.txt", readme, false, false, t},
+                                    {p + "Kestrovane.clip", clip, false, false, t}};
     if (bringsBak)
         e.push_back({p + "readme.txt.bak", "the archive's backup", false, false});
     return e;
@@ -82,6 +84,13 @@ private slots:
         QTest::newRow("renamed over after the check, time put back")
             << false << "late renamed" << QByteArray("second readme") << QByteArray("Xirst readme")
             << QByteArray("sample clips 2");
+        // At the unpacker's last look, just before it replaces the files.
+        QTest::newRow("edited during the unpacking")
+            << false << "during" << QByteArray("second readme") << QByteArray("Xirst readme")
+            << QByteArray("sample clips 2");
+        QTest::newRow("edited during the unpacking, the update brings it unchanged")
+            << false << "during, same" << QByteArray("Xirst readme") << QByteArray()
+            << QByteArray("sample clips 2");
         QTest::newRow("Keep= file edited after the check")
             << false << "late clip" << QByteArray("second readme") << QByteArray()
             << QByteArray("Xample clips");
@@ -104,12 +113,14 @@ private slots:
             kit::writeFile(folder() + "/Kestrovane.clip", "my clips");
         // The same readme again, so that only a late edit can tell the two apart.
         kit::writeZip(m_machine.dist->filePath("UpdateFiles.zip"),
-                      payload(dotSlash, "second readme", "sample clips 2"));
+                      payload(dotSlash, edit == "during, same" ? "first readme" : "second readme",
+                              "sample clips 2"));
         Console console;
         const QString file = edit == "late clip" ? "/Kestrovane.clip" : "/readme.txt";
-        if (edit.startsWith("late"))
-            console.step = [&](const char* at) {
-                if (QByteArray(at) == "checked")
+        const QByteArray when = edit.startsWith("during") ? "unzip:journal" : "checked";
+        if (edit.startsWith("late") || edit.startsWith("during"))
+            console.step = [&, when](const char* at) {
+                if (QByteArray(at) == when)
                     sameSizeSameTime(folder() + file, edit == "late renamed");
             };
         QCOMPARE(
@@ -118,6 +129,10 @@ private slots:
         QCOMPARE(m_machine.err, QStringList());
         QCOMPARE(kit::readFile(folder() + "/readme.txt"), readme);
         QCOMPARE(kit::readFile(folder() + "/Kestrovane.clip"), clip);
+        if (edit == "during, same")
+            QVERIFY2(m_machine.out.contains("You changed readme.txt during the update: it is "
+                                            "left as you changed it"),
+                     qPrintable(m_machine.out.join('\n')));
         if (readmeBak.isEmpty()) {
             QVERIFY(!QFileInfo::exists(folder() + "/readme.txt.bak"));
         } else {
@@ -130,6 +145,8 @@ private slots:
         QStringList left;
         if (!readmeBak.isEmpty())
             left << "readme.txt.bak";
+        if (readme != "second readme")
+            left << "readme.txt";
         if (clip != "sample clips 2")
             left << "Kestrovane.clip";
         left.sort();
