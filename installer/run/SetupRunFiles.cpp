@@ -316,7 +316,8 @@ qint64 TSetupRun::listFiles(const RunState& s, PathList placed, const manifest::
     }
     // An earlier install's list is kept, with what this run brought added or replaced: read
     // line by line while the new one is written.
-    const qint64 bytes = manifest::writeMerged(s.folder, listed, manifest::exists(s.folder));
+    const qint64 bytes = manifest::writeMerged(s.folder, listed, manifest::exists(s.folder),
+                                               namekey::ignoresCase(s.folder));
     RunState done = s;
     done.phase = RunState::Listed;
     RunJournal(s.folder).save(done);

@@ -3,6 +3,7 @@
 
 #include "SetAsideFiles.h"
 #include "manifest/Manifest.h"
+#include "manifest/NameKey.h"
 #include "run/OwnFileWriter.h"
 #include "run/RunJournal.h"
 #include "uninstall/SafeFolder.h"
@@ -57,11 +58,15 @@ bool archiveInPlace(const RunState& s, PathList& files)
     }
     for (const unpack::ZipEntry& e : directory.entries()) {
         const QString name = QString::fromStdString(directory.name(e));
-        const QString path = name.endsWith(u'/') ? name.chopped(1) : name;
+        // The names as the unpacker wrote them ("./x" is "x"; "./" alone is the folder).
+        const bool isFolder = name.endsWith(u'/') || name.endsWith(u'\\');
+        const QString path = namekey::normalized(name);
+        if (path.isEmpty() && isFolder)
+            continue;
         if (!manifest::isSafePath(path))
             return false;
         files.append(path);
-        if (name.endsWith(u'/')) {
+        if (isFolder) {
             if (root->kind(path) != safefolder::Kind::Folder)
                 return false;
             continue;
