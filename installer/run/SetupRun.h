@@ -98,6 +98,7 @@ private:
     void begin(bool update, const QString& archiveName);
     void setAside();
     void setAsideOne(safefolder::Folder& root, const QString& path, bool changed, bool late);
+    QString spelledOnDisk(safefolder::Folder& root, const QString& path) const;
     // `leftAlone` null: before the unpacking; else at its last look (TUnZipper::BeforeCommit).
     void checkAgain(const std::function<bool(std::size_t)>* leftAlone);
     // The steps after the unpacking, shared with the finishing of a killed run: the keep list's

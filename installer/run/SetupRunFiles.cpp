@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <stdexcept>
 
 namespace {
@@ -94,38 +95,58 @@ void TSetupRun::setAsideOne(safefolder::Folder& root, const QString& path, bool 
         return candidate;
     };
     Aside aside;
-    aside.path = path;
+    // Under the name as the user's file spells it: where the disk ignores case the archive's
+    // "KESTROVANE.CLIP" is the user's "Kestrovane.clip", which keeps its own name.
+    aside.path = spelledOnDisk(root, path);
     QString told;
     if (changed) {
-        if (namekey::matchesKeep(path, m_choices.keep, m_ignoresCase)) {
+        if (namekey::matchesKeep(aside.path, m_choices.keep, m_ignoresCase)) {
             aside.kind = Aside::Keep;
-            aside.backup =
-                inFolder(path, QStringLiteral(".kvunzip-keep-") + path.section(u'/', -1));
-            told = QStringLiteral("Kept as you changed it: %1").arg(path);
+            aside.backup = inFolder(aside.path, QStringLiteral(".kvunzip-keep-") +
+                                                    aside.path.section(u'/', -1));
+            told = QStringLiteral("Kept as you changed it: %1").arg(aside.path);
         } else {
             aside.kind = Aside::Changed;
-            aside.backup = freeName(path);
+            aside.backup = freeName(aside.path);
             told = late ? QStringLiteral("You changed %1 during the update: your version is "
                                          "kept as %2")
-                              .arg(path, aside.backup)
+                              .arg(aside.path, aside.backup)
                         : QStringLiteral("You changed %1: your version is kept as %2")
-                              .arg(path, aside.backup);
+                              .arg(aside.path, aside.backup);
         }
     } else {
         aside.kind = Aside::Foreign;
-        aside.backup = freeName(path);
+        aside.backup = freeName(aside.path);
         told = QStringLiteral("Your file %1 is kept as %2; the uninstall puts it back")
-                   .arg(path, aside.backup);
+                   .arg(aside.path, aside.backup);
     }
     m_state->setAside.push_back(aside);
     RunJournal(folder).save(*m_state);
     step("aside");
-    if (!ownfiles::rename(folder, path, aside.backup))
+    if (!ownfiles::rename(folder, aside.path, aside.backup))
         throw std::runtime_error(
             QStringLiteral("Unable to create file \"%1\"")
                 .arg(QDir::toNativeSeparators(QDir(folder).filePath(aside.backup)))
                 .toStdString());
     note(told);
+}
+
+// The path with its last part as the folder holds it, where the disk ignores case; else as it
+// stands.
+QString TSetupRun::spelledOnDisk(safefolder::Folder& root, const QString& path) const
+{
+    if (!m_ignoresCase)
+        return path;
+    const int slash = path.lastIndexOf(u'/');
+    const QString parent = slash < 0 ? QString() : path.left(slash);
+    const QString leaf = namekey::key(path.mid(slash + 1), true);
+    for (QString name : root.list(parent)) {
+        if (name.endsWith(u'/'))
+            name.chop(1);
+        if (namekey::key(name, true) == leaf)
+            return slash < 0 ? name : parent + u'/' + name;
+    }
+    return path;
 }
 
 // Before the unpacking, and again just before it replaces them, the files found as installed
@@ -243,19 +264,30 @@ qint64 TSetupRun::listFiles(const RunState& s, PathList placed, const manifest::
                                      .arg(QDir::toNativeSeparators(QDir(s.folder).filePath(path)))
                                      .toStdString());
     };
-    // Files of the keep list go back over what the archive brought.
-    QStringList kept = leftAsChanged; // the user's, not listed
+    // Files of the keep list go back over what the archive brought, under their own names.
+    const bool ignoresCase = namekey::ignoresCase(s.folder);
+    QSet<QString> kept; // the user's, not listed: by the one name rule
+    for (const QString& path : leftAsChanged)
+        kept.insert(namekey::key(path, ignoresCase));
     for (const Aside& aside : s.setAside) {
         if (aside.kind != Aside::Keep)
             continue;
-        kept << aside.path;
+        kept.insert(namekey::key(aside.path, ignoresCase));
         // A link or FIFO of the user's goes back as a file does.
         const std::unique_ptr<safefolder::Folder> root = safefolder::Folder::open(s.folder);
         const safefolder::Kind kind = root ? root->kind(aside.backup) : safefolder::Kind::Missing;
-        if ((kind == safefolder::Kind::File || kind == safefolder::Kind::Other) &&
-            !ownfiles::rename(s.folder, aside.backup, aside.path))
+        if (kind != safefolder::Kind::File && kind != safefolder::Kind::Other)
+            continue;
+        // The archive's file may spell the name otherwise: it goes first, or the rename over it
+        // could keep the archive's spelling.
+        if (ignoresCase && root->kind(aside.path) == safefolder::Kind::File)
+            ownfiles::remove(s.folder, aside.path);
+        if (!ownfiles::rename(s.folder, aside.backup, aside.path))
             fail(aside.path);
     }
+    const auto isKept = [&](const QString& path) {
+        return !kept.isEmpty() && kept.contains(namekey::key(path, ignoresCase));
+    };
 
     QStringList own;
     if (!s.programName.isEmpty()) {
@@ -278,11 +310,11 @@ qint64 TSetupRun::listFiles(const RunState& s, PathList placed, const manifest::
     // user's and not listed.
     const std::size_t unpackedCount = placed.size();
     for (const QString& path : own) {
-        if (!kept.contains(path))
+        if (!isKept(path))
             placed.append(path);
     }
     const auto leaveOut = [&](std::size_t i) {
-        return !kept.isEmpty() && i < unpackedCount && kept.contains(placed.text(i));
+        return !kept.isEmpty() && i < unpackedCount && isKept(placed.text(i));
     };
     manifest::Listing listed =
         manifest::describe(s.folder, placed, !s.createdRoot.isEmpty(), known, leaveOut);
