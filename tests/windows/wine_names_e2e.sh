@@ -6,6 +6,8 @@
 #   readme.txt.bak, and Keep= keeps Kestrovane.clip even when the update spells it in capitals
 #   an archive that brings notes.txt.bak itself: a --force install keeps the user's notes.txt
 #   under a free name it tells, and the uninstall puts it back under its own name
+#   a list that names Übung.txt and übung.txt (as an earlier setup wrote it): the uninstall takes
+#   the last entry, removes the file and keeps nothing
 # Usage: wine_names_e2e.sh <dist folder> <wine loader> <wineserver>
 DIST=$1 WINE=$2 WINESERVER=$3
 source "$(dirname "$0")/winelib.sh"
@@ -80,4 +82,17 @@ setup --silent --uninstall --dir 'C:\names\force'
 [ "$RC" -eq 0 ] || fail "the uninstall ended with $RC: $(cat "$E2E_TMP/err.txt")"
 [ "$(files_in "$C/names/force")" = "./notes.txt" ] || fail "after the uninstall: $(files_in "$C/names/force")"
 [ "$(cat "$C/names/force/notes.txt")" = "my notes" ] || fail "notes.txt is not the user's"
+note "a list of an earlier setup that names Übung.txt and übung.txt: the last one counts"
+zip_of "$WORK/SetupFiles.zip" Kestrovane.exe program übung.txt two
+setup --silent --dir 'C:\names\pair' --no-shortcut --no-menu
+[ "$RC" -eq 0 ] || fail "the install ended with $RC: $(cat "$E2E_TMP/err.txt")"
+LIST=$C/names/pair/setup-manifest.txt
+one=$(printf one | sha256sum | cut -d' ' -f1)
+awk -v line="$(printf 'file\t3\t%s\tÜbung.txt\r' "$one")" \
+    '/\tübung.txt\r?$/ { print line } { print }' "$LIST" >"$LIST.new" && mv "$LIST.new" "$LIST"
+grep -q "Übung.txt" "$LIST" || fail "the list was not planted"
+setup --silent --uninstall --dir 'C:\names\pair'
+[ "$RC" -eq 0 ] || fail "the uninstall ended with $RC: $(cat "$E2E_TMP/err.txt")"
+! tr -d '\r' <"$E2E_TMP/out" | grep -q "^Kept" || fail "the uninstall kept: $(cat "$E2E_TMP/out")"
+[ -z "$(files_in "$C/names/pair")" ] || fail "after the uninstall: $(files_in "$C/names/pair")"
 note "all checks passed"
