@@ -5,6 +5,7 @@
 #include "unzip/archive/NameRule.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QRegularExpression>
 
 namespace namekey {
@@ -12,11 +13,13 @@ namespace namekey {
 bool ignoresCase(const QString& folder)
 {
     // A name already there, looked up in the other case, answers without writing anything: the
-    // folder's time stays as it was when the run is refused later.
+    // folder's time stays as it was when the run is refused later. The folder is read only up to
+    // the first name with letters.
     if (const auto root = safefolder::Folder::open(folder)) {
-        for (QString name : root->list(QString())) {
-            if (name.endsWith(u'/'))
-                name.chop(1);
+        QDirIterator it(folder,
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            const QString name = it.nextFileInfo().fileName();
             const QString other = name.toUpper() != name ? name.toUpper() : name.toLower();
             if (other == name || name.startsWith(QLatin1String(".kvunzip-")))
                 continue;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "system/InstallTargets.h"
+#include "unzip/Unzipper.h"
 
 namespace platform {
 struct MenuEntry;
@@ -99,8 +100,9 @@ private:
     void setAside();
     void setAsideOne(safefolder::Folder& root, const QString& path, bool changed, bool late);
     QString spelledOnDisk(safefolder::Folder& root, const QString& path) const;
-    // `leftAlone` null: before the unpacking; else at its last look (TUnZipper::BeforeCommit).
-    void checkAgain(const std::function<bool(std::size_t)>* leftAlone);
+    void checkOwnFilesAgain();
+    void checkBeforeCommit(const TUnZipper::Placing& placing);
+    void takeArchiveNames(PathList names);
     // The steps after the unpacking, shared with the finishing of a killed run: the keep list's
     // files back, setup's own files, the list of installed files ("listed"), then the record,
     // the shortcut, the menu entry and the system's entry.
@@ -135,18 +137,22 @@ private:
     std::vector<bool> m_presentKnown;
     // The disk of the folder takes names that differ in letter case only for one.
     bool m_ignoresCase = false;
-    // The files found as installed, as they were read, to be checked again before the unpacking
-    // (entry: in the archive, UINT32_MAX for setup's own files).
+    // The files found as installed, as they were read, to be checked again just before they are
+    // replaced: the archive's by their entry (the unpacker knows their paths then), setup's own
+    // by path. The archive's names (m_checked, folded in m_foldedPaths where the disk ignores
+    // case) are what backup names must avoid; they go before the unpacking, and come back from
+    // the unpacker only when a late change needs a backup name.
     struct Seen
     {
-        std::uint32_t path = 0; // in m_checked
-        std::uint32_t entry = UINT32_MAX;
-        safefolder::Identity identity;
+        std::uint32_t entry = 0;
+        quint64 identity = 0; // safefolder::Identity::fingerprint
     };
     std::vector<Seen> m_seen;
-    PathList m_checked;          // the paths the set-aside step checked
+    std::vector<std::pair<QString, safefolder::Identity>> m_seenOwn;
+    PathList m_checked;
+    PathList m_foldedPaths;
     QStringList m_leftAsChanged; // changed by the user during the run, left as they are
-    QSet<QString> m_taken;       // the keys of the archive's names and of the backups chosen
+    QSet<QString> m_taken;       // the keys of the backups chosen
     PathList m_unpacked;         // what this run's unpacking placed, for the manifest
     // Their hashes and sizes as the unpacking wrote them (size UINT64_MAX: a folder).
     std::vector<std::array<std::uint8_t, 32>> m_digests;

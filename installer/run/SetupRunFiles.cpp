@@ -33,18 +33,20 @@ QString inFolder(const QString& path, const QString& leaf)
 // is in the journal before it happens. Names are compared by the one name rule.
 void TSetupRun::setAside()
 {
-    // The unpacker's own list takes over: one list of the paths at a time.
+    // The unpacker's own list takes over once this step is through: one list of the paths at a
+    // time. Meanwhile they are the names a backup must not take.
     m_checked = std::move(m_replaced);
     m_replaced.clear();
     const PathList& paths = m_checked;
     const std::vector<std::uint32_t> entries = std::move(m_replacedEntries);
     m_replacedEntries = {};
     const QString folder = m_choices.installFolder;
-    if (!m_folderExisted)
-        return; // a folder the run created holds nothing of the user's
-    const std::unique_ptr<safefolder::Folder> root = safefolder::Folder::open(folder);
-    if (!root)
+    const std::unique_ptr<safefolder::Folder> root =
+        m_folderExisted ? safefolder::Folder::open(folder) : nullptr;
+    if (!root) {
+        m_checked.clear(); // a folder the run created holds nothing of the user's
         return;
+    }
     m_ignoresCase = namekey::ignoresCase(folder);
     // What the earlier install listed at these paths: a file as installed is simply replaced (or
     // left alone by the unpacking when the archive brings it unchanged: it learns their content
@@ -52,13 +54,17 @@ void TSetupRun::setAside()
     m_present.assign(m_archiveEntries, {});
     m_presentKnown.assign(m_archiveEntries, false);
     m_seen.clear();
+    m_seen.reserve(paths.size()); // 16 bytes a file, never doubled by growing
+    m_seenOwn.clear();
     const std::vector<earlierfiles::State> earlier = earlierfiles::check(
         folder, paths, m_ignoresCase,
         [&](std::size_t i, const manifest::Digest& digest, const safefolder::Identity& identity) {
             const std::uint32_t entry = i < entries.size() ? entries[i] : UINT32_MAX;
-            m_seen.push_back({static_cast<std::uint32_t>(i), entry, identity});
-            if (entry == UINT32_MAX)
-                return; // setup's own files, not in the archive
+            if (entry == UINT32_MAX) {
+                m_seenOwn.emplace_back(paths.text(i), identity); // setup's own, not in the archive
+                return;
+            }
+            m_seen.push_back({entry, identity.fingerprint()});
             std::copy(digest.begin(), digest.end(), m_present[entry].begin());
             m_presentKnown[entry] = true;
         });
@@ -66,13 +72,33 @@ void TSetupRun::setAside()
     // A backup's name is free on the disk and is none of the archive's names, nor another
     // backup's: the message names the file that really holds the user's version.
     m_taken.clear();
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        m_taken.insert(namekey::key(paths.text(i), m_ignoresCase));
+    m_foldedPaths.clear();
+    if (m_ignoresCase) {
+        m_foldedPaths.reserve(paths.size(), 0);
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            m_foldedPaths.append(namekey::key(paths.text(i), true));
+    }
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (earlier[i] == earlierfiles::AsInstalled)
             continue;
         setAsideOne(*root, paths.text(i), earlier[i] == earlierfiles::Changed, false);
     }
+    // The unpacker's own list takes over while it runs.
+    takeArchiveNames(PathList());
+}
+
+// The archive's names a backup's name must not take: the paths as they stand where the disk
+// keeps case, their keys in a compact list where it ignores it.
+void TSetupRun::takeArchiveNames(PathList names)
+{
+    m_foldedPaths.clear();
+    if (m_ignoresCase && !names.empty()) {
+        m_foldedPaths.reserve(names.size(), 0);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            m_foldedPaths.append(namekey::key(names.text(i), true));
+        names.clear();
+    }
+    m_checked = std::move(names);
 }
 
 // Sets aside what is at `path`, if anything: a file, a link or a FIFO; folders are the
@@ -87,9 +113,12 @@ void TSetupRun::setAsideOne(safefolder::Folder& root, const QString& path, bool 
     const QString folder = m_choices.installFolder;
     const auto freeName = [&](const QString& name) {
         QString candidate = name + QStringLiteral(".bak");
-        for (int n = 1; m_taken.contains(namekey::key(candidate, m_ignoresCase)) ||
-                        root.kind(candidate) != safefolder::Kind::Missing;
-             ++n)
+        const auto taken = [&](const QString& name) {
+            const QString key = namekey::key(name, m_ignoresCase);
+            return m_taken.contains(key) ||
+                   (m_ignoresCase ? m_foldedPaths : m_checked).find(key) != PathList::npos;
+        };
+        for (int n = 1; taken(candidate) || root.kind(candidate) != safefolder::Kind::Missing; ++n)
             candidate = name + QStringLiteral(".bak%1").arg(n);
         m_taken.insert(namekey::key(candidate, m_ignoresCase));
         return candidate;
@@ -149,46 +178,51 @@ QString TSetupRun::spelledOnDisk(safefolder::Folder& root, const QString& path) 
     return path;
 }
 
-// Before the unpacking, and again just before it replaces them, the files found as installed
-// are checked by their identity: a file written, renamed over or replaced since it was read is
-// the user's change, kept as any other. Found before the unpacking, the archive's file is
-// written there; found at the last look, a file the unpacking would replace is set aside (it
-// replaces nothing then), and one it leaves alone stays as the user made it, unlisted.
-void TSetupRun::checkAgain(const std::function<bool(std::size_t)>* leftAlone)
+// The files found as installed are checked again by their identity just before they are
+// replaced: a file written, renamed over or replaced since it was read is the user's change,
+// kept as any other. setup's own files are looked at before the unpacking (they are copied after
+// it).
+void TSetupRun::checkOwnFilesAgain()
 {
-    if (m_seen.empty()) {
-        m_checked.clear();
-        return;
-    }
+    const auto seen = std::move(m_seenOwn);
+    m_seenOwn.clear();
     const std::unique_ptr<safefolder::Folder> root =
-        safefolder::Folder::open(m_choices.installFolder);
+        seen.empty() ? nullptr : safefolder::Folder::open(m_choices.installFolder);
+    for (const auto& [path, identity] : seen) {
+        if (root && root->identity(path) != identity)
+            setAsideOne(*root, path, true, true);
+    }
+}
+
+// The archive's files, at the unpacking's last look: one it would replace is set aside (it
+// replaces nothing then), one it leaves alone stays as the user made it, unlisted.
+void TSetupRun::checkBeforeCommit(const TUnZipper::Placing& placing)
+{
+    const std::vector<Seen> seen = std::move(m_seen);
+    m_seen = {};
+    const std::unique_ptr<safefolder::Folder> root =
+        seen.empty() ? nullptr : safefolder::Folder::open(m_choices.installFolder);
     if (!root)
         return;
-    std::vector<Seen> unchanged;
-    for (const Seen& seen : m_seen) {
-        const QString path = m_checked.text(seen.path);
-        if (root->identity(path) == seen.identity) {
-            if (seen.entry != UINT32_MAX)
-                unchanged.push_back(seen); // looked at again before the commit
+    for (const Seen& s : seen) {
+        const QString path = QString::fromStdString(placing.path(s.entry));
+        if (root->identity(path).fingerprint() == s.identity)
             continue;
-        }
-        if (!leftAlone) {
-            if (seen.entry != UINT32_MAX && seen.entry < m_presentKnown.size())
-                m_presentKnown[seen.entry] = false;
-            setAsideOne(*root, path, true, true);
-        } else if ((*leftAlone)(seen.entry)) {
+        if (placing.leftAlone(s.entry)) {
             m_leftAsChanged << path;
             note(QStringLiteral("You changed %1 during the update: it is left as you changed it")
                      .arg(path));
-        } else {
-            setAsideOne(*root, path, true, true);
+            continue;
         }
+        if (m_checked.empty() && m_foldedPaths.empty()) {
+            PathList names;
+            for (std::size_t i = 0; i < placing.count; ++i)
+                names.append(placing.path(i));
+            takeArchiveNames(std::move(names));
+        }
+        setAsideOne(*root, path, true, true);
     }
-    m_seen = std::move(unchanged);
-    if (leftAlone || m_seen.empty()) {
-        m_seen = {};
-        m_checked.clear();
-    }
+    takeArchiveNames(PathList());
 }
 
 void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
@@ -201,9 +235,9 @@ void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
         unzipper.setFileName((m_choices.installerFolder + archiveName).toStdString());
         unzipper.setOutputPath(m_choices.installFolder.toStdString());
         unzipper.setHashing(true); // the manifest's hashes, computed while writing
-        checkAgain(nullptr);
+        checkOwnFilesAgain();
         unzipper.setBeforeCommit(
-            [this](const std::function<bool(std::size_t)>& leftAlone) { checkAgain(&leftAlone); });
+            [this](const TUnZipper::Placing& placing) { checkBeforeCommit(placing); });
         unzipper.setPresentContent(std::move(m_present), std::move(m_presentKnown));
         m_present = {};
         m_presentKnown = {};

@@ -28,6 +28,18 @@ struct Identity
                changed == o.changed;
     }
     bool operator!=(const Identity& o) const { return !(*this == o); }
+    // All of it in 64 bits, for keeping the identities of 200,000 files: another identity gives
+    // the same value by chance once in 2^64.
+    quint64 fingerprint() const
+    {
+        quint64 h = 14695981039346656037ull;
+        for (const quint64 v :
+             {device, inode, quint64(size), quint64(modified), quint64(changed)}) {
+            h = (h ^ v) * 1099511628211ull;
+            h ^= h >> 29;
+        }
+        return h;
+    }
 };
 
 // A plain file opened below the folder, for reading and then removing the very same file.

@@ -87,17 +87,18 @@ UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& c,
     say(QStringLiteral("Removing files."));
     // Entries that name one file by the one name rule (an older list may hold "Übung.txt" and
     // "übung.txt" on a disk that ignores case): the last one counts, as for the run.
+    // Where the disk keeps case the list's paths are distinct as they stand.
     const bool ignoresCase = namekey::ignoresCase(c.installFolder);
     QHash<QString, std::size_t> lastOf;
-    for (std::size_t i = 0; i < listed.entries.size(); ++i) {
+    for (std::size_t i = 0; ignoresCase && i < listed.entries.size(); ++i) {
         const manifest::Entry& e = listed.entries[i];
         if (!e.folder && !e.saved)
-            lastOf.insert(namekey::key(e.path, ignoresCase), i);
+            lastOf.insert(namekey::key(e.path, true), i);
     }
     for (std::size_t i = 0; i < listed.entries.size(); ++i) {
         const manifest::Entry& entry = listed.entries[i];
         if (entry.folder || entry.saved ||
-            lastOf.value(namekey::key(entry.path, ignoresCase), i) != i)
+            (ignoresCase && lastOf.value(namekey::key(entry.path, true), i) != i))
             continue;
         step("open", entry.path);
         std::unique_ptr<safefolder::OpenedFile> file = folder->openFile(entry.path);

@@ -186,15 +186,24 @@ void Plan::findDuplicatesAndFolders(const ZipDirectory& directory,
     // macOS, vfat); elsewhere they are two files, as in many real trees (terminfo's "m" and "M").
     // The disk is asked only when such names occur: its probe touches the folder. Case is folded
     // by the one name rule (NameRule.h): "Übung.txt" and "übung.txt" are one name too.
-    std::vector<std::string> folded(m_items.size());
-    for (std::size_t k = 0; k < m_items.size(); ++k)
-        folded[k] = foldCase(itemPath(static_cast<std::uint32_t>(k)));
+    // In one text, as the pool is: 200,000 strings of their own would double the plan's size.
+    std::string foldedPool;
+    std::vector<std::uint32_t> foldedEnds(m_items.size());
+    foldedPool.reserve(m_pool.size());
+    for (std::size_t k = 0; k < m_items.size(); ++k) {
+        foldedPool += foldCase(itemPath(static_cast<std::uint32_t>(k)));
+        foldedEnds[k] = static_cast<std::uint32_t>(foldedPool.size());
+    }
+    const auto folded = [&](std::uint32_t k) {
+        const std::uint32_t begin = k == 0 ? 0 : foldedEnds[k - 1];
+        return std::string_view(foldedPool).substr(begin, foldedEnds[k] - begin);
+    };
     std::sort(order.begin(), order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return pathLess(folded[a], folded[b]); });
+              [&](std::uint32_t a, std::uint32_t b) { return pathLess(folded(a), folded(b)); });
     std::vector<std::uint32_t> caseClashes;
     for (std::size_t k = 1; k < order.size(); ++k) {
         const std::uint32_t a = order[k - 1], b = order[k];
-        if (const std::uint32_t later = clash(a, b, folded[a], folded[b]);
+        if (const std::uint32_t later = clash(a, b, folded(a), folded(b));
             later != kNone && itemPath(a) != itemPath(b))
             caseClashes.push_back(later);
     }

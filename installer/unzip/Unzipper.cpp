@@ -234,9 +234,17 @@ void TUnZipper::UnZipAllFiles()
                 extraction.setDigests(&digests);
             }
             extraction.run(journal, kept, advance, step);
-            if (m_impl->beforeCommit)
-                m_impl->beforeCommit(
-                    [&](std::size_t entry) { return entry < kept.size() && kept[entry] != 0; });
+            if (m_impl->beforeCommit) {
+                Placing placing;
+                placing.count = items.size();
+                placing.leftAlone = [&](std::size_t entry) {
+                    return entry < kept.size() && kept[entry] != 0;
+                };
+                placing.path = [&](std::size_t entry) {
+                    return entry < items.size() ? plan.path(items[entry]) : std::string();
+                };
+                m_impl->beforeCommit(placing);
+            }
             journal.commit(m_impl->output, step);
         } catch (...) {
             journal.undo();

@@ -131,13 +131,22 @@ public:
 
     Identity identity(const QString& rel) override
     {
-        QByteArray leaf;
-        Fd parent = parentOf(rel, leaf);
+        // Asked of many files in turn, mostly in the same folder: its handle is kept for the
+        // next question (a run checks 200,000 files this way).
+        const int slash = rel.lastIndexOf(u'/');
+        const QString parent = slash < 0 ? QString() : rel.left(slash);
+        const QString last = rel.mid(slash + 1);
+        if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String(".."))
+            return Identity();
+        if (m_lastFolder.get() < 0 || parent != m_lastFolderPath) {
+            m_lastFolder = parent.isEmpty() ? Fd(::dup(m_root.get())) : folder(parent.split(u'/'));
+            m_lastFolderPath = parent;
+        }
         struct stat st
         {
         };
-        if (parent.get() < 0 ||
-            ::fstatat(parent.get(), leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (m_lastFolder.get() < 0 ||
+            ::fstatat(m_lastFolder.get(), native(last).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return Identity();
         return identityOf(st);
     }
@@ -247,6 +256,8 @@ private:
     }
 
     Fd m_root;
+    Fd m_lastFolder; // of identity(): the folder last asked about
+    QString m_lastFolderPath;
 };
 
 } // namespace
