@@ -186,42 +186,31 @@ void Plan::findDuplicatesAndFolders(const ZipDirectory& directory,
     // macOS, vfat); elsewhere they are two files, as in many real trees (terminfo's "m" and "M").
     // The disk is asked only when such names occur: its probe touches the folder. Case is folded
     // by the one name rule (NameRule.h): "Übung.txt" and "übung.txt" are one name too.
-    // In one text, as the pool is: 200,000 strings of their own would double the plan's size.
-    std::string foldedPool;
-    std::vector<std::uint32_t> foldedEnds(m_items.size());
-    foldedPool.reserve(m_pool.size());
-    for (std::size_t k = 0; k < m_items.size(); ++k) {
-        foldedPool += foldCase(itemPath(static_cast<std::uint32_t>(k)));
-        foldedEnds[k] = static_cast<std::uint32_t>(foldedPool.size());
-    }
-    const auto folded = [&](std::uint32_t k) {
-        const std::uint32_t begin = k == 0 ? 0 : foldedEnds[k - 1];
-        return std::string_view(foldedPool).substr(begin, foldedEnds[k] - begin);
-    };
-    std::sort(order.begin(), order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return pathLess(folded(a), folded(b)); });
+    // Compared folded as they stand: no folded copy of 200,000 paths.
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return compareFolded(itemPath(a), itemPath(b)) < 0;
+    });
     std::vector<std::uint32_t> caseClashes;
     for (std::size_t k = 1; k < order.size(); ++k) {
         const std::uint32_t a = order[k - 1], b = order[k];
-        if (const std::uint32_t later = clash(a, b, folded(a), folded(b));
-            later != kNone && itemPath(a) != itemPath(b))
-            caseClashes.push_back(later);
+        const std::string_view x = itemPath(a), y = itemPath(b);
+        const bool same =
+            compareFolded(x, y) == 0 || (!m_items[a].isFolder && foldedFolderOf(x, y));
+        if (same && x != y)
+            caseClashes.push_back(std::max(a, b));
     }
     // Two spellings of one folder ("Docs/a.txt" beside "DOCS/b.txt"): the later one is named.
     const auto folderPath = [&](std::uint32_t f) {
         return view(m_folders[f].path, m_folders[f].pathLength);
     };
-    std::vector<std::string> folderKeys(m_folders.size());
-    for (std::size_t f = 0; f < m_folders.size(); ++f)
-        folderKeys[f] = foldCase(view(m_folders[f].path, m_folders[f].pathLength));
     std::vector<std::uint32_t> folders(m_folders.size());
     std::iota(folders.begin(), folders.end(), 0u);
     std::sort(folders.begin(), folders.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return pathLess(folderKeys[a], folderKeys[b]);
+        return compareFolded(folderPath(a), folderPath(b)) < 0;
     });
     std::vector<std::pair<std::uint32_t, std::uint32_t>> folderClashes;
     for (std::size_t k = 1; k < folders.size(); ++k) {
-        if (folderKeys[folders[k - 1]] == folderKeys[folders[k]])
+        if (compareFolded(folderPath(folders[k - 1]), folderPath(folders[k])) == 0)
             folderClashes.emplace_back(folders[k - 1], folders[k]);
     }
     if ((caseClashes.empty() && folderClashes.empty()) || !ignoresCase || !ignoresCase())

@@ -93,6 +93,39 @@ std::string foldCase(std::string_view utf8)
     return out;
 }
 
+char32_t nextFolded(std::string_view s, std::size_t& i)
+{
+    std::size_t length = 1;
+    const char32_t c = decode(s, i, length);
+    const bool invalid = length == 1 && static_cast<unsigned char>(s[i]) >= 0x80;
+    i += length;
+    return invalid ? 0x110000 + c : foldCase(c);
+}
+
+int compareFolded(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const char32_t x = nextFolded(a, i), y = nextFolded(b, j);
+        if (x != y) {
+            const long kx = x == '/' ? -1 : static_cast<long>(x);
+            const long ky = y == '/' ? -1 : static_cast<long>(y);
+            return kx < ky ? -1 : 1;
+        }
+    }
+    return i < a.size() ? 1 : j < b.size() ? -1 : 0;
+}
+
+bool foldedFolderOf(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (nextFolded(a, i) != nextFolded(b, j))
+            return false;
+    }
+    return i == a.size() && j < b.size() && b[j] == '/';
+}
+
 std::string nameKey(std::string_view name, bool ignoresCase)
 {
     std::string path;

@@ -24,6 +24,15 @@ char32_t foldCase(char32_t c);
 // UTF-8 in and out; bytes that are not UTF-8 stay as they are.
 std::string foldCase(std::string_view utf8);
 
+// The next code point of `s` at `i` (moved past it), folded; a byte that starts no UTF-8
+// sequence comes back as 0x110000 + the byte, unlike any character.
+char32_t nextFolded(std::string_view s, std::size_t& i);
+// Compares two paths as their folded texts would compare, "/" before every other character:
+// negative, 0 or positive. Nothing is allocated (a plan compares 200,000 paths this way).
+int compareFolded(std::string_view a, std::string_view b);
+// Whether `a` folded is `b` folded up to a "/" of `b`: the file `a` where `b` needs a folder.
+bool foldedFolderOf(std::string_view a, std::string_view b);
+
 // The key of a stored or listed name; empty when the unpacker refuses the name (see
 // normalizeName). A folder's key has no trailing "/".
 std::string nameKey(std::string_view name, bool ignoresCase);
