@@ -70,6 +70,12 @@ if(x_tools AND CMAKE_CROSSCOMPILING_EMULATOR)
     COMMAND bash ${KV_ROOT}/tests/windows/wine_end_session.sh ${KV_DIST_DIR}
             ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER})
   set_tests_properties(wine_end_session PROPERTIES TIMEOUT 300 LABELS e2e)
+  # The one name rule through setup's silent runs, as "Jörg": --check against the install, ./
+  # names, Keep= in any letter case, backups the archive brings.
+  add_test(NAME wine_names_e2e
+    COMMAND bash ${KV_ROOT}/tests/windows/wine_names_e2e.sh ${KV_DIST_DIR}
+            ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER})
+  set_tests_properties(wine_names_e2e PROPERTIES TIMEOUT 300 LABELS e2e)
 else()
   message(STATUS "Windows end-to-end test left out: it needs Wine, xvfb, xdotool and xclip")
 endif()

@@ -1,6 +1,7 @@
 // The run's own list, and the list of installed files written in pieces.
 #include "manifest/ManifestList.h"
 
+#include "manifest/NameKey.h"
 #include "unzip/OwnFiles.h"
 
 #include <QDir>
@@ -196,8 +197,24 @@ void write(const QString& folder, const Manifest& manifest)
     });
 }
 
-qint64 writeMerged(const QString& folder, const Listing& run, bool earlier)
+qint64 writeMerged(const QString& folder, const Listing& run, bool earlier, bool ignoresCase)
 {
+    // Where the disk ignores case an earlier "Readme.txt" is the run's "README.txt": the run's
+    // paths by their keys.
+    PathList keys;
+    if (ignoresCase && earlier) {
+        keys.reserve(run.size(), 0);
+        for (std::size_t i = 0; i < run.size(); ++i)
+            keys.append(namekey::key(
+                QString::fromUtf8(run.path(i).data(), static_cast<qsizetype>(run.path(i).size())),
+                true));
+    }
+    const auto findRun = [&](const QString& path) {
+        return ignoresCase ? keys.find(namekey::key(path, true)) : run.find(path);
+    };
+    const auto savedKey = [ignoresCase](const QString& path) {
+        return ignoresCase ? namekey::key(path, true) : path;
+    };
     // The earlier list is opened first: a missing one fails before anything is written.
     std::optional<Reader> reader;
     if (earlier)
@@ -219,9 +236,9 @@ qint64 writeMerged(const QString& folder, const Listing& run, bool earlier)
     // A saved file of the earlier list stays saved: saved files are matched among themselves.
     QHash<QString, std::size_t> savedAt;
     for (std::size_t j = run.saved.size(); j-- > 0;)
-        savedAt.insert(run.saved[j].path, j); // the first of a path counts
+        savedAt.insert(savedKey(run.saved[j].path), j); // the first of a path counts
     const auto findSaved = [&](const QString& path) {
-        const auto at = savedAt.constFind(path);
+        const auto at = savedAt.constFind(savedKey(path));
         return at == savedAt.constEnd() || savedWritten[*at] ? PathList::npos : *at;
     };
     Entry e;
@@ -231,7 +248,7 @@ qint64 writeMerged(const QString& folder, const Listing& run, bool earlier)
     writeLines(folder, [&](std::string& text, int& parents) {
         if (reader) {
             if (reader->next(e)) {
-                const std::size_t same = e.saved ? findSaved(e.path) : run.find(e.path);
+                const std::size_t same = e.saved ? findSaved(e.path) : findRun(e.path);
                 if (same == PathList::npos || (!e.saved && written[same])) {
                     appendEntry(text, e);
                     if (!e.folder && !e.saved)

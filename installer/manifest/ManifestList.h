@@ -58,6 +58,8 @@ Listing describe(const QString& folder, const PathList& paths, bool root, const 
 // the run's other entries added after; its count of created parents stays. The result is that
 // of merge() on both lists. Without `earlier`, the run's list alone. Throws the errors of read()
 // for a damaged earlier list and of write(); returns the bytes of the installed files listed.
-qint64 writeMerged(const QString& folder, const Listing& run, bool earlier);
+// Paths are the same by the one name rule (NameKey.h), letter case folded when `ignoresCase`.
+qint64 writeMerged(const QString& folder, const Listing& run, bool earlier,
+                   bool ignoresCase = false);
 
 } // namespace manifest

@@ -1,6 +1,7 @@
 #include "run/EarlierFiles.h"
 
 #include "manifest/Manifest.h"
+#include "manifest/NameKey.h"
 #include "uninstall/SafeFolder.h"
 
 #include <thread>
@@ -14,6 +15,7 @@ struct Check
     std::size_t at = 0; // in the paths
     manifest::Entry entry;
     State state = Changed;
+    safefolder::Identity identity;
 };
 
 void checkFiles(safefolder::Folder* root, std::vector<Check>::iterator from,
@@ -23,12 +25,15 @@ void checkFiles(safefolder::Folder* root, std::vector<Check>::iterator from,
         const std::unique_ptr<safefolder::OpenedFile> file =
             root ? root->openFile(c->entry.path) : nullptr;
         manifest::Digest digest{};
+        // Before and after the reading, of the same handle: bytes written meanwhile move the
+        // change time, and the content hashed is the content of the file identified.
+        c->identity = file ? file->identity() : safefolder::Identity();
         c->state =
-            file && file->size() == c->entry.size &&
+            file && c->identity.known() && c->identity.size == c->entry.size &&
                     manifest::hashStream(
                         [&file](char* data, qint64 count) { return file->read(data, count); },
                         digest) &&
-                    digest == c->entry.sha256
+                    digest == c->entry.sha256 && file->identity() == c->identity
                 ? AsInstalled
                 : Changed;
     }
@@ -36,13 +41,21 @@ void checkFiles(safefolder::Folder* root, std::vector<Check>::iterator from,
 
 } // namespace
 
-std::vector<State>
-check(const QString& folder, const PathList& paths,
-      const std::function<void(std::size_t, const manifest::Digest&)>& asInstalled)
+std::vector<State> check(const QString& folder, const PathList& paths, bool ignoresCase,
+                         const AsInstalledSeen& asInstalled)
 {
     std::vector<State> states(paths.size(), Foreign);
     if (!manifest::exists(folder))
         return states;
+    // The paths by their keys where the disk folds case: "README.txt" of the archive is the
+    // listed "readme.txt" there.
+    PathList folded;
+    if (ignoresCase) {
+        folded.reserve(paths.size(), 0);
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            folded.append(namekey::key(paths.text(i), true));
+    }
+    const PathList& keys = ignoresCase ? folded : paths;
     manifest::Reader list(folder);
     // Opening and reading each file is most of an update's own time: two threads share the
     // work, each through its own handle on the folder. In batches, so that little is held.
@@ -60,7 +73,7 @@ check(const QString& folder, const PathList& paths,
         for (const Check& c : batch) {
             states[c.at] = c.state;
             if (asInstalled && c.state == AsInstalled)
-                asInstalled(c.at, c.entry.sha256);
+                asInstalled(c.at, c.entry.sha256, c.identity);
         }
         batch.clear();
     };
@@ -68,7 +81,7 @@ check(const QString& folder, const PathList& paths,
     while (list.next(c.entry)) {
         if (c.entry.folder || c.entry.saved)
             continue;
-        c.at = paths.find(c.entry.path);
+        c.at = keys.find(ignoresCase ? namekey::key(c.entry.path, true) : c.entry.path);
         if (c.at == PathList::npos)
             continue;
         batch.push_back(c);

@@ -16,6 +16,7 @@
 #include "unzip/Journal.h"
 #include "unzip/OutputSink.h"
 #include "unzip/Unzipper.h"
+#include "unzip/archive/NamePolicy.h"
 #include "unzip/archive/ZipReader.h"
 
 #include <QDir>
@@ -49,10 +50,12 @@ PathList archiveFiles(const QString& archive, std::vector<std::uint32_t>& entrie
     entries.clear();
     entries.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string name = directory.name(directory.entries()[i]);
-        if (!name.empty() && name.back() != '/' &&
-            manifest::isSafePath(QString::fromStdString(name))) {
-            files.append(name);
+        // By the unpacker's own rule: "./x", "a//x" and "a\\x" are the names it writes.
+        std::string path;
+        bool isFolder = false;
+        if (unpack::normalizeName(directory.name(directory.entries()[i]), path, isFolder) &&
+            !isFolder && manifest::isSafePath(QString::fromStdString(path))) {
+            files.append(path);
             entries.push_back(static_cast<std::uint32_t>(i));
         }
     }

@@ -4,7 +4,9 @@
 #include "manifest/PathList.h"
 #include "run/RunJournal.h"
 #include "setupinfo/Product.h"
+#include "uninstall/SafeFolder.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "system/InstallTargets.h"
+#include "unzip/Unzipper.h"
 
 namespace platform {
 struct AutostartEntry;
@@ -50,10 +53,9 @@ struct RunReport
     std::function<int()> position; // the bar's current position
     // What the user must know of afterwards: files kept, set aside or put back.
     std::function<void(const QString& text)> note;
-    // Called as each step of the run begins ("begun", "folder", "aside", "unzip:<step>",
+    // Called as each step of the run begins ("begun", "folder", "checked", "aside", "unzip:<step>",
     // "self-copy", "copied", "listed", "record", "shortcut", "menu", "autostart", "entry", "done"):
-    // tests stop a
-    // run there.
+    // tests stop a run there.
     std::function<void(const char* step)> step;
 };
 
@@ -104,14 +106,21 @@ private:
     void step(const char* name);
     void begin(bool update, const QString& archiveName);
     void setAside();
+    void setAsideOne(safefolder::Folder& root, const QString& path, bool changed, bool late);
+    QString spelledOnDisk(safefolder::Folder& root, const QString& path) const;
+    void checkOwnFilesAgain();
+    void checkBeforeCommit(const TUnZipper::Placing& placing);
+    void takeArchiveNames(PathList names);
     // The steps after the unpacking, shared with the finishing of a killed run: the keep list's
     // files back, setup's own files, the list of installed files ("listed"), then the record,
     // the shortcut, the menu entry and the system's entry.
     // `known` (may be empty) gives what the unpacking computed for each of `unpacked`. Returns
     // the bytes of the installed files listed.
+    // `leftAsChanged`: files the user changed during the run that stay as they are, unlisted.
     static qint64 listFiles(const RunState& state, PathList unpacked,
                             const manifest::KnownAt& known,
-                            const std::function<void(const char*)>& step);
+                            const std::function<void(const char*)>& step,
+                            const QStringList& leftAsChanged = {});
     static void writeEntries(const InstallTargets& os, const RunState& state, qint64 installedBytes,
                              const std::function<void(const char*)>& step);
     static platform::MenuEntry menuEntry(const QString& folder, const Product& product,
@@ -141,7 +150,25 @@ private:
     // installed; the unpacking leaves such a file alone when the entry brings the same.
     std::vector<std::array<std::uint8_t, 32>> m_present;
     std::vector<bool> m_presentKnown;
-    PathList m_unpacked; // what this run's unpacking placed, for the manifest
+    // The disk of the folder takes names that differ in letter case only for one.
+    bool m_ignoresCase = false;
+    // The files found as installed, as they were read, to be checked again just before they are
+    // replaced: the archive's by their entry (the unpacker knows their paths then), setup's own
+    // by path. The archive's names (m_checked, folded in m_foldedPaths where the disk ignores
+    // case) are what backup names must avoid; they go before the unpacking, and come back from
+    // the unpacker only when a late change needs a backup name.
+    struct Seen
+    {
+        std::uint32_t entry = 0;
+        quint64 identity = 0; // safefolder::Identity::fingerprint
+    };
+    std::vector<Seen> m_seen;
+    std::vector<std::pair<QString, safefolder::Identity>> m_seenOwn;
+    PathList m_checked;
+    PathList m_foldedPaths;
+    QStringList m_leftAsChanged; // changed by the user during the run, left as they are
+    QSet<QString> m_taken;       // the keys of the backups chosen
+    PathList m_unpacked;         // what this run's unpacking placed, for the manifest
     // Their hashes and sizes as the unpacking wrote them (size UINT64_MAX: a folder).
     std::vector<std::array<std::uint8_t, 32>> m_digests;
     std::vector<std::uint64_t> m_sizes;

@@ -3,6 +3,7 @@
 
 #include "SetAsideFiles.h"
 #include "manifest/Manifest.h"
+#include "manifest/NameKey.h"
 #include "run/OwnFileWriter.h"
 #include "run/RunJournal.h"
 #include "uninstall/SafeFolder.h"
@@ -104,7 +105,9 @@ QString TSetupRun::undo(const RunState& s)
     const auto root = safefolder::Folder::open(s.folder);
     if (root) {
         for (auto it = s.setAside.rbegin(); it != s.setAside.rend(); ++it) {
-            if (root->kind(it->backup) == safefolder::Kind::File)
+            // The user's links and FIFOs go back as files do.
+            const safefolder::Kind kind = root->kind(it->backup);
+            if (kind == safefolder::Kind::File || kind == safefolder::Kind::Other)
                 ownfiles::rename(s.folder, it->backup, it->path);
         }
         for (const QString& name : root->list(QString())) {
@@ -150,11 +153,15 @@ bool archiveInPlace(const RunState& s, PathList& files)
     }
     for (const unpack::ZipEntry& e : directory.entries()) {
         const QString name = QString::fromStdString(directory.name(e));
-        const QString path = name.endsWith(u'/') ? name.chopped(1) : name;
+        // The names as the unpacker wrote them ("./x" is "x"; "./" alone is the folder).
+        const bool isFolder = name.endsWith(u'/') || name.endsWith(u'\\');
+        const QString path = namekey::normalized(name);
+        if (path.isEmpty() && isFolder)
+            continue;
         if (!manifest::isSafePath(path))
             return false;
         files.append(path);
-        if (name.endsWith(u'/')) {
+        if (isFolder) {
             if (root->kind(path) != safefolder::Kind::Folder)
                 return false;
             continue;

@@ -7,6 +7,7 @@
 #include "SetAsideFiles.h"
 #include "Shortcuts.h"
 #include "manifest/Manifest.h"
+#include "manifest/NameKey.h"
 #include "run/RunJournal.h"
 #include "run/SetupRun.h"
 #include "uninstall/SafeFolder.h"
@@ -15,6 +16,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 #include <stdexcept>
 
@@ -87,8 +89,20 @@ UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& c,
     const Recorded recorded = findRecord(os, c);
 
     say(QStringLiteral("Removing files."));
-    for (const manifest::Entry& entry : listed.entries) {
-        if (entry.folder || entry.saved)
+    // Entries that name one file by the one name rule (an older list may hold "Übung.txt" and
+    // "übung.txt" on a disk that ignores case): the last one counts, as for the run.
+    // Where the disk keeps case the list's paths are distinct as they stand.
+    const bool ignoresCase = namekey::ignoresCase(c.installFolder);
+    QHash<QString, std::size_t> lastOf;
+    for (std::size_t i = 0; ignoresCase && i < listed.entries.size(); ++i) {
+        const manifest::Entry& e = listed.entries[i];
+        if (!e.folder && !e.saved)
+            lastOf.insert(namekey::key(e.path, true), i);
+    }
+    for (std::size_t i = 0; i < listed.entries.size(); ++i) {
+        const manifest::Entry& entry = listed.entries[i];
+        if (entry.folder || entry.saved ||
+            (ignoresCase && lastOf.value(namekey::key(entry.path, true), i) != i))
             continue;
         step("open", entry.path);
         std::unique_ptr<safefolder::OpenedFile> file = folder->openFile(entry.path);

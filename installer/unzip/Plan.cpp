@@ -4,52 +4,57 @@
 
 #include "unzip/OutputSink.h"
 #include "unzip/archive/NamePolicy.h"
+#include "unzip/archive/NameRule.h"
 
 #include <algorithm>
 #include <numeric>
+#include <stdexcept>
 #include <string_view>
 
 namespace unpack {
 
 namespace {
 
-int pathKey(char c, bool fold)
+int pathKey(char c)
 {
-    if (c == '/')
-        return -1;
-    if (fold && c >= 'A' && c <= 'Z')
-        c = static_cast<char>(c - 'A' + 'a');
-    return static_cast<unsigned char>(c);
+    return c == '/' ? -1 : static_cast<unsigned char>(c);
 }
 
-bool pathLess(std::string_view a, std::string_view b, bool fold)
+bool pathLess(std::string_view a, std::string_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const int x = pathKey(a[i], fold), y = pathKey(b[i], fold);
+        const int x = pathKey(a[i]), y = pathKey(b[i]);
         if (x != y)
             return x < y;
     }
     return a.size() < b.size();
 }
 
-bool pathEqual(std::string_view a, std::string_view b, bool fold)
-{
-    return !pathLess(a, b, fold) && !pathLess(b, a, fold);
-}
-
 } // namespace
 
 void Plan::build(const ZipDirectory& directory, OutputSink& sink, const std::string& output)
 {
-    readNames(directory, sink.windowsNames());
-    findDuplicatesAndFolders(directory, sink);
-    checkLocalHeaders(directory);
+    const Refused stop = [](std::uint32_t, const std::string& line) {
+        throw std::runtime_error(line);
+    };
+    ArchiveRules rules;
+    rules.windowsNames = sink.windowsNames();
+    rules.ignoresCase = [&sink] { return sink.ignoresCase(); };
+    checkArchive(directory, rules, stop);
     checkOutput(directory, sink, output);
     checkSpace(directory, sink, output);
 }
 
-void Plan::readNames(const ZipDirectory& directory, bool windowsNames)
+void Plan::checkArchive(const ZipDirectory& directory, const ArchiveRules& rules,
+                        const Refused& refused)
+{
+    readNames(directory, rules.windowsNames, refused);
+    findDuplicatesAndFolders(directory, rules.ignoresCase, refused);
+    checkLocalHeaders(directory, refused);
+}
+
+void Plan::readNames(const ZipDirectory& directory, bool windowsNames, const Refused& refused)
 {
     const auto& entries = directory.entries();
     m_items.clear();
@@ -64,26 +69,46 @@ void Plan::readNames(const ZipDirectory& directory, bool windowsNames)
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ZipEntry& e = entries[i];
         const std::string name = directory.name(e);
+        const auto at = static_cast<std::uint32_t>(i);
+        const auto refuseEntry = [&](Refusal rule) { refused(at, refusal(rule, name)); };
         PlanItem item;
         // The stored bytes are checked for control characters too: a name not marked UTF-8 reads
         // through code page 437, which shows them as symbols.
         if (e.nulInName || hasControlCharacter(directory.rawName(e)) ||
-            !normalizeName(name, path, item.isFolder))
-            refuse(Refusal::UnsafePath, name);
-        if (isReservedPath(path))
-            refuse(Refusal::Reserved, name);
+            !normalizeName(name, path, item.isFolder)) {
+            refuseEntry(Refusal::UnsafePath);
+            continue;
+        }
+        if (isReservedPath(path)) {
+            refuseEntry(Refusal::Reserved);
+            continue;
+        }
         // ':' and device names are plain names on a POSIX disk (man pages use ':' a lot).
-        if (windowsNames && !isWindowsSafePath(path))
-            refuse(Refusal::WindowsName, name);
-        if (isSymbolicLink(e.hasUnixMode, e.unixMode))
-            refuse(Refusal::SymbolicLink, name);
-        if ((e.flags & 1) || e.method == 99)
-            refuse(Refusal::Encrypted, name);
-        if (!item.isFolder && e.method != 0 && e.method != 8)
-            failMethod(e.method);
-        if (static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) >= kMaxDepth)
-            refuse(Refusal::TooDeep, name);
-        item.entry = static_cast<std::uint32_t>(i);
+        if (windowsNames && !isWindowsSafePath(path)) {
+            refuseEntry(Refusal::WindowsName);
+            continue;
+        }
+        if (!partsFit(path)) {
+            refuseEntry(Refusal::TooLong);
+            continue;
+        }
+        if (isSymbolicLink(e.hasUnixMode, e.unixMode)) {
+            refuseEntry(Refusal::SymbolicLink);
+            continue;
+        }
+        if ((e.flags & 1) || e.method == 99) {
+            refuseEntry(Refusal::Encrypted);
+            continue;
+        }
+        if (!item.isFolder && e.method != 0 && e.method != 8) {
+            refused(at, methodText(e.method));
+            continue;
+        }
+        if (static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) >= kMaxDepth) {
+            refuseEntry(Refusal::TooDeep);
+            continue;
+        }
+        item.entry = at;
         item.path = static_cast<std::uint32_t>(m_pool.size());
         item.pathLength = static_cast<std::uint16_t>(path.size());
         item.mode = entryMode(e.hasUnixMode, e.unixMode, item.isFolder);
@@ -92,7 +117,9 @@ void Plan::readNames(const ZipDirectory& directory, bool windowsNames)
     }
 }
 
-void Plan::findDuplicatesAndFolders(const ZipDirectory& directory, OutputSink& sink)
+void Plan::findDuplicatesAndFolders(const ZipDirectory& directory,
+                                    const std::function<bool()>& ignoresCase,
+                                    const Refused& refused)
 {
     const auto view = [this](std::uint32_t offset, std::size_t length) {
         return std::string_view(m_pool).substr(offset, length);
@@ -102,23 +129,23 @@ void Plan::findDuplicatesAndFolders(const ZipDirectory& directory, OutputSink& s
     };
     // The same name twice, or a file where another entry needs a folder: the later one of the
     // two in the archive is named.
-    const auto clash = [&](std::uint32_t a, std::uint32_t b, bool fold) -> std::uint32_t {
-        const std::string_view x = itemPath(a), y = itemPath(b);
-        const bool same = pathEqual(x, y, fold) ||
-                          (!m_items[a].isFolder && y.size() > x.size() && y[x.size()] == '/' &&
-                           pathEqual(x, y.substr(0, x.size()), fold));
+    const auto clash = [&](std::uint32_t a, std::uint32_t b, std::string_view x,
+                           std::string_view y) -> std::uint32_t {
+        const bool same = x == y || (!m_items[a].isFolder && y.size() > x.size() &&
+                                     y[x.size()] == '/' && x == y.substr(0, x.size()));
         return same ? std::max(a, b) : kNone;
     };
     const auto refuseItem = [&](std::uint32_t k) {
-        refuse(Refusal::Duplicate, directory.name(directory.entries()[m_items[k].entry]));
+        const std::uint32_t entry = m_items[k].entry;
+        refused(entry, refusal(Refusal::Duplicate, directory.name(directory.entries()[entry])));
     };
     std::vector<std::uint32_t> order(m_items.size());
     std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return pathLess(itemPath(a), itemPath(b), false);
-    });
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return pathLess(itemPath(a), itemPath(b)); });
     for (std::size_t k = 1; k < order.size(); ++k) {
-        if (const std::uint32_t later = clash(order[k - 1], order[k], false); later != kNone)
+        const std::uint32_t a = order[k - 1], b = order[k];
+        if (const std::uint32_t later = clash(a, b, itemPath(a), itemPath(b)); later != kNone)
             refuseItem(later);
     }
 
@@ -157,38 +184,66 @@ void Plan::findDuplicatesAndFolders(const ZipDirectory& directory, OutputSink& s
 
     // Names that differ in letter case only are one name where the disk ignores case (Windows,
     // macOS, vfat); elsewhere they are two files, as in many real trees (terminfo's "m" and "M").
-    // The disk is asked only when such names occur: its probe touches the folder.
+    // The disk is asked only when such names occur: its probe touches the folder. Case is folded
+    // by the one name rule (NameRule.h): "Übung.txt" and "übung.txt" are one name too.
+    // Compared folded as they stand: no folded copy of 200,000 paths.
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return pathLess(itemPath(a), itemPath(b), true);
+        return compareFolded(itemPath(a), itemPath(b)) < 0;
     });
-    std::uint32_t caseClash = kNone;
-    for (std::size_t k = 1; k < order.size() && caseClash == kNone; ++k)
-        caseClash = clash(order[k - 1], order[k], true);
-    std::vector<std::uint32_t> folders(m_folders.size());
-    std::iota(folders.begin(), folders.end(), 0u);
+    std::vector<std::uint32_t> caseClashes;
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const std::uint32_t a = order[k - 1], b = order[k];
+        const std::string_view x = itemPath(a), y = itemPath(b);
+        const bool same =
+            compareFolded(x, y) == 0 || (!m_items[a].isFolder && foldedFolderOf(x, y));
+        if (same && x != y)
+            caseClashes.push_back(std::max(a, b));
+    }
+    // Two spellings of one folder ("Docs/a.txt" beside "DOCS/b.txt"): the later one is named.
     const auto folderPath = [&](std::uint32_t f) {
         return view(m_folders[f].path, m_folders[f].pathLength);
     };
+    std::vector<std::uint32_t> folders(m_folders.size());
+    std::iota(folders.begin(), folders.end(), 0u);
     std::sort(folders.begin(), folders.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return pathLess(folderPath(a), folderPath(b), true);
+        return compareFolded(folderPath(a), folderPath(b)) < 0;
     });
-    std::string folderClash;
-    for (std::size_t k = 1; k < folders.size() && folderClash.empty(); ++k) {
-        if (pathEqual(folderPath(folders[k - 1]), folderPath(folders[k]), true))
-            folderClash = std::string(folderPath(std::max(folders[k - 1], folders[k]))) + "/";
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> folderClashes;
+    for (std::size_t k = 1; k < folders.size(); ++k) {
+        if (compareFolded(folderPath(folders[k - 1]), folderPath(folders[k])) == 0)
+            folderClashes.emplace_back(folders[k - 1], folders[k]);
     }
-    if ((caseClash == kNone && folderClash.empty()) || !sink.ignoresCase())
+    if ((caseClashes.empty() && folderClashes.empty()) || !ignoresCase || !ignoresCase())
         return;
-    if (caseClash != kNone)
-        refuseItem(caseClash);
-    refuse(Refusal::Duplicate, folderClash);
+    std::sort(caseClashes.begin(), caseClashes.end());
+    for (const std::uint32_t k : caseClashes)
+        refuseItem(k);
+    // Of two spellings of a folder, the one the archive brings later is named, by the first
+    // entry below it.
+    const auto firstBelow = [&](std::uint32_t f) {
+        const std::string_view spelled = folderPath(f);
+        std::uint32_t first = kNone;
+        for (std::uint32_t k = 0; k < m_items.size(); ++k) {
+            const std::string_view p = itemPath(k);
+            if (p.size() >= spelled.size() && p.substr(0, spelled.size()) == spelled &&
+                (p.size() == spelled.size() || p[spelled.size()] == '/'))
+                first = std::min(first, m_items[k].entry);
+        }
+        return first;
+    };
+    for (const auto& [a, b] : folderClashes) {
+        const std::uint32_t firstA = firstBelow(a), firstB = firstBelow(b);
+        const std::uint32_t later = firstA > firstB ? a : b;
+        refused(std::max(firstA, firstB),
+                refusal(Refusal::Duplicate, std::string(folderPath(later)) + "/"));
+    }
 }
 
 // Every entry's data must lie in its own byte range before the central directory, behind a local
 // header that tells of the same file: entries that share data are the trick of the "better zip
 // bomb", and a header that differs is a parser confusion attack (a streaming reader would
 // unpack other bytes).
-void Plan::checkLocalHeaders(const ZipDirectory& directory)
+void Plan::checkLocalHeaders(const ZipDirectory& directory, const Refused& refused)
 {
     const auto& entries = directory.entries();
     std::vector<std::uint32_t> order(m_items.size());
@@ -201,21 +256,23 @@ void Plan::checkLocalHeaders(const ZipDirectory& directory)
         failOpen(directory.path());
     std::uint64_t end = 0;
     for (const std::uint32_t k : order) {
-        const ZipEntry& e = entries[m_items[k].entry];
+        const std::uint32_t at = m_items[k].entry;
+        const ZipEntry& e = entries[at];
         const std::string name = directory.name(e);
         bool matches = false;
         std::uint64_t data = 0;
-        if (!readLocalHeader(file, e, directory.rawName(e), data, matches))
-            failDamaged(name);
+        if (!readLocalHeader(file, e, directory.rawName(e), data, matches) ||
+            e.compSize > directory.directoryStart() ||
+            data > directory.directoryStart() - e.compSize) {
+            refused(at, damagedText(name));
+            continue;
+        }
         if (!matches)
-            refuse(Refusal::InconsistentHeader, name);
-        if (e.localOffset < end)
-            refuse(Refusal::Overlapping, name);
-        if (e.compSize > directory.directoryStart() ||
-            data > directory.directoryStart() - e.compSize)
-            failDamaged(name);
+            refused(at, refusal(Refusal::InconsistentHeader, name));
+        else if (e.localOffset < end)
+            refused(at, refusal(Refusal::Overlapping, name));
         m_items[k].dataOffset = data;
-        end = data + e.compSize;
+        end = std::max(end, data + e.compSize);
     }
 }
 

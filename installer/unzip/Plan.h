@@ -7,6 +7,7 @@
 #include "unzip/archive/ZipReader.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,12 +41,28 @@ struct PlanFolder
     enum State : std::uint8_t { Exists, Missing, Blocked } state = Missing;
 };
 
+// What the archive alone is checked for: the run (Plan::build) and the author's check
+// (ArchiveCheck.h) call the same checks, so the two never disagree.
+struct ArchiveRules
+{
+    bool windowsNames = true;
+    // Asked only when names that differ in letter case alone occur.
+    std::function<bool()> ignoresCase;
+};
+// Told each refused entry (index in the central directory) with the user-facing line; the run
+// throws it, the check notes it and goes on.
+using Refused = std::function<void(std::uint32_t entry, const std::string& line)>;
+
 class Plan
 {
 public:
     // Throws the user-facing error of the first refusal. `output` is the output folder as the
     // user gave it, ending in a separator, for messages.
     void build(const ZipDirectory& directory, OutputSink& sink, const std::string& output);
+    // The checks of the archive alone, every refused entry told; an entry refused by its own
+    // name takes no part in the checks between entries.
+    void checkArchive(const ZipDirectory& directory, const ArchiveRules& rules,
+                      const Refused& refused);
 
     const std::vector<PlanItem>& items() const { return m_items; }
     const std::vector<PlanFolder>& folders() const { return m_folders; }
@@ -53,9 +70,10 @@ public:
     std::string path(const PlanFolder& f) const { return m_pool.substr(f.path, f.pathLength); }
 
 private:
-    void readNames(const ZipDirectory& directory, bool windowsNames);
-    void findDuplicatesAndFolders(const ZipDirectory& directory, OutputSink& sink);
-    void checkLocalHeaders(const ZipDirectory& directory);
+    void readNames(const ZipDirectory& directory, bool windowsNames, const Refused& refused);
+    void findDuplicatesAndFolders(const ZipDirectory& directory,
+                                  const std::function<bool()>& ignoresCase, const Refused& refused);
+    void checkLocalHeaders(const ZipDirectory& directory, const Refused& refused);
     void checkOutput(const ZipDirectory& directory, OutputSink& sink, const std::string& output);
     void checkSpace(const ZipDirectory& directory, OutputSink& sink, const std::string& output);
 

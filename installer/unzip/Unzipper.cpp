@@ -64,6 +64,7 @@ struct TUnZipper::Impl
     std::string output;
     std::function<void(std::size_t, std::size_t)> progress;
     std::function<void(const char*)> step;
+    TUnZipper::BeforeCommit beforeCommit;
     std::uint64_t streamThreshold = kDefaultStreamThreshold;
     std::unique_ptr<unpack::OutputSink> sink;
 
@@ -165,6 +166,11 @@ void TUnZipper::setStepHook(std::function<void(const char*)> step)
     m_impl->step = std::move(step);
 }
 
+void TUnZipper::setBeforeCommit(BeforeCommit hook)
+{
+    m_impl->beforeCommit = std::move(hook);
+}
+
 void TUnZipper::Examine()
 {
     m_impl->examined = false;
@@ -263,6 +269,17 @@ void TUnZipper::UnZipAllFiles()
                 extraction.setDigests(&digests);
             }
             extraction.run(journal, kept, advance, step);
+            if (m_impl->beforeCommit) {
+                Placing placing;
+                placing.count = items.size();
+                placing.leftAlone = [&](std::size_t entry) {
+                    return entry < kept.size() && kept[entry] != 0;
+                };
+                placing.path = [&](std::size_t entry) {
+                    return entry < items.size() ? plan.path(items[entry]) : std::string();
+                };
+                m_impl->beforeCommit(placing);
+            }
             journal.commit(m_impl->output, step);
         } catch (...) {
             journal.undo();

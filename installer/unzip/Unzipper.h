@@ -89,6 +89,19 @@ public:
     // Called at each step of a run ("journal", "folder", "file", "commit", "replace",
     // "backups removed", "done"), from either worker thread: tests stop a run there.
     void setStepHook(std::function<void(const char*)> step);
+    // Called on the calling thread once every file is written under its temporary name, just
+    // before the files at the archive's names are replaced: the caller's last look at them.
+    // What the hook moves away from a name is simply not there to replace; an exception it
+    // throws undoes the run.
+    struct Placing
+    {
+        std::size_t count = 0; // entries of the archive
+        // Whether the file at an entry's name stays as it is (see setPresentContent).
+        std::function<bool(std::size_t entry)> leftAlone;
+        std::function<std::string(std::size_t entry)> path; // as placed
+    };
+    using BeforeCommit = std::function<void(const Placing&)>;
+    void setBeforeCommit(BeforeCommit hook);
 
 private:
     struct Impl;

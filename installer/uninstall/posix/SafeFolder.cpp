@@ -47,6 +47,17 @@ QByteArray native(const QString& part)
     return QFile::encodeName(part);
 }
 
+Identity identityOf(const struct stat& st)
+{
+    Identity id;
+    id.device = static_cast<quint64>(st.st_dev);
+    id.inode = static_cast<quint64>(st.st_ino);
+    id.size = static_cast<qint64>(st.st_size);
+    id.modified = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.changed = static_cast<qint64>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return id;
+}
+
 class PosixFile : public OpenedFile
 {
 public:
@@ -67,6 +78,13 @@ public:
         {
         };
         return ::fstat(m_file.get(), &st) == 0 && (st.st_uid == ::geteuid() || st.st_uid == 0);
+    }
+    Identity identity() override
+    {
+        struct stat st
+        {
+        };
+        return ::fstat(m_file.get(), &st) == 0 ? identityOf(st) : Identity();
     }
     qint64 read(char* data, qint64 count) override
     {
@@ -116,6 +134,28 @@ public:
         if (S_ISREG(st.st_mode))
             return Kind::File;
         return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
+    }
+
+    Identity identity(const QString& rel) override
+    {
+        // Asked of many files in turn, mostly in the same folder: its handle is kept for the
+        // next question (a run checks 200,000 files this way).
+        const int slash = rel.lastIndexOf(u'/');
+        const QString parent = slash < 0 ? QString() : rel.left(slash);
+        const QString last = rel.mid(slash + 1);
+        if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String(".."))
+            return Identity();
+        if (m_lastFolder.get() < 0 || parent != m_lastFolderPath) {
+            m_lastFolder = parent.isEmpty() ? Fd(::dup(m_root.get())) : folder(parent.split(u'/'));
+            m_lastFolderPath = parent;
+        }
+        struct stat st
+        {
+        };
+        if (m_lastFolder.get() < 0 ||
+            ::fstatat(m_lastFolder.get(), native(last).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return Identity();
+        return identityOf(st);
     }
 
     std::unique_ptr<OpenedFile> openFile(const QString& rel) override
@@ -223,6 +263,8 @@ private:
     }
 
     Fd m_root;
+    Fd m_lastFolder; // of identity(): the folder last asked about
+    QString m_lastFolderPath;
 };
 
 } // namespace

@@ -76,6 +76,23 @@ struct Chain
     bool ok = false;
 };
 
+Identity identityOf(HANDLE h)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    if (!::GetFileInformationByHandle(h, &info) ||
+        !::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
+        return Identity();
+    Identity id;
+    id.device = info.dwVolumeSerialNumber;
+    id.inode = (static_cast<quint64>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    id.size =
+        static_cast<qint64>((static_cast<quint64>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    id.modified = basic.LastWriteTime.QuadPart;
+    id.changed = basic.ChangeTime.QuadPart;
+    return id;
+}
+
 class WindowsFile : public OpenedFile
 {
 public:
@@ -86,6 +103,7 @@ public:
         return ::GetFileSizeEx(m_file.get(), &s) ? static_cast<qint64>(s.QuadPart) : -1;
     }
     bool ownedHere() override { return true; }
+    Identity identity() override { return identityOf(m_file.get()); }
     qint64 read(char* data, qint64 count) override
     {
         DWORD got = 0;
@@ -125,6 +143,17 @@ public:
         if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
             return Kind::Other;
         return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder : Kind::File;
+    }
+
+    Identity identity(const QString& rel) override
+    {
+        QString leaf;
+        Chain chain = parentOf(rel, leaf);
+        if (!chain.ok)
+            return Identity();
+        const Handle h = openNoFollow(chain.path + u'/' + leaf, FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        return h.valid() ? identityOf(h.get()) : Identity();
     }
 
     std::unique_ptr<OpenedFile> openFile(const QString& rel) override

@@ -1,7 +1,8 @@
 #pragma once
 
 // A product author's check before shipping: every entry of an archive that setup would refuse on
-// Windows or on this system, all of them at once (a run stops at the first). The rules are the
+// Windows or on this system, all of them at once (a run stops at the first), by the very checks
+// the run applies (Plan::checkArchive). The rules are the
 // strictest of both: Windows' names, and names that differ in letter case only as duplicates.
 #include <string>
 #include <vector>

@@ -25,6 +25,7 @@ const Rule kRules[] = {
     {Refusal::InconsistentHeader, "local header does not match the central directory."},
     {Refusal::Reserved, "the name is reserved for the installer."},
     {Refusal::WindowsName, "not a valid file name on Windows."},
+    {Refusal::TooLong, "the name is too long."},
 };
 
 std::string megabytes(std::uint64_t bytes)
@@ -65,12 +66,22 @@ void failCreate(const std::string& path, const std::string& why)
 // failure: the entry's bytes are not the ones the archive promised.
 void failDamaged(const std::string& name)
 {
-    throw std::runtime_error("Invalid CRC checksum while unzipping " + displayName(name) + ".");
+    throw std::runtime_error(damagedText(name));
+}
+
+std::string damagedText(const std::string& name)
+{
+    return "Invalid CRC checksum while unzipping " + displayName(name) + ".";
 }
 
 void failMethod(unsigned method)
 {
-    throw std::runtime_error("Unsupported compression format " + std::to_string(method));
+    throw std::runtime_error(methodText(method));
+}
+
+std::string methodText(unsigned method)
+{
+    return "Unsupported compression format " + std::to_string(method);
 }
 
 void failSpace(const std::string& folder, std::uint64_t need, std::uint64_t free)

@@ -27,6 +27,7 @@ enum class Refusal {
     InconsistentHeader, // the local header tells of another file than the central directory
     Reserved,           // a name of setup's or the unpacker's own files (see isReservedPath)
     WindowsName,        // a name Windows cannot hold (see isWindowsSafePath)
+    TooLong,            // a part longer than any disk takes (see partsFit in NameRule.h)
 };
 
 // Names beginning with this are the unpacker's own files in the output folder.
@@ -46,6 +47,8 @@ std::string refusal(Refusal rule, const std::string& name);
 // The same, with the reason after it: "Unable to create file \"<path>\": <why>".
 [[noreturn]] void failCreate(const std::string& path, const std::string& why);
 [[noreturn]] void failDamaged(const std::string& name);
+std::string damagedText(const std::string& name);
+std::string methodText(unsigned method);
 [[noreturn]] void failMethod(unsigned method);
 [[noreturn]] void failSpace(const std::string& folder, std::uint64_t need, std::uint64_t free);
 [[noreturn]] void failEntries(const std::string& folder, std::uint64_t need, std::uint64_t free);

@@ -125,6 +125,40 @@ private slots:
         QCOMPARE(bytes, manifest::installedBytes(expected));
     }
 
+    void letterCase_data()
+    {
+        QTest::addColumn<bool>("ignoresCase");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("a disk that ignores case: replaced where they stand")
+            << true
+            << QStringList{"file 5 6464 README.txt ", "file 6 6565 übung.txt ",
+                           "saved 5 6666 notes.TXT NOTES.txt.bak", "parents 0"};
+        QTest::newRow("a disk that keeps case: other files")
+            << false
+            << QStringList{"file 4 6262 Readme.txt ",
+                           "file 3 6363 Übung.txt ",
+                           "saved 5 6161 notes.txt notes.txt.bak",
+                           "file 5 6464 README.txt ",
+                           "file 6 6565 übung.txt ",
+                           "saved 5 6666 notes.TXT NOTES.txt.bak",
+                           "parents 0"};
+    }
+
+    // The earlier list's entries and the run's are the same file by the one name rule.
+    void letterCase()
+    {
+        QFETCH(bool, ignoresCase);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        manifest::write(dir.path(), list({file("Readme.txt", 4, 'b'), file("Übung.txt", 3, 'c'),
+                                          saved("notes.txt", "notes.txt.bak", 'a')}));
+        manifest::writeMerged(dir.path(),
+                              listing(list({file("README.txt", 5, 'd'), file("übung.txt", 6, 'e'),
+                                            saved("notes.TXT", "NOTES.txt.bak", 'f')})),
+                              true, ignoresCase);
+        QCOMPARE(lines(manifest::read(dir.path())), expected);
+    }
+
     void damagedEarlierRefused_data()
     {
         QTest::addColumn<QByteArray>("text");

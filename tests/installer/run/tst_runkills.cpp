@@ -113,21 +113,26 @@ private slots:
     {
         QTest::addColumn<bool>("update");
         QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("dotSlash"); // the update's names as bsdtar writes them ("./x")
         for (const char* step :
              {"begun", "folder", "unzip:journal", "unzip:folder", "unzip:file", "unzip:commit",
               "unzip:replace", "unzip:backups removed", "unzip:done", "self-copy", "copied",
               "listed", "record", "shortcut", "menu", "autostart", "entry", "done"})
-            QTest::newRow(qPrintable(QStringLiteral("install, ") + step)) << false << step;
-        for (const char* step : {"begun", "aside", "unzip:journal", "unzip:file", "unzip:commit",
-                                 "unzip:replace", "unzip:done", "self-copy", "copied", "listed",
-                                 "shortcut", "menu", "autostart", "entry"})
-            QTest::newRow(qPrintable(QStringLiteral("update, ") + step)) << true << step;
+            QTest::newRow(qPrintable(QStringLiteral("install, ") + step)) << false << step << false;
+        for (const char* step : {"begun", "checked", "aside", "unzip:journal", "unzip:file",
+                                 "unzip:commit", "unzip:replace", "unzip:done", "self-copy",
+                                 "copied", "listed", "shortcut", "menu", "autostart", "entry"})
+            QTest::newRow(qPrintable(QStringLiteral("update, ") + step)) << true << step << false;
+        for (const char* step : {"aside", "unzip:commit", "unzip:replace", "unzip:done", "listed"})
+            QTest::newRow(qPrintable(QStringLiteral("update of ./ names, ") + step))
+                << true << step << true;
     }
 
     void killAtEveryStep()
     {
         QFETCH(bool, update);
         QFETCH(QString, step);
+        QFETCH(bool, dotSlash);
         QStringList args{"--silent", "--dir", folder()};
         // The start at login is one of the run's entries: made with the others or not at all.
         kit::writeFile(m_machine.dist->filePath("Setup.info"),
@@ -142,6 +147,10 @@ private slots:
             kit::writeFile(folder() + "/data/notes/long.txt", "my notes");
             auto files = fixture::payload("second readme");
             files.push_back({"plugins/new.so", "new", true, false});
+            if (dotSlash) {
+                for (kit::ZipEntry& e : files)
+                    e.name.prepend("./");
+            }
             kit::writeZip(m_machine.dist->filePath("UpdateFiles.zip"), files);
             args << "--update";
         }
