@@ -205,6 +205,26 @@ UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& c,
     removeSystemEntries(os, c, recorded, say, false);
     result.folderRemoved =
         uninstallend::removeFolders(c.installFolder, folders, ownFolder, listed.createdParents);
+    // A file left to the next start of the system keeps its folders: they are marked after it,
+    // deepest first, and the system removes each that is empty by then.
+    if (!result.atRestart.isEmpty() && ownFolder && !result.folderRemoved) {
+        QStringList later;
+        for (const QString& path : folders) {
+            const QString dir = QDir(c.installFolder).absoluteFilePath(path);
+            if (QFileInfo(dir).isDir())
+                later << dir;
+        }
+        QString dir = QDir::cleanPath(QDir(c.installFolder).absolutePath());
+        later << dir;
+        for (int i = 0; i < listed.createdParents; ++i) {
+            const QString next = QFileInfo(dir).absolutePath();
+            if (next == dir)
+                break;
+            later << (dir = next);
+        }
+        for (const QString& path : later)
+            os.busyFiles.removeAtRestart(QDir::toNativeSeparators(path).toStdString());
+    }
     journal.remove();
     return result;
 }
