@@ -255,7 +255,12 @@ void TMainForm::FormShow()
     // another costs a second pass over every line.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     watchClipsFile();
-    LoadClipsFromFile();
+    // The clip editor is behind the console: it is filled once the console has been painted,
+    // so that a large clips file does not hold back the window. Whatever needs the editor
+    // before that fills it first (ensureClipsEditor).
+    m_clipsEditorPending = true;
+    m_ui->CommandMemo->viewport()->installEventFilter(this);
+    QTimer::singleShot(500, this, [this] { guarded([this] { ensureClipsEditor(); }); });
     reportUnsavedFromEarlierRun();
     // Read off the window's thread once the window is up: the console never waits for it.
     startCatalog();
@@ -349,6 +354,12 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_clipsEditorPending && watched == m_ui->CommandMemo->viewport() &&
+        event->type() == QEvent::Paint) {
+        m_ui->CommandMemo->viewport()->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] { guarded([this] { ensureClipsEditor(); }); });
+        return false;
+    }
     if (watched == m_ui->CommandMemo && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
@@ -442,6 +453,8 @@ void TMainForm::keyPressEvent(QKeyEvent* event)
 
 void TMainForm::bringToFront(QWidget* panel)
 {
+    if (panel == m_ui->ClipPanel)
+        ensureClipsEditor();
     panel->raise();
 }
 

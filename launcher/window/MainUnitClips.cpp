@@ -63,8 +63,15 @@ QTextOption::WrapMode wrapModeFor(const QString& text)
 
 } // namespace
 
+void TMainForm::ensureClipsEditor()
+{
+    if (m_clipsEditorPending)
+        LoadClipsFromFile();
+}
+
 void TMainForm::LoadClipsFromFile()
 {
+    m_clipsEditorPending = false;
     log(QStringLiteral("LoadClipsFromFile"), 1);
     const QString path = filePath(kClipsFile);
     std::string bytes;
@@ -152,12 +159,14 @@ void TMainForm::ClipsFileChanged()
     if (bytes != m_clipsIniBase)
         reloadClipsIni();
     // The editor follows while it holds nothing of the user's; otherwise Save asks.
-    if (bytes && bytes != m_clipsEditorBase && !m_ui->ClipMemo->document()->isModified())
+    if (bytes && !m_clipsEditorPending && bytes != m_clipsEditorBase &&
+        !m_ui->ClipMemo->document()->isModified())
         LoadClipsFromFile();
 }
 
 bool TMainForm::SaveClipButtonClick()
 {
+    ensureClipsEditor();
     log(QStringLiteral("SaveClipButtonClick"), 1);
     const std::string path = filePath(kClipsFile).toStdString();
     // The raw text keeps every character as typed (no-break spaces included). A save that would
@@ -200,7 +209,7 @@ bool TMainForm::SaveClipButtonClick()
 
 bool TMainForm::ConfirmUnsavedClips()
 {
-    if (!m_ui->ClipMemo->document()->isModified())
+    if (m_clipsEditorPending || !m_ui->ClipMemo->document()->isModified())
         return true;
     switch (ask(QStringLiteral("The clip editor holds changes that are not saved."),
                 {Answer::Save, Answer::Discard, Answer::Cancel})) {
