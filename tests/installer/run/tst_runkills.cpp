@@ -4,6 +4,7 @@
 // left. A run that fails after its unpacking (at a step, over an immutable list, on a disk short
 // of file entries) leaves the machine exactly as before. Also two processes on one folder at
 // once.
+#include "KilledRun.h"
 #include "RunFixture.h"
 #include "run/RunJournal.h"
 #include "run/SetupRun.h"
@@ -87,22 +88,9 @@ class TestRunKills : public QObject
             copyTree(where + "/" + QFileInfo(f).fileName(), f);
     }
 
-    // Runs setup in a child process killed when it reaches the step; true when it was.
     bool killedAt(const QStringList& arguments, const QString& step)
     {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            Console console;
-            console.step = [step](const char* at) {
-                if (step == QLatin1String(at))
-                    ::kill(::getpid(), SIGKILL);
-            };
-            m_machine.run(arguments, console);
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        return fixture::killedAt(m_machine, arguments, step);
     }
 
 private slots:

@@ -2,6 +2,7 @@
 // that others wrote into since, an empty or stale lock, the unpacker's half-written journal,
 // killed writers' temporary files, a single-file installer's temporary folder, an uninstall whose
 // list is gone, and one folder reached under two spellings.
+#include "KilledRun.h"
 #include "RunFixture.h"
 #include "run/RunJournal.h"
 #include "run/RunPlace.h"
@@ -41,22 +42,9 @@ class TestRunLeftovers : public QObject
         QCOMPARE(m_machine.err, QStringList());
     }
 
-    // Runs setup in a child process killed when it reaches the step; true when it was.
     bool killedAt(const QStringList& arguments, const QString& step)
     {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            Console console;
-            console.step = [step](const char* at) {
-                if (step == QLatin1String(at))
-                    ::kill(::getpid(), SIGKILL);
-            };
-            m_machine.run(arguments, console);
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        return fixture::killedAt(m_machine, arguments, step);
     }
 
 private slots:
