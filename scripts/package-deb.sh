@@ -48,7 +48,7 @@ Version: $KV_VERSION
 Architecture: $arch
 Maintainer: Morvendal <kestrovane@example.org>
 Installed-Size: $size
-Depends: $depends
+Depends: $depends, qt6-wayland
 Recommends: xdg-utils
 Suggests: x-terminal-emulator
 Section: utils

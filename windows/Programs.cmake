@@ -65,6 +65,11 @@ if(x_tools AND CMAKE_CROSSCOMPILING_EMULATOR)
     COMMAND bash ${KV_ROOT}/tests/windows/wine_unicode_e2e.sh ${KV_DIST_DIR}
             ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER})
   set_tests_properties(wine_unicode_e2e PROPERTIES TIMEOUT 600 LABELS e2e)
+  # And as "Ꮶira", a name of Cherokee letters, which no code page of Windows holds.
+  add_test(NAME wine_unicode_e2e_kira
+    COMMAND bash ${KV_ROOT}/tests/windows/wine_unicode_e2e.sh ${KV_DIST_DIR}
+            ${CMAKE_CROSSCOMPILING_EMULATOR} ${KV_WINESERVER} Ꮶira)
+  set_tests_properties(wine_unicode_e2e_kira PROPERTIES TIMEOUT 600 LABELS e2e)
   # The launcher at the end of the session: WM_QUERYENDSESSION and WM_ENDSESSION from wineboot.
   add_test(NAME wine_end_session
     COMMAND bash ${KV_ROOT}/tests/windows/wine_end_session.sh ${KV_DIST_DIR}

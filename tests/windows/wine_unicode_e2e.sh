@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows distribution used by a person whose name and folders hold letters outside every ANSI
-# code page, under Wine from end to end: the Wine user "Jörg" (profile C:\users\Jörg; Wine names
+# code page, under Wine from end to end: the Wine user "Jörg" or another one given (profile C:\users\Jörg; Wine names
 # the profile after $USER), the distribution in C:\users\Jörg\Downloads\Ꮶ-dist and the install
 # folder C:\Übung\Ꮶ (C:\Übung does not exist yet), both made from the Linux side.
 #   wizard install (Enter on every page) -> files, record, Apps entry
@@ -10,15 +10,15 @@
 #   cmd /c "setup ..." runs the console twin setup.com: lines and errorlevel, /? and a bad switch
 #   uninstall through the Apps entry's QuietUninstallString: the installed files, the record, the
 #   Apps entry and the shortcut are gone; the launcher's own log and settings stay
-# Usage: wine_unicode_e2e.sh <dist folder> <wine loader> <wineserver>
-DIST=$1 WINE=$2 WINESERVER=$3
+# Usage: wine_unicode_e2e.sh <dist folder> <wine loader> <wineserver> [Wine user, default Jörg]
+DIST=$1 WINE=$2 WINESERVER=$3 WUSER=${4:-Jörg}
 source "$(dirname "$0")/winelib.sh"
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 SETUP_TITLE="Setup 2.0.9"
 LAUNCHER_TITLE="Kestrovane Version 1.1.31"
 APPS_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Morvendal Kestrovane'
 RECORD_KEY='HKCU\SOFTWARE\Morvendal\Kestrovane'
-export USER=Jörg LOGNAME=Jörg
+export USER=$WUSER LOGNAME=$WUSER
 
 # The error report and the message boxes carry the program's name as their title.
 no_error_box() {
@@ -34,10 +34,10 @@ c++ -O1 -o "$E2E_TMP/wm_close" "$ROOT/tests/e2e/wm_close.cpp" -lX11 ||
 start_display
 wine_boot
 C=$WINEPREFIX/drive_c
-[ -d "$C/users/Jörg" ] || fail "Wine made no profile C:\\users\\Jörg: $(ls "$C/users")"
+[ -d "$C/users/$WUSER" ] || fail "Wine made no profile C:\\users\\$WUSER: $(ls "$C/users")"
 
-note "the distribution in C:\\users\\Jörg\\Downloads\\Ꮶ-dist, installing into C:\\Übung\\Ꮶ"
-DIST_DIR=$C/users/Jörg/Downloads/Ꮶ-dist
+note "the distribution in C:\\users\\$WUSER\\Downloads\\Ꮶ-dist, installing into C:\\Übung\\Ꮶ"
+DIST_DIR=$C/users/$WUSER/Downloads/Ꮶ-dist
 mkdir -p "$DIST_DIR"
 cp "$DIST/setup.exe" "$DIST/setup.com" "$DIST/SetupFiles.zip" "$DIST/UpdateFiles.zip" "$DIST_DIR/"
 # The shipped Setup.info with the install folder of this test (read as UTF-8).
@@ -76,8 +76,8 @@ unzip -p "$DIST/SetupFiles.zip" Kestrovane.clip | cmp -s - "$INSTALL/Kestrovane.
     fail "InstallDate: $(reg_value "$APPS_KEY" InstallDate)"
 "$WINE" reg query "$APPS_KEY" /v EstimatedSize 2>/dev/null | tr -d '\r' |
     grep -qE 'REG_DWORD[[:space:]]+0x[0-9a-f]*[1-9a-f]' || fail "no EstimatedSize"
-LNK=$C/users/Jörg/Desktop/Kestrovane.lnk
-[ -f "$LNK" ] || fail "no Kestrovane.lnk on Jörg's desktop"
+LNK=$C/users/$WUSER/Desktop/Kestrovane.lnk
+[ -f "$LNK" ] || fail "no Kestrovane.lnk on $WUSER's desktop"
 # The shortcut keeps its folder and names in UTF-16 (strings(1) would see only their ASCII parts).
 utf16_in() { [[ $(hex <"$1") == *"$(printf '%s' "$2" | iconv -f UTF-8 -t UTF-16LE | hex)"* ]]; }
 hex() { od -An -v -tx1 | tr -d ' \n'; }
@@ -85,11 +85,11 @@ utf16_in "$LNK" "$INSTALL_WIN\\" && utf16_in "$LNK" Kestrovane.exe ||
     fail "the shortcut does not name the installed program in $INSTALL_WIN"
 
 note "the desktop and Start menu shortcuts open the launcher as Explorer opens them (start)"
-MENU_LNK=$C/users/Jörg/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Morvendal/Kestrovane.lnk
-[ -f "$MENU_LNK" ] || fail "no Start menu entry: $(find "$C/users/Jörg" -name '*.lnk')"
+MENU_LNK=$C/users/$WUSER/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Morvendal/Kestrovane.lnk
+[ -f "$MENU_LNK" ] || fail "no Start menu entry: $(find "$C/users/$WUSER" -name '*.lnk')"
 launcher_shown() { xvfb_find_window name "^$LAUNCHER_TITLE\$" >/dev/null; }
-for link in 'C:\users\Jörg\Desktop\Kestrovane.lnk' \
-    'C:\users\Jörg\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Morvendal\Kestrovane.lnk'; do
+for link in "C:\\users\\$WUSER\\Desktop\\Kestrovane.lnk" \
+    "C:\\users\\$WUSER\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Morvendal\\Kestrovane.lnk"; do
     # start hands the link to ShellExecuteEx and returns; an error would come as a box.
     (cd "$E2E_TMP" && timeout 60 "$WINE" start "$link" >"$E2E_TMP/start.out" 2>&1) ||
         fail "start $link: $(tr -d '\r' <"$E2E_TMP/start.out" | grep -v '^wine:')"
