@@ -300,9 +300,17 @@ void TMainForm::FormClose()
     }
 }
 
+void TMainForm::logEnd()
+{
+    if (m_endLogged)
+        return;
+    m_endLogged = true;
+    log(QStringLiteral("*** Kestrovane program ended ***"), 3);
+}
+
 void TMainForm::FormDestroy()
 {
-    log(QStringLiteral("*** Kestrovane program ended ***"), 3);
+    logEnd();
     ClipsIni.reset();
     SettingsIni.reset();
 }

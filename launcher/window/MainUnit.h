@@ -83,6 +83,7 @@ public:
     void LoginBtnClick();
     void LoadClipsFromFile();
     void ensureClipsEditor(); // fills the clip editor now if start-up left it for later
+    void logEnd();            // the log's end line, once
 
     // Activity log: level 1 Info, 2 Error, 3 System; other levels write no line.
     void log(const QString& message, int level);
@@ -223,6 +224,7 @@ private:
     bool m_greeted = false;            // the greeting is in the console
     bool m_shownOnce = false;          // the first show's start-up work is done
     bool m_clipsEditorPending = false; // the clip editor waits to be filled after the first paint
+    bool m_endLogged = false;          // the end line is written
     bool m_hideAfterRun = true;        // hideafterrun (default on)
     bool m_hideOnBlur = false;         // hideonblur (default off)
     bool m_forwardingKey = false;      // a key that reached the window goes on to its control

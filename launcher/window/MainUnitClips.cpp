@@ -279,6 +279,9 @@ void TMainForm::EndSession()
         }
     }
     close();
+    // The system may end the process as soon as the session's end is answered (Windows does
+    // after WM_ENDSESSION): the end line cannot wait for the destructor.
+    logEnd();
 }
 
 void TMainForm::reportUnsavedFromEarlierRun()
