@@ -1,8 +1,8 @@
 #include "manifest/Manifest.h"
 
 #include "run/OwnFileWriter.h"
+#include "unzip/Sha256.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <algorithm>
@@ -33,7 +33,9 @@ bool isSafePath(const QString& path)
 
 bool hashStream(const std::function<qint64(char*, qint64)>& read, Digest& digest)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // The unpacker's hash (the processor's SHA instructions where it has them): checking a file
+    // again costs no more than hashing it while it was written.
+    unpack::Sha256 hash;
     // On the stack: an update hashes 200,000 files, most of them small.
     char buffer[64 * 1024];
     for (;;) {
@@ -42,9 +44,11 @@ bool hashStream(const std::function<qint64(char*, qint64)>& read, Digest& digest
             return false;
         if (n == 0)
             break;
-        hash.addData(QByteArrayView(buffer, n));
+        hash.add(buffer, static_cast<std::size_t>(n));
     }
-    const QByteArrayView result = hash.resultView();
+    const std::string result = hash.finish();
+    if (result.size() != digest.size())
+        return false;
     std::copy(result.begin(), result.end(), digest.begin());
     return true;
 }

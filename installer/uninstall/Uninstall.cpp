@@ -13,10 +13,11 @@
 #include "uninstall/SafeFolder.h"
 #include "uninstall/UninstallEnd.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <algorithm>
 #include <stdexcept>
 
@@ -31,18 +32,56 @@ bool unchanged(safefolder::OpenedFile& file, const manifest::Entry& entry)
 {
     if (file.size() != entry.size)
         return false;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 n = file.read(buffer, sizeof buffer);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        hash.addData(QByteArrayView(buffer, n));
-    }
-    return hash.resultView() == QByteArrayView(entry.sha256.data(), qsizetype(entry.sha256.size()));
+    manifest::Digest now{};
+    return manifest::hashStream(
+               [&file](char* data, qint64 count) { return file.read(data, count); }, now) &&
+           now == entry.sha256;
 }
+
+// Closes removed files on other threads. The last close of a removed file is where the system
+// frees its blocks (and may wait for the disk to discard them): on one thread that took most
+// of an uninstall. Few handles are in flight at any time, so that opening the next files never
+// runs out of them.
+class Closer
+{
+public:
+    Closer() : m_slots(kBatches) { m_pool.setMaxThreadCount(kBatches); }
+    ~Closer() { finish(); }
+    void add(std::unique_ptr<safefolder::OpenedFile> file)
+    {
+        m_batch.push_back(std::move(file));
+        if (m_batch.size() >= kBatchSize)
+            send();
+    }
+    // Every file closed: on some systems a name goes only with its last handle.
+    void finish()
+    {
+        send();
+        m_pool.waitForDone();
+    }
+
+private:
+    static constexpr int kBatches = 4;
+    static constexpr std::size_t kBatchSize = 32;
+    using Batch = std::vector<std::unique_ptr<safefolder::OpenedFile>>;
+
+    void send()
+    {
+        if (m_batch.empty())
+            return;
+        m_slots.acquire();
+        auto batch = std::make_shared<Batch>(std::move(m_batch));
+        m_batch.clear();
+        m_pool.start([batch, this] {
+            batch->clear();
+            m_slots.release();
+        });
+    }
+
+    QSemaphore m_slots;
+    QThreadPool m_pool;
+    Batch m_batch;
+};
 
 bool isLeftover(const QString& name)
 {
@@ -99,6 +138,7 @@ UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& c,
         if (!e.folder && !e.saved)
             lastOf.insert(namekey::key(e.path, true), i);
     }
+    Closer closer;
     for (std::size_t i = 0; i < listed.entries.size(); ++i) {
         const manifest::Entry& entry = listed.entries[i];
         if (entry.folder || entry.saved ||
@@ -136,8 +176,10 @@ UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& c,
             continue;
         }
         step("remove", entry.path);
-        if (file->remove())
+        if (file->remove()) {
+            closer.add(std::move(file));
             continue;
+        }
         file.reset();
         // A running program cannot be removed on some systems (the uninstaller itself).
         if (os.busyFiles.removeAtRestart(native.toStdString()))
@@ -147,6 +189,8 @@ UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& c,
         else
             result.failed << entry.path;
     }
+
+    closer.finish();
 
     // Files of the user's that the install had set aside go back to their names.
     for (const manifest::Entry& entry : listed.entries) {

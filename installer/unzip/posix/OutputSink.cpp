@@ -288,7 +288,13 @@ bool PosixOutputSink::remove(const std::string& rel)
     const Handle dir(folder(parent));
     if (dir.get() < 0)
         return errno == ENOENT;
-    return ::unlinkat(dir.get(), leaf.c_str(), 0) == 0 || errno == ENOENT;
+    // Held across the unlink, so that freeing the file's blocks happens at the last close, on
+    // another thread.
+    const int held = ::openat(dir.get(), leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const bool removed = ::unlinkat(dir.get(), leaf.c_str(), 0) == 0 || errno == ENOENT;
+    if (held >= 0)
+        m_lastClose.add(held);
+    return removed;
 }
 
 void PosixOutputSink::setFolderAttributes(const std::string& rel, int mode, std::int64_t mtime)

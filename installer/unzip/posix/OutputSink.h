@@ -3,6 +3,7 @@
 // The POSIX output side; see OutputSink.h for what it promises. Public so that tests can stand
 // in for a full, case-blind or Windows file system by overriding what it knows of the disk.
 #include "unzip/OutputSink.h"
+#include "unzip/posix/LastClose.h"
 
 #include <array>
 #include <mutex>
@@ -57,6 +58,7 @@ private:
     std::mutex m_mutex; // the cache
     std::array<Cached, 8> m_cache;
     std::uint64_t m_clock = 0;
+    LastClose m_lastClose; // of removed files
 };
 
 } // namespace unpack
