@@ -210,9 +210,7 @@ UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& c,
         if (entry.folder && entry.path != QLatin1String("."))
             folders.push_back(entry.path);
     }
-    std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) {
-        return a.count(u'/') > b.count(u'/') || (a.count(u'/') == b.count(u'/') && a > b);
-    });
+    uninstallend::sortDeepestFirst(folders);
 
     // Files an update set aside while they ran: gone now unless they still run, then at restart
     // where the system allows it, else the uninstall is not complete.
@@ -258,14 +256,7 @@ UninstallResult uninstall(const InstallTargets& os, const UninstallChoices& c,
             if (QFileInfo(dir).isDir())
                 later << dir;
         }
-        QString dir = QDir::cleanPath(QDir(c.installFolder).absolutePath());
-        later << dir;
-        for (int i = 0; i < listed.createdParents; ++i) {
-            const QString next = QFileInfo(dir).absolutePath();
-            if (next == dir)
-                break;
-            later << (dir = next);
-        }
+        later << uninstallend::madeFolders(c.installFolder, listed.createdParents);
         for (const QString& path : later)
             os.busyFiles.removeAtRestart(QDir::toNativeSeparators(path).toStdString());
     }

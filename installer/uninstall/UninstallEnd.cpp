@@ -34,13 +34,30 @@ std::vector<QString> foldersBelow(const QString& folder)
         if (!QFileInfo(path).isSymLink())
             found.push_back(QDir(folder).relativeFilePath(path));
     }
-    std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
-        return a.count(u'/') > b.count(u'/') || (a.count(u'/') == b.count(u'/') && a > b);
-    });
+    sortDeepestFirst(found);
     return found;
 }
 
 } // namespace
+
+void sortDeepestFirst(std::vector<QString>& paths)
+{
+    std::sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
+        return a.count(u'/') > b.count(u'/') || (a.count(u'/') == b.count(u'/') && a > b);
+    });
+}
+
+QStringList madeFolders(const QString& folder, int createdParents)
+{
+    QStringList made{QDir::cleanPath(QDir(folder).absolutePath())};
+    for (int i = 0; i < createdParents; ++i) {
+        const QString next = QFileInfo(made.last()).absolutePath();
+        if (next == made.last())
+            break; // the root
+        made << next;
+    }
+    return made;
+}
 
 Recorded findRecord(const InstallTargets& os, const UninstallChoices& c)
 {
@@ -131,10 +148,7 @@ RunState endState(const UninstallChoices& c, bool ownFolder, int createdParents)
     s.product = c.product;
     if (ownFolder) {
         // The outermost folder the install made: the folder itself or one above it.
-        QString root = QDir::cleanPath(QDir(c.installFolder).absolutePath());
-        for (int i = 0; i < createdParents; ++i)
-            root = QFileInfo(root).absolutePath();
-        s.createdRoot = root;
+        s.createdRoot = madeFolders(c.installFolder, createdParents).last();
         s.createdParents = createdParents;
     }
     return s;
@@ -151,15 +165,12 @@ bool removeFolders(const QString& folder, const std::vector<QString>& subfolders
     }
     if (!ownFolder)
         return false;
-    QString above = QDir::cleanPath(QDir(folder).absolutePath());
-    if (!QDir().rmdir(above))
-        return false;
-    // The folders the install made above it, nearest first, while they are empty.
-    for (int i = 0; i < createdParents; ++i) {
-        const QString next = QFileInfo(above).absolutePath();
-        if (next == above || !QDir().rmdir(next))
-            break;
-        above = next;
+    // The folder, then the folders the install made above it, nearest first, while they are
+    // empty.
+    const QStringList made = madeFolders(folder, createdParents);
+    for (const QString& dir : made) {
+        if (!QDir().rmdir(dir))
+            return dir != made.first();
     }
     return true;
 }

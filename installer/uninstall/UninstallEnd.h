@@ -3,8 +3,10 @@
 #include "uninstall/Uninstall.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct RunState;
 
@@ -38,6 +40,12 @@ RunState endState(const UninstallChoices& c, bool ownFolder, int createdParents)
 // folders the install made above it while they are empty. Nothing that holds a file goes.
 // Returns what it did, for the user.
 QString finishInterrupted(const InstallTargets& os, const RunState& state);
+
+// Deepest first, so that a folder is empty when its turn comes.
+void sortDeepestFirst(std::vector<QString>& paths);
+
+// The folder and the folders the install made above it, nearest first (never past the root).
+QStringList madeFolders(const QString& folder, int createdParents);
 
 // The list and the folders, once the entries outside are gone: `subfolders` deepest first (only
 // empty ones go), then the folder when the install made it, then the folders above it. True when
