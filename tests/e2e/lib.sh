@@ -166,3 +166,17 @@ focus_window() {
     xdotool windowfocus "$1"
     sleep 0.3
 }
+
+# answers_hi <window>: types "hi" and Enter into the launcher's console and waits for its reply,
+# read from the console through the clipboard.
+answers_hi() {
+    focus_window "$1"
+    xdotool type --delay 20 hi
+    xdotool key Return
+    wait_log " - Info: ExecuteCommand: hi"
+    xdotool key ctrl+a ctrl+c
+    console_has_reply() {
+        timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' | grep -qx "Hello there!"
+    }
+    wait_until 10 console_has_reply || fail "no reply to \"hi\" in the console"
+}

@@ -47,15 +47,7 @@ startup=$(sed -n 's/^StartupWMClass=//p' "$PREFIX/share/applications/org.example
 icons=$(xprop -id "$win" _NET_WM_ICON)
 grep -q "Icon (48 x 48)" <<<"$icons" || fail "the window has no 48 x 48 icon: ${icons:0:200}"
 
-focus_window "$win"
-xdotool type --delay 20 hi
-xdotool key Return
-wait_log " - Info: ExecuteCommand: hi"
-xdotool key ctrl+a ctrl+c
-console_has_reply() {
-    timeout 5 xclip -o -selection clipboard 2>/dev/null | grep -qx "Hello there!"
-}
-wait_until 10 console_has_reply || fail "no reply to \"hi\" in the console"
+answers_hi "$win"
 # Closed as the window manager closes it: the settings are saved.
 "$WM_CLOSE" "$win" || fail "could not send WM_DELETE_WINDOW"
 wait_app_exit 20

@@ -107,16 +107,7 @@ cmp -s /usr/share/kestrovane/Kestrovane.clip "$CONFIG/Kestrovane.clip" ||
     fail "the first start did not copy the sample clips file to $CONFIG"
 wm_class=$(xprop -id "$win" WM_CLASS)
 [ "$wm_class" = 'WM_CLASS(STRING) = "kestrovane", "Kestrovane"' ] || fail "WM_CLASS is $wm_class"
-focus_window "$win"
-xdotool type --delay 20 hi
-xdotool key Return
-wait_log " - Info: ExecuteCommand: hi"
-# The reply, read from the console through the clipboard.
-xdotool key ctrl+a ctrl+c
-console_has_reply() {
-    timeout 5 xclip -o -selection clipboard 2>/dev/null | grep -qx "Hello there!"
-}
-wait_until 10 console_has_reply || fail "no reply to \"hi\" in the console"
+answers_hi "$win"
 xdotool type --delay 20 exit
 xdotool key Return
 wait_app_exit 20
