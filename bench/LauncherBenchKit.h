@@ -9,7 +9,9 @@
 #include "window/MainUnit.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <algorithm>
@@ -105,6 +107,18 @@ inline void showNow(QWidget* w)
     while (!w->windowHandle() || !w->windowHandle()->isExposed())
         QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+}
+
+// The launcher window until it is on the screen and has filled its clip editor, which it does
+// after the first paint: what a start costs, and no fill left to fall into a timed iteration.
+inline void showNow(TMainForm* form)
+{
+    showNow(static_cast<QWidget*>(form));
+    const auto* editor = form->findChild<QPlainTextEdit*>(QStringLiteral("ClipMemo"));
+    QElapsedTimer waited;
+    waited.start();
+    while (editor && editor->document()->isEmpty() && waited.elapsed() < 2000)
+        QCoreApplication::processEvents();
 }
 
 // The calling thread's processor time: unlike the wall clock, it does not count the time that
