@@ -3,10 +3,15 @@
 //   run <id>
 //   D <folder>               one line per folder the run creates, parents first
 //   F <0|1> <file>           one line per file; 1: a file was at that name before
+//   T <id> <size> <old> <new> <file>
+//                            a file in place that holds the entry's bytes already and only gets
+//                            the entry's time (seconds) after the commit; id: its file number
 //   end                      the list is complete
 //   commit | undo            appended as the run goes on
 // Names hold no control characters (the policy refuses them), so a line is always one entry.
 #include "unzip/Journal.h"
+
+#include "unzip/JournalText.h"
 
 #include "unzip/OutputSink.h"
 #include "unzip/archive/NamePolicy.h"
@@ -18,77 +23,7 @@
 
 namespace unpack {
 
-namespace {
-
-const char kHeader[] = "kvunzip-journal 1\n";
-
-std::string tempName(const std::string& run, const std::string& rel, std::size_t n)
-{
-    const std::size_t slash = rel.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : rel.substr(0, slash + 1);
-    return folder + ".kvunzip-" + run + "-" + std::to_string(n);
-}
-
-std::string backupName(const std::string& run, const std::string& rel, std::size_t n)
-{
-    return tempName(run, rel, n) + ".old";
-}
-
-// Calls `line` for each line of the list part (between "run" and "end"); false when the text
-// is not a whole journal.
-bool forEachLine(const std::string& text, const std::function<void(std::string_view)>& line)
-{
-    std::string_view rest(text);
-    if (rest.substr(0, sizeof kHeader - 1) != kHeader)
-        return false;
-    rest.remove_prefix(sizeof kHeader - 1);
-    bool inList = false;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        if (end == std::string_view::npos)
-            return false;
-        const std::string_view l = rest.substr(0, end);
-        rest.remove_prefix(end + 1);
-        if (!inList) {
-            inList = l.substr(0, 4) == "run ";
-            continue;
-        }
-        if (l == "end")
-            return true;
-        line(l);
-    }
-    return false;
-}
-
-std::string runOf(const std::string& text)
-{
-    const std::size_t at = text.find("\nrun ");
-    if (at == std::string::npos)
-        return {};
-    const std::size_t end = text.find('\n', at + 5);
-    return end == std::string::npos ? std::string() : text.substr(at + 5, end - at - 5);
-}
-
-// The last marker after the list: "commit", "undo" or nothing.
-std::string lastMarker(const std::string& text)
-{
-    const std::size_t end = text.rfind("\nend\n");
-    if (end == std::string::npos)
-        return {};
-    std::string marker;
-    std::size_t at = end + 5;
-    while (at < text.size()) {
-        const std::size_t next = text.find('\n', at);
-        if (next == std::string::npos)
-            break; // a marker written only in part does not count
-        marker = text.substr(at, next - at);
-        at = next + 1;
-    }
-    return marker;
-}
-
-} // namespace
+using namespace journaltext;
 
 Journal::Journal(OutputSink& sink, std::string run) : m_sink(sink), m_run(std::move(run))
 {
@@ -111,6 +46,11 @@ void Journal::addFile(const std::string& rel, bool existed)
     m_text += rel;
     m_text += '\n';
     ++m_files;
+}
+
+void Journal::addTime(const std::string& rel, const FoundFile& found, std::int64_t mtime)
+{
+    m_text += timeLine(rel, found, mtime);
 }
 
 void Journal::begin(const std::string& output)
@@ -148,8 +88,26 @@ void Journal::commit(const std::string& output, const std::function<void(const c
     });
     if (!failed.empty())
         failCreate(output + failed);
+    retime(m_sink, m_text, false);
+    if (step)
+        step("times");
     if (!m_sink.syncAll())
         failCreate(output + kName);
+}
+
+// The files that only get the entry's time, forward (or back, when undoing). Best effort, as
+// for the files written: their content is what the install needs, and a file changed since it
+// was found keeps the time it has.
+void Journal::retime(OutputSink& sink, const std::string& text, bool back)
+{
+    forEachLine(text, [&](std::string_view line) {
+        TimeLine t;
+        if (!parseTimeLine(line, t))
+            return;
+        if (back)
+            std::swap(t.found.mtime, t.mtime);
+        (void)sink.setFileTime(t.rel, t.found, t.mtime);
+    });
 }
 
 void Journal::finish(const std::function<void(const char*)>& step)
@@ -198,75 +156,6 @@ void Journal::recover(OutputSink& sink, const std::string& output)
     sink.remove(kName);
 }
 
-// Why a journal found in the folder cannot be followed, or nothing. Every name it holds must be
-// one the unpacker could have written: relative, normalized, inside the folder and reached
-// through folders only (a link on the way could lead anywhere).
-std::string Journal::untrusted(OutputSink& sink, const std::string& text)
-{
-    const std::string run = runOf(text);
-    const std::string start = std::string(kHeader) + "run " + run + "\n";
-    if (run.empty() || run.size() > 32 ||
-        run.find_first_not_of("0123456789abcdef") != std::string::npos ||
-        text.compare(0, start.size(), start) != 0)
-        return "it is damaged";
-    const std::size_t end = text.find("\nend\n");
-    if (end == std::string::npos)
-        return "it is damaged";
-    // After the list only markers, the last one possibly written in part.
-    for (std::size_t at = end + 5; at < text.size();) {
-        const std::size_t next = text.find('\n', at);
-        const std::string marker = text.substr(at, next == std::string::npos ? next : next - at);
-        const bool whole = marker == "commit" || marker == "undo";
-        const bool partial = next == std::string::npos &&
-                             (std::string("commit").compare(0, marker.size(), marker) == 0 ||
-                              std::string("undo").compare(0, marker.size(), marker) == 0);
-        if (!whole && !partial)
-            return "it is damaged";
-        at = next == std::string::npos ? text.size() : next + 1;
-    }
-    const bool windows = sink.windowsNames();
-    std::string why;
-    std::unordered_set<std::string> checked; // folders found to be folders (or missing)
-    // Every folder of `rel` up to `length` characters.
-    const auto reached = [&](const std::string& rel, std::size_t length) {
-        for (std::size_t slash = rel.find('/'); why.empty(); slash = rel.find('/', slash + 1)) {
-            const std::string folder = rel.substr(0, std::min(slash, length));
-            if (checked.insert(folder).second) {
-                const NodeKind kind = sink.kind(folder);
-                if (kind != NodeKind::Folder && kind != NodeKind::Missing)
-                    why = "it names \"" + displayName(rel) + "\" through a link";
-            }
-            if (slash >= length)
-                break;
-        }
-    };
-    forEachLine(text, [&](std::string_view line) {
-        if (!why.empty())
-            return;
-        const bool folder = line.substr(0, 2) == "D ";
-        const bool file = line.substr(0, 4) == "F 0 " || line.substr(0, 4) == "F 1 ";
-        if (!folder && !file) {
-            why = "it is damaged";
-            return;
-        }
-        const std::string rel(line.substr(folder ? 2 : 4));
-        std::string normal;
-        bool isFolder = false;
-        if (!normalizeName(rel, normal, isFolder) || normal != rel || isFolder ||
-            (windows && !isWindowsSafePath(rel))) {
-            why = "it names \"" + displayName(rel) + "\" outside the folder";
-            return;
-        }
-        // A file's own name may be a link (it is replaced, never followed); its folders not.
-        const std::size_t slash = rel.rfind('/');
-        if (folder)
-            reached(rel, rel.size());
-        else if (slash != std::string::npos)
-            reached(rel, slash);
-    });
-    return why;
-}
-
 // Finishes a committed run: every file still under its temporary name goes into place, then the
 // backups go.
 void Journal::forward(OutputSink& sink, const std::string& run, const std::string& text)
@@ -282,6 +171,7 @@ void Journal::forward(OutputSink& sink, const std::string& run, const std::strin
         sink.remove(backupName(run, rel, n));
         ++n;
     });
+    retime(sink, text, false);
     sink.syncAll();
 }
 
@@ -315,6 +205,8 @@ bool Journal::revert(OutputSink& sink, const std::string& run, const std::string
         }
         ++n;
     });
+    if (committed)
+        retime(sink, text, true);
     for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
         if (sink.kind(*it) == NodeKind::Folder)
             ok = sink.removeFolder(*it) && ok;

@@ -5,15 +5,19 @@
 // its target, and whether a file was there before). The line "commit" is added once every file
 // is written and durable; the targets are then replaced, the old files kept as backups until the
 // end. A run that fails undoes itself from the journal; a run that was killed is finished (after
-// "commit") or undone (before it) by the next run. Undo and roll forward can be repeated any
-// number of times: a run killed while recovering is recovered again.
+// "commit") or undone (before it) by the next run. A file that holds the entry's bytes already
+// and differs only in its time is not written again: it gets the entry's time after the commit.
+// Undo and roll forward can be repeated any number of times: a run killed while recovering is
+// recovered again.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
 namespace unpack {
 
 class OutputSink;
+struct FoundFile;
 
 class Journal
 {
@@ -34,6 +38,9 @@ public:
     void reserve(std::size_t paths, std::size_t bytes);
     void addFolder(const std::string& rel);
     void addFile(const std::string& rel, bool existed);
+    // A file already in place that holds the entry's bytes and only gets its time, `mtime`,
+    // once the run is committed (put back when it is undone).
+    void addTime(const std::string& rel, const FoundFile& found, std::int64_t mtime);
     // Writes the list durably. Throws the "Unable to create file" error naming the journal.
     void begin(const std::string& output);
 
@@ -52,6 +59,7 @@ public:
 private:
     static std::string untrusted(OutputSink& sink, const std::string& text);
     static void forward(OutputSink& sink, const std::string& run, const std::string& text);
+    static void retime(OutputSink& sink, const std::string& text, bool back);
     static bool revert(OutputSink& sink, const std::string& run, const std::string& text,
                        bool committed);
 

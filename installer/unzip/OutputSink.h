@@ -44,6 +44,15 @@ constexpr const char kSetAsidePrefix[] = ".kvunzip-aside-";
 // A time stored for an entry, in seconds since 1970 (UTC), or none.
 constexpr std::int64_t kNoTime = INT64_MIN;
 
+// A file already in place as a look found it, so that a later change of its time can tell it is
+// still the same file.
+struct FoundFile
+{
+    std::uint64_t id = 0; // its number on its disk (POSIX: inode, Windows: file index); 0: any
+    std::uint64_t size = 0;
+    std::int64_t mtime = kNoTime; // whole seconds
+};
+
 enum class NodeKind { Missing, File, Folder, Other };
 
 enum class TextRead { Read, Missing, Foreign };
@@ -71,11 +80,17 @@ public:
     virtual NodeKind kind(const std::string& rel) = 0;
     // Whether the current user may replace the file: a file the user made read-only stays.
     virtual bool mayReplace(const std::string& rel) = 0;
-    // Whether the plain file at `rel` is, apart from its content, what createFile(rel, mode),
-    // `size` bytes written and finish(mtime) would make: same size, mode, time and owner. Then a
-    // file known to hold the entry's bytes already need not be written again. False whenever in
-    // doubt (a link, no whole-second time, kNoTime).
+    // Whether the plain file at `rel` is, apart from its content and modification time, what
+    // createFile(rel, mode) and `size` bytes written would make: same size, mode and owner, and a
+    // time of whole seconds; `found` learns the file. Then a file known to hold the entry's bytes
+    // need not be written again: at most its time changes (setFileTime). False whenever in doubt
+    // (a link, a time between seconds).
     virtual bool isAsWritten(const std::string& rel, std::uint64_t size, unsigned mode,
+                             FoundFile& found) = 0;
+    // Sets the modification time of the plain file at `rel` (never through a link) to `mtime`
+    // when it is still the file `found`: same number (unless that is 0), size and time. True when
+    // the file has that time afterwards, also when it had it already.
+    virtual bool setFileTime(const std::string& rel, const FoundFile& found,
                              std::int64_t mtime) = 0;
 
     // One folder whose parent exists; fails when anything is at that name.

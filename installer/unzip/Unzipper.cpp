@@ -29,30 +29,50 @@ std::string newRunId()
     return id;
 }
 
-// The files already in place that hold what their entry brings, as the caller's digests and
-// a read of the entries tell, with the mode and time the entry gives: one flag per plan item
-// (none when no file qualifies). Reading happens before anything is written.
+// What the unpacking does with a file already in place, per plan item.
+enum Placing : std::uint8_t { Write, LeaveAlone, SetTime };
+
+// The files already in place that hold what their entry brings, as the caller's digests and a
+// read of the entries tell, with the mode the entry gives: left alone, or given the entry's time
+// when only that differs (`retimed` learns them, by plan item). None when no file qualifies.
+// Reading happens before anything is written.
 std::vector<std::uint8_t> keptFiles(const unpack::ZipDirectory& directory, const unpack::Plan& plan,
                                     unpack::OutputSink& sink, const std::vector<bool>& known,
                                     std::vector<unpack::Digest>& digests, const std::string& output,
-                                    std::uint64_t threshold)
+                                    std::uint64_t threshold,
+                                    std::vector<std::pair<std::uint32_t, unpack::FoundFile>>& retimed)
 {
     using namespace unpack;
     const auto& items = plan.items();
     std::vector<std::uint32_t> candidates;
+    std::vector<FoundFile> found;
     for (std::size_t k = 0; k < items.size(); ++k) {
         const PlanItem& item = items[k];
         const ZipEntry& e = directory.entries()[item.entry];
-        if (!item.isFolder && item.existed && known[item.entry] &&
-            sink.isAsWritten(plan.path(item), e.size, item.fileMode(), e.mtime))
+        FoundFile f;
+        // An entry without a time gets the time of its writing: only a new file has that.
+        if (!item.isFolder && item.existed && known[item.entry] && e.mtime != kNoTime &&
+            sink.isAsWritten(plan.path(item), e.size, item.fileMode(), f)) {
             candidates.push_back(static_cast<std::uint32_t>(k));
+            found.push_back(f);
+        }
     }
     if (candidates.empty())
         return {};
-    std::vector<std::uint8_t> kept(items.size(), 0);
+    std::vector<std::uint8_t> same(items.size(), 0);
     Extraction reading(directory, plan, sink, output, threshold);
     reading.setDigests(&digests);
-    reading.compare(std::move(candidates), kept);
+    reading.compare(candidates, same);
+    std::vector<std::uint8_t> kept(items.size(), Write);
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        const std::uint32_t k = candidates[c];
+        if (!same[k])
+            continue;
+        const bool sameTime = found[c].mtime == directory.entries()[items[k].entry].mtime;
+        kept[k] = sameTime ? LeaveAlone : SetTime;
+        if (!sameTime)
+            retimed.emplace_back(k, found[c]);
+    }
     return kept;
 }
 
@@ -205,10 +225,11 @@ void TUnZipper::UnZipAllFiles()
     // place as the entry would make them are kept (left as they are, not in the journal).
     std::vector<Digest> digests;
     std::vector<std::uint8_t> kept;
+    std::vector<std::pair<std::uint32_t, FoundFile>> retimed;
     if (m_impl->present.size() == items.size() && m_impl->presentKnown.size() == items.size()) {
         digests = std::move(m_impl->present);
         kept = keptFiles(m_impl->directory, plan, *sink, m_impl->presentKnown, digests,
-                         m_impl->output, m_impl->streamThreshold);
+                         m_impl->output, m_impl->streamThreshold, retimed);
     }
     m_impl->present = {};
     m_impl->presentKnown = {};
@@ -229,6 +250,10 @@ void TUnZipper::UnZipAllFiles()
                 paths += file ? 1 : 0;
                 bytes += file ? items[k].pathLength : 0;
             }
+            for (const auto& r : retimed) {
+                ++paths;
+                bytes += items[r.first].pathLength + 64; // the numbers of a time line
+            }
             journal.reserve(paths, bytes);
         }
         for (const PlanFolder& f : folders) {
@@ -239,6 +264,10 @@ void TUnZipper::UnZipAllFiles()
             if (!items[k].isFolder && written(k))
                 journal.addFile(plan.path(items[k]), items[k].existed);
         }
+        for (const auto& [k, found] : retimed)
+            journal.addTime(plan.path(items[k]), found,
+                            m_impl->directory.entries()[items[k].entry].mtime);
+        retimed = {};
         journal.begin(m_impl->output);
         if (step)
             step("journal");

@@ -11,10 +11,11 @@ TITLE="Kestrovane Version 1.1.31"
 start_display
 prepare_app "$DIST/setup"
 cp "$DIST/Setup.info" "$DIST/SetupFiles.zip" "$E2E_APP_DIR/"
-# The update brings the launcher anew (a later time), so it must replace the running one: an
-# update leaves a file alone that it would not change.
+# The update brings another launcher (one more byte, a later time), so it must replace the
+# running one: an update leaves a file alone whose bytes it would not change (at most its time).
 mkdir "$E2E_TMP/update"
-(cd "$E2E_TMP/update" && unzip -q "$DIST/UpdateFiles.zip" && touch -d '+1 hour' Kestrovane &&
+(cd "$E2E_TMP/update" && unzip -q "$DIST/UpdateFiles.zip" &&
+    printf '\n' >>Kestrovane && touch -d '+1 hour' Kestrovane &&
     zip -q "$E2E_APP_DIR/UpdateFiles.zip" Kestrovane)
 SETUP=$E2E_APP
 INSTALL=$E2E_TMP/inst

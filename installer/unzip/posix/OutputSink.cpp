@@ -209,10 +209,8 @@ bool PosixOutputSink::mayReplace(const std::string& rel)
 }
 
 bool PosixOutputSink::isAsWritten(const std::string& rel, std::uint64_t size, unsigned mode,
-                                  std::int64_t mtime)
+                                  FoundFile& found)
 {
-    if (mtime == kNoTime)
-        return false;
     const auto [parent, leaf] = splitLeaf(rel);
     const Handle dir(folder(parent));
     struct stat st = {};
@@ -220,9 +218,43 @@ bool PosixOutputSink::isAsWritten(const std::string& rel, std::uint64_t size, un
         return false;
     // createFile's mode goes through the umask; the owner would be whoever runs the unpacker.
     std::call_once(m_umaskRead, [this] { m_umask = currentUmask(); });
-    return S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == size &&
-           (st.st_mode & 07777) == (mode & 0777 & ~m_umask) && st.st_uid == ::geteuid() &&
-           st.st_mtim.tv_sec == mtime && st.st_mtim.tv_nsec == 0;
+    if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != size ||
+        (st.st_mode & 07777) != (mode & 0777 & ~m_umask) || st.st_uid != ::geteuid() ||
+        st.st_mtim.tv_nsec != 0)
+        return false;
+    found.id = static_cast<std::uint64_t>(st.st_ino);
+    found.size = size;
+    found.mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    return true;
+}
+
+bool PosixOutputSink::setFileTime(const std::string& rel, const FoundFile& found,
+                                  std::int64_t mtime)
+{
+    if (mtime == kNoTime)
+        return false;
+    const auto [parent, leaf] = splitLeaf(rel);
+    const Handle dir(folder(parent));
+    // Through a handle of the file itself: what is checked is what gets the time.
+    const Fd file(dir.get() < 0 ? -1
+                                : ::openat(dir.get(), leaf.c_str(),
+                                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st = {};
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const bool whole = st.st_mtim.tv_nsec == 0;
+    if (whole && st.st_mtim.tv_sec == mtime)
+        return true;
+    if (!whole || st.st_mtim.tv_sec != found.mtime ||
+        static_cast<std::uint64_t>(st.st_size) != found.size ||
+        (found.id != 0 && static_cast<std::uint64_t>(st.st_ino) != found.id))
+        return false;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(mtime);
+    times[1].tv_nsec = 0;
+    return ::futimens(file.get(), times) == 0;
 }
 
 bool PosixOutputSink::makeFolder(const std::string& rel)

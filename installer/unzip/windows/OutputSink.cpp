@@ -4,17 +4,7 @@
 // flushed before they are closed, commits by hard link and MoveFileExW.
 #include "unzip/windows/OutputSink.h"
 
-#include "windows/Utf16.h"
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
-#include <aclapi.h>
+#include "unzip/windows/WinIo.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,172 +15,9 @@
 
 namespace unpack {
 
+using namespace winio;
+
 namespace {
-
-const DWORD kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-
-bool notFound(DWORD error)
-{
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-std::pair<std::string, std::string> splitLeaf(const std::string& rel)
-{
-    const std::size_t slash = rel.rfind('/');
-    if (slash == std::string::npos)
-        return {std::string(), rel};
-    return {rel.substr(0, slash), rel.substr(slash + 1)};
-}
-
-class Handle
-{
-public:
-    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : m_h(h) {}
-    ~Handle() { close(); }
-    Handle(Handle&& other) noexcept : m_h(std::exchange(other.m_h, INVALID_HANDLE_VALUE)) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    Handle& operator=(Handle&&) = delete;
-    bool valid() const { return m_h != INVALID_HANDLE_VALUE && m_h != nullptr; }
-    HANDLE get() const { return m_h; }
-    bool close()
-    {
-        const bool ok = !valid() || ::CloseHandle(m_h);
-        m_h = INVALID_HANDLE_VALUE;
-        return ok;
-    }
-
-private:
-    HANDLE m_h;
-};
-
-// The attributes of an open handle; 0 when they cannot be read.
-DWORD attributesOf(HANDLE h)
-{
-    BY_HANDLE_FILE_INFORMATION info = {};
-    if (!::GetFileInformationByHandle(h, &info))
-        return 0;
-    return info.dwFileAttributes == 0 ? FILE_ATTRIBUTE_NORMAL : info.dwFileAttributes;
-}
-
-bool isPlainFolder(DWORD attributes)
-{
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-bool isPlainFile(DWORD attributes)
-{
-    return attributes != 0 &&
-           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
-}
-
-// Every folder of `rel` below the root ("" is the root itself) opened in turn without following a
-// reparse point and kept open without delete sharing: while it lives, none of them can be renamed,
-// removed or swapped for a link, so a path below them reaches what was checked.
-class Pinned
-{
-public:
-    Pinned(const std::wstring& root, const std::string& rel)
-    {
-        std::wstring p = root;
-        std::size_t begin = 0;
-        while (begin < rel.size()) {
-            std::size_t end = rel.find('/', begin);
-            if (end == std::string::npos)
-                end = rel.size();
-            const std::wstring part = utf16::fromUtf8(rel.substr(begin, end - begin));
-            if (part.empty()) {
-                m_error = ERROR_INVALID_NAME;
-                return;
-            }
-            if (p.back() != L'\\')
-                p += L'\\';
-            p += part;
-            Handle h(::CreateFileW(
-                p.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-            if (!h.valid()) {
-                m_error = ::GetLastError();
-                return;
-            }
-            if (!isPlainFolder(attributesOf(h.get()))) {
-                m_error = ERROR_DIRECTORY;
-                return;
-            }
-            m_handles.push_back(std::move(h));
-            begin = end + 1;
-        }
-        m_ok = true;
-    }
-    bool ok() const { return m_ok; }
-    // A folder of the chain does not exist (as opposed to: is a file or a link).
-    bool missing() const { return !m_ok && notFound(m_error); }
-
-private:
-    std::vector<Handle> m_handles;
-    bool m_ok = false;
-    DWORD m_error = 0;
-};
-
-// Whether the file's owner is the user running setup, the Administrators group (the owner of what
-// an elevated administrator makes) or the system itself.
-bool ownedByUserOrAdministrators(HANDLE file)
-{
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                          nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-        return false;
-    const std::unique_ptr<void, HLOCAL (*)(HLOCAL)> freeDescriptor(descriptor, ::LocalFree);
-    if (!owner)
-        return false;
-    if (::IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
-        ::IsWellKnownSid(owner, WinLocalSystemSid))
-        return true;
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
-        return false;
-    const Handle tokenHandle(token);
-    DWORD size = 0;
-    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<std::uint8_t> user(size);
-    if (size == 0 || !::GetTokenInformation(token, TokenUser, user.data(), size, &size))
-        return false;
-    return ::EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
-}
-
-bool writeAll(HANDLE h, const void* data, std::size_t count)
-{
-    const auto* p = static_cast<const char*>(data);
-    while (count > 0) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
-        DWORD done = 0;
-        if (!::WriteFile(h, p, chunk, &done, nullptr) || done == 0)
-            return false;
-        p += done;
-        count -= done;
-    }
-    return true;
-}
-
-// A time in seconds since 1970 as FILETIME counts it, 100 ns steps since 1601; negative before.
-std::int64_t fileTimeTicks(std::int64_t mtime)
-{
-    return (mtime + 11644473600LL) * 10000000LL;
-}
-
-bool setTime(HANDLE h, std::int64_t mtime)
-{
-    if (mtime == kNoTime)
-        return true;
-    const std::int64_t ticks = fileTimeTicks(mtime);
-    if (ticks < 0)
-        return false;
-    FILETIME ft;
-    ft.dwLowDateTime = static_cast<DWORD>(ticks & 0xffffffff);
-    ft.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32);
-    return ::SetFileTime(h, nullptr, nullptr, &ft);
-}
 
 class WindowsFile : public OutputFile
 {
@@ -347,24 +174,54 @@ bool WindowsOutputSink::mayReplace(const std::string& rel)
 }
 
 bool WindowsOutputSink::isAsWritten(const std::string& rel, std::uint64_t size, unsigned mode,
-                                    std::int64_t mtime)
+                                    FoundFile& found)
 {
     // A file createFile would make read-only is never kept: a read-only file stops the run.
-    if (mtime == kNoTime || (mode & 0200) == 0)
+    if ((mode & 0200) == 0)
         return false;
     Pinned dir(m_root, splitLeaf(rel).first);
     const std::wstring p = path(rel);
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!dir.ok() || p.empty() || !::GetFileAttributesExW(p.c_str(), GetFileExInfoStandard, &data))
         return false;
-    const std::int64_t ticks = fileTimeTicks(mtime);
-    const std::uint64_t written = (std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                                  data.ftLastWriteTime.dwLowDateTime;
     const std::uint64_t bytes = (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    return isPlainFile(data.dwFileAttributes) &&
-           !(data.dwFileAttributes &
-             (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) &&
-           bytes == size && ticks >= 0 && written == static_cast<std::uint64_t>(ticks);
+    std::int64_t seconds = 0;
+    if (!isPlainFile(data.dwFileAttributes) ||
+        (data.dwFileAttributes &
+         (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) ||
+        bytes != size || !wholeSeconds(data.ftLastWriteTime, seconds))
+        return false;
+    found.id = 0; // the file number needs a handle: setFileTime checks size and time
+    found.size = size;
+    found.mtime = seconds;
+    return true;
+}
+
+bool WindowsOutputSink::setFileTime(const std::string& rel, const FoundFile& found,
+                                    std::int64_t mtime)
+{
+    Pinned dir(m_root, splitLeaf(rel).first);
+    const std::wstring p = path(rel);
+    if (!dir.ok() || p.empty())
+        return false;
+    // Through a handle of the file itself: what is checked is what gets the time.
+    Handle h(::CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!h.valid() || !::GetFileInformationByHandle(h.get(), &info) ||
+        !isPlainFile(info.dwFileAttributes == 0 ? FILE_ATTRIBUTE_NORMAL : info.dwFileAttributes))
+        return false;
+    std::int64_t seconds = 0;
+    const bool whole = wholeSeconds(info.ftLastWriteTime, seconds);
+    if (whole && seconds == mtime)
+        return true;
+    const std::uint64_t bytes = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    const std::uint64_t id = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    if (!whole || seconds != found.mtime || bytes != found.size ||
+        (found.id != 0 && id != found.id))
+        return false;
+    return setTime(h.get(), mtime);
 }
 
 bool WindowsOutputSink::makeFolder(const std::string& rel)
@@ -479,69 +336,6 @@ void WindowsOutputSink::setFolderAttributes(const std::string& rel, int, std::in
 bool WindowsOutputSink::syncAll()
 {
     return !m_root.empty();
-}
-
-TextRead WindowsOutputSink::readText(const std::string& rel, std::string& text)
-{
-    text.clear();
-    Pinned dir(m_root, splitLeaf(rel).first);
-    const std::wstring p = path(rel);
-    if (!dir.ok() || p.empty())
-        return dir.missing() ? TextRead::Missing : TextRead::Foreign;
-    Handle h(::CreateFileW(p.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!h.valid())
-        return notFound(::GetLastError()) ? TextRead::Missing : TextRead::Foreign;
-    if (!isPlainFile(attributesOf(h.get())) || !ownedByUserOrAdministrators(h.get()))
-        return TextRead::Foreign;
-    // Room for the whole text at once (a long list grown by doubling takes twice its size).
-    LARGE_INTEGER size{};
-    if (::GetFileSizeEx(h.get(), &size) && size.QuadPart > 0)
-        text.reserve(static_cast<std::size_t>(size.QuadPart));
-    char buffer[65536];
-    for (;;) {
-        DWORD n = 0;
-        if (!::ReadFile(h.get(), buffer, sizeof buffer, &n, nullptr))
-            return TextRead::Foreign;
-        if (n == 0)
-            return TextRead::Read;
-        text.append(buffer, n);
-    }
-}
-
-bool WindowsOutputSink::writeTextDurably(const std::string& rel, const std::string& text)
-{
-    Pinned dir(m_root, splitLeaf(rel).first);
-    const std::wstring p = path(rel);
-    if (!dir.ok() || p.empty())
-        return false;
-    const std::wstring temp = p + L".new";
-    ::SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
-    ::DeleteFileW(temp.c_str());
-    Handle h(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
-    const bool ok = h.valid() && writeAll(h.get(), text.data(), text.size()) &&
-                    ::FlushFileBuffers(h.get()) && h.close() &&
-                    ::MoveFileExW(temp.c_str(), p.c_str(), kMoveFlags);
-    if (!ok) {
-        h.close();
-        ::DeleteFileW(temp.c_str());
-    }
-    return ok;
-}
-
-bool WindowsOutputSink::appendDurably(const std::string& rel, const std::string& text)
-{
-    Pinned dir(m_root, splitLeaf(rel).first);
-    const std::wstring p = path(rel);
-    if (!dir.ok() || p.empty())
-        return false;
-    Handle h(::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    LARGE_INTEGER zero = {};
-    return h.valid() && isPlainFile(attributesOf(h.get())) &&
-           ::SetFilePointerEx(h.get(), zero, nullptr, FILE_END) &&
-           writeAll(h.get(), text.data(), text.size()) && ::FlushFileBuffers(h.get());
 }
 
 std::uint64_t WindowsOutputSink::freeSpace()

@@ -24,7 +24,8 @@ public:
     NodeKind kind(const std::string& rel) override;
     bool mayReplace(const std::string& rel) override;
     bool isAsWritten(const std::string& rel, std::uint64_t size, unsigned mode,
-                     std::int64_t mtime) override;
+                     FoundFile& found) override;
+    bool setFileTime(const std::string& rel, const FoundFile& found, std::int64_t mtime) override;
     bool makeFolder(const std::string& rel) override;
     bool removeFolder(const std::string& rel) override;
     std::unique_ptr<OutputFile> createFile(const std::string& rel, unsigned mode) override;

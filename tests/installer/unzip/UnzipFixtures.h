@@ -286,9 +286,14 @@ public:
     unpack::NodeKind kind(const std::string& rel) override { return m_real->kind(rel); }
     bool mayReplace(const std::string& rel) override { return m_real->mayReplace(rel); }
     bool isAsWritten(const std::string& rel, std::uint64_t size, unsigned mode,
+                     unpack::FoundFile& found) override
+    {
+        return m_real->isAsWritten(rel, size, mode, found);
+    }
+    bool setFileTime(const std::string& rel, const unpack::FoundFile& found,
                      std::int64_t mtime) override
     {
-        return m_real->isAsWritten(rel, size, mode, mtime);
+        return m_real->setFileTime(rel, found, mtime);
     }
     bool makeFolder(const std::string& rel) override { return m_real->makeFolder(rel); }
     bool removeFolder(const std::string& rel) override { return m_real->removeFolder(rel); }

@@ -1,5 +1,6 @@
 // A run over files already in place: a file the caller knows to hold the entry's bytes, with the
-// mode and time the entry gives, is left alone; anything that differs is written again.
+// mode the entry gives, is left alone (given the entry's time when only that differs, the same
+// file still); anything else is written again.
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -70,6 +71,13 @@ Run unzipKnowing(const QString& archive, const QString& out, const std::vector<Q
     return run;
 }
 
+// The file number (0 where the system has none), to tell a file left in place from one written.
+qint64 inodeOf(const QString& path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_ino) : -1;
+}
+
 int modeOf(const QString& path)
 {
     struct stat st = {};
@@ -99,7 +107,7 @@ void TestUnzipUnchanged::leavesAloneOnlyWhatIsAlreadyAsWritten_data()
     QTest::newRow("content not known") << Change::NotKnown << quint64(0) << false;
     QTest::newRow("other bytes of the same size") << Change::OtherBytes << quint64(0) << false;
     QTest::newRow("other bytes, streamed") << Change::OtherBytes << quint64(16) << false;
-    QTest::newRow("other time") << Change::OtherTime << quint64(0) << false;
+    QTest::newRow("other time: only the time set") << Change::OtherTime << quint64(0) << true;
     QTest::newRow("other mode") << Change::OtherMode << quint64(0) << false;
     QTest::newRow("a link to the same bytes") << Change::Link << quint64(0) << false;
 }
@@ -150,11 +158,14 @@ void TestUnzipUnchanged::leavesAloneOnlyWhatIsAlreadyAsWritten()
         QVERIFY(QFile::link(s.outside() + "/copy.txt", file));
         break;
     }
+    const qint64 fileBefore = inodeOf(file);
     const Run run = unzipKnowing(s.archive(), s.out(), {QByteArray(), present, "stays"},
                                  {false, change != Change::NotKnown, true}, threshold);
     QCOMPARE(QString::fromStdString(run.error), QString());
     // "same.txt" is as written in every row; only data.txt may need writing.
     QCOMPARE(run.written, leftAlone ? 0 : 1);
+    if (leftAlone)
+        QCOMPARE(inodeOf(file), fileBefore);
     QVERIFY(!QFileInfo(file).isSymLink());
     QCOMPARE(readAll(file), text);
     QCOMPARE(QFileInfo(file).lastModified().toSecsSinceEpoch(), qint64(when));
