@@ -36,6 +36,7 @@ KINDS = {
     "fsync": "fsync,fdatasync",
     "write": "write,pwrite64,writev",
     "mkdir": "mkdir,mkdirat",
+    "time": "utimensat",
 }
 SCENARIOS = ["install", "update", "uninstall", "recovery"]
 
@@ -48,6 +49,9 @@ SETUP_INFO = (
 FOLDER = "home/apps/tools/Tovrik"  # in the world; its parents are made by the install
 # Written by the user while a killed run waits for its recovery, beside the folders it made.
 LATE_FILE = "home/apps/other-app/data.txt"
+# The archives' files, whose times count too: an update gives one of them only a new time.
+ARCHIVE_FILES = {"bin/tovrik", "readme.txt", "Kestrovane.clip", "share/tovrik.svg",
+                 "data/numbers.txt", "data/unchanged.txt", "lib/big.bin", "plugins/new.so"}
 # What a run leaves behind when it is killed (the temporary names of setup's writers end in a
 # dot and six letters or digits).
 DEBRIS = re.compile(r"(^|/)\.kvunzip-|[^/]\.[A-Za-z0-9]{6}$|(^|/)kestrovane-setup-[A-Za-z0-9]{6}")
@@ -98,6 +102,8 @@ def snapshot(world):
             else:
                 with open(full, "rb") as f:
                     data = f.read()
+                if rel.startswith(FOLDER + "/") and rel[len(FOLDER) + 1:] in ARCHIVE_FILES:
+                    mode += "@%d" % st.st_mtime_ns
                 state[rel] = ("f", mode, hashlib.sha256(data).hexdigest())
                 if rel == FOLDER + "/setup-manifest.txt":
                     # Also without the count of the folders above the install that it made: a
@@ -166,7 +172,9 @@ class World:
             os.chmod(path, mode)
             os.utime(path, (1700000000, 1700000000))
         zip_tree(src, os.path.join(self.dist, "SetupFiles.zip"))
-        # The update: some files changed, some not (same bytes and times), one new.
+        # The update: some files changed, some not (same bytes and times), one only in its time,
+        # one new.
+        os.utime(os.path.join(src, "share/tovrik.svg"), (1700003600, 1700003600))
         for rel, data in {
             "readme.txt": b"second readme\n",
             "Kestrovane.clip": b"[Commands]\nhi=hello again\n",

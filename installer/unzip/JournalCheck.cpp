@@ -61,8 +61,7 @@ std::string Journal::untrusted(OutputSink& sink, const std::string& text)
         const bool folder = line.substr(0, 2) == "D ";
         TimeLine time;
         const bool retimed = parseTimeLine(line, time);
-        const bool file =
-            line.substr(0, 4) == "F 0 " || line.substr(0, 4) == "F 1 " || retimed;
+        const bool file = line.substr(0, 4) == "F 0 " || line.substr(0, 4) == "F 1 " || retimed;
         if (!folder && !file) {
             why = "it is damaged";
             return;

@@ -36,11 +36,11 @@ enum Placing : std::uint8_t { Write, LeaveAlone, SetTime };
 // read of the entries tell, with the mode the entry gives: left alone, or given the entry's time
 // when only that differs (`retimed` learns them, by plan item). None when no file qualifies.
 // Reading happens before anything is written.
-std::vector<std::uint8_t> keptFiles(const unpack::ZipDirectory& directory, const unpack::Plan& plan,
-                                    unpack::OutputSink& sink, const std::vector<bool>& known,
-                                    std::vector<unpack::Digest>& digests, const std::string& output,
-                                    std::uint64_t threshold,
-                                    std::vector<std::pair<std::uint32_t, unpack::FoundFile>>& retimed)
+std::vector<std::uint8_t>
+keptFiles(const unpack::ZipDirectory& directory, const unpack::Plan& plan, unpack::OutputSink& sink,
+          const std::vector<bool>& known, std::vector<unpack::Digest>& digests,
+          const std::string& output, std::uint64_t threshold,
+          std::vector<std::pair<std::uint32_t, unpack::FoundFile>>& retimed)
 {
     using namespace unpack;
     const auto& items = plan.items();

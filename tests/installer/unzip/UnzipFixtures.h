@@ -26,8 +26,8 @@
 #include <zlib.h>
 
 #include "ChildProcess.h"
-#include "unzip/Unzipper.h"
 #include "unzip/OutputSink.h"
+#include "unzip/Unzipper.h"
 
 namespace unzipfixtures {
 

@@ -3,8 +3,8 @@
 // same output side.
 #include "UnzipFixtures.h"
 
-#include "unzip/archive/ArchiveCheck.h"
 #include "unzip/OwnFiles.h"
+#include "unzip/archive/ArchiveCheck.h"
 
 #include <QCryptographicHash>
 
@@ -86,6 +86,11 @@ void TestUnzipSafety::refusesAJournalItCannotTrust_data()
                                       << none << outside.arg("../victim/emptydir");
     QTest::newRow("an absolute path")
         << head + "F 0 /tmp/precious.txt\n" + undone << none << outside.arg("/tmp/precious.txt");
+    QTest::newRow("a file's time outside")
+        << head + "T 0 14 1600000000 1700000000 ../victim/precious.txt\n" + undone << none
+        << outside.arg("../victim/precious.txt");
+    QTest::newRow("a time line without its numbers")
+        << head + "T 0 14 1600000000 a.txt\n" + undone << none << damaged;
     QTest::newRow("a dot part") << head + "F 1 ./a.txt\n" + undone << none
                                 << outside.arg("./a.txt");
     QTest::newRow("a run name that leaves the folder")
@@ -99,6 +104,9 @@ void TestUnzipSafety::refusesAJournalItCannotTrust_data()
         return;
     QTest::newRow("a file through a link")
         << head + "F 0 lnk/precious.txt\n" + undone << link << through.arg("lnk/precious.txt");
+    QTest::newRow("a file's time through a link")
+        << head + "T 0 14 1600000000 1700000000 lnk/precious.txt\n" + undone << link
+        << through.arg("lnk/precious.txt");
     QTest::newRow("a folder through a link") << head + "D lnk/emptydir\nend\n"
                                              << link << through.arg("lnk/emptydir");
     QTest::newRow("the journal is a link") << QByteArray() << Prepare([=](Sandbox& s) {

@@ -95,6 +95,8 @@ private slots:
     void leavesAloneOnlyWhatIsAlreadyAsWritten_data();
     void leavesAloneOnlyWhatIsAlreadyAsWritten();
     void damagedEntryStillFailsTheRun();
+    void onlyTheTime_data();
+    void onlyTheTime();
 };
 
 void TestUnzipUnchanged::leavesAloneOnlyWhatIsAlreadyAsWritten_data()
@@ -199,6 +201,62 @@ void TestUnzipUnchanged::damagedEntryStillFailsTheRun()
     QCOMPARE(run.written, 0);
     QCOMPARE(listTree(s.out()), QStringList({"a.txt", "b.txt"}));
     QCOMPARE(readAll(s.out() + "/b.txt"), QByteArray::fromStdString(sampleText(5000)));
+}
+
+// A file that only gets the entry's time: undone with the run (its old time back), and left as
+// the user made it when it changed between the look and the commit.
+void TestUnzipUnchanged::onlyTheTime_data()
+{
+    QTest::addColumn<bool>("undo");
+    QTest::addColumn<bool>("userWrites");
+    QTest::newRow("committed") << false << false;
+    QTest::newRow("undone after the commit") << true << false;
+    QTest::newRow("changed by the user before the commit") << false << true;
+}
+
+void TestUnzipUnchanged::onlyTheTime()
+{
+    QFETCH(bool, undo);
+    QFETCH(bool, userWrites);
+    Sandbox s;
+    const qint64 when = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 10)).toSecsSinceEpoch();
+    const QByteArray text = QByteArray::fromStdString(sampleText(3000));
+    writeZip(s.archive(), {{"data.txt", text.toStdString(), Kind::Deflated, 0100644, when}});
+    QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())), QString());
+    writeZip(s.archive(), {{"data.txt", text.toStdString(), Kind::Deflated, 0100644, when + 60}});
+    const QString file = s.out() + "/data.txt";
+    const qint64 fileBefore = inodeOf(file);
+    const auto timeOf = [&file] { return QFileInfo(file).lastModified().toSecsSinceEpoch(); };
+
+    TUnZipper z;
+    z.setFileName(QFile::encodeName(s.archive()).toStdString());
+    z.setOutputPath(QFile::encodeName(s.out()).toStdString());
+    z.setPresentContent({sha256(text)}, {true});
+    z.setHoldCommitted(true);
+    const QByteArray mine = text + "the user's line\n";
+    z.setBeforeCommit([&](const TUnZipper::Placing& placing) {
+        QVERIFY(placing.leftAlone(0));
+        if (userWrites) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(mine);
+            f.close();
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::fromSecsSinceEpoch(when + 5),
+                                  QFileDevice::FileModificationTime));
+        }
+    });
+    z.Examine();
+    z.UnZipAllFiles();
+    QCOMPARE(timeOf(), userWrites ? when + 5 : when + 60);
+    if (undo)
+        z.undoHeld();
+    else
+        z.finishHeld();
+    QCOMPARE(timeOf(), userWrites ? when + 5 : undo ? when : when + 60);
+    QCOMPARE(readAll(file), userWrites ? mine : text);
+    QCOMPARE(inodeOf(file), fileBefore);
+    QCOMPARE(listTree(s.out()), QStringList({"data.txt"}));
 }
 
 QTEST_GUILESS_MAIN(TestUnzipUnchanged)
