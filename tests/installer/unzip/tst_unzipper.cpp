@@ -26,8 +26,8 @@
 
 #include "ChildProcess.h"
 #include "UnzipFixtures.h"
-#include "unzip/OutputSink.h"
 #include "unzip/Unzipper.h"
+#include "unzip/OutputSink.h"
 
 using namespace unzipfixtures;
 
