@@ -2,7 +2,8 @@
 
 // Closes descriptors of removed files on worker threads. The last close of a removed file is
 // where the system frees its blocks (and may wait for the disk to discard them); an update that
-// replaces 10,000 files spent most of its time there. The name is gone before a descriptor is
+// replaces 10,000 files spent most of its time there. A disk takes many discards at once, hence
+// the many threads (they wait on the disk, not on a processor). The name is gone before a descriptor is
 // handed over, so what a crash leaves is the same: the kernel closes them in any case.
 #include <condition_variable>
 #include <deque>
@@ -26,7 +27,7 @@ public:
 private:
     void work();
 
-    static constexpr std::size_t kThreads = 4;
+    static constexpr std::size_t kThreads = 16;
     static constexpr std::size_t kPending = 128;
 
     std::mutex m_mutex;

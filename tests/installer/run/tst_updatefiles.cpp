@@ -70,9 +70,9 @@ private slots:
         // Same bytes and time (stored or deflated alike): left alone.
         QCOMPARE(nodeOf(folder + "/bin/tovrik").inode, tovrik.inode);
         QCOMPARE(nodeOf(folder + "/data/same.txt").inode, same.inode);
-        // New bytes, or only a new time: written.
+        // New bytes: written. Only a new time: the same file, given that time.
         QCOMPARE(kit::readFile(folder + "/readme.txt"), QByteArray("second readme"));
-        QVERIFY(nodeOf(folder + "/data/notes/long.txt").inode != notesBefore.inode);
+        QCOMPARE(nodeOf(folder + "/data/notes/long.txt").inode, notesBefore.inode);
         QCOMPARE(nodeOf(folder + "/data/notes/long.txt").mtime, later);
         // A file the user changed is written again, the user's version kept.
         QCOMPARE(kit::readFile(folder + "/data/mine.txt"), QByteArray("as shipped"));
