@@ -4,7 +4,9 @@
 # time and is looked at again), and the uninstall; each against its install.
 # - The real payload: about 10,000 files and 350 MB copied from this machine (/usr/share/doc,
 #   /usr/share/locale, the C++ headers, Qt's libraries), zipped by Info-ZIP at -6.
-# - 200,000 small files in 1,000 folders (Python's zipfile, stored).
+# - 200,000 small files in 1,000 folders (Python's zipfile, stored); for these also an update
+#   whose every file brings other bytes, which has no goal of its own: it must free every old
+#   file, which on a disk that discards freed blocks costs about what the install does.
 # Goals: an update where every file changed within 1.5 x its install, one where nothing changed
 # within 1.1 x, the uninstall within 1 x. The archives are kept in DATA_DIR between runs.
 #
@@ -45,19 +47,19 @@ if [ ! -f "$data/real-moved.zip" ]; then
     mv "$data/real-moved.zip.tmp" "$data/real-moved.zip")
   rm -rf "$stage"
 fi
-if [ ! -f "$data/many-moved.zip" ]; then
-  echo "Building the archive of 200,000 files (once)..."
+if [ ! -f "$data/many-changed.zip" ]; then
+  echo "Building the archives of 200,000 files (once)..."
   python3 - "$data" <<'PY'
 import sys, time, zipfile
-for name, shift in (("many", 0), ("many-moved", 2)):
+for name, shift, text in (("many", 0, b"file %d\n"), ("many-moved", 2, b"file %d\n"),
+                          ("many-changed", 4, b"file %d, changed\n")):
     stamp = time.localtime(time.time() + shift)[:6]
     with zipfile.ZipFile(f"{sys.argv[1]}/{name}.zip.tmp", "w", zipfile.ZIP_STORED) as z:
         for i in range(200000):
             info = zipfile.ZipInfo(f"d{i // 200:03d}/f{i:06d}.txt", stamp)
-            z.writestr(info, b"file %d\n" % i)
+            z.writestr(info, text % i)
 PY
-  mv "$data/many.zip.tmp" "$data/many.zip"
-  mv "$data/many-moved.zip.tmp" "$data/many-moved.zip"
+  for name in many many-moved many-changed; do mv "$data/$name.zip.tmp" "$data/$name.zip"; done
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kv-bench-update.XXXXXX")
@@ -87,6 +89,10 @@ for payload in real many; do
     measure "$payload-update-same" "${run[@]}" --update
     archives "$data/$payload.zip" "$data/$payload-moved.zip"
     measure "$payload-update-moved" "${run[@]}" --update
+    if [ -f "$data/$payload-changed.zip" ]; then
+      archives "$data/$payload.zip" "$data/$payload-changed.zip"
+      measure "$payload-update-changed" "${run[@]}" --update
+    fi
     measure "$payload-uninstall" "$work/dist/setup" --silent --uninstall --dir "$work/inst"
   done
 done
@@ -109,8 +115,14 @@ print("|---|---|---|---|---|---|")
 for payload in ("real", "many"):
     base = best[f"{payload}-install"]
     print(f"| {payload} | install | | {base:.2f} s | 1 x | |")
-    for run, goal in (("update-same", 1.1), ("update-moved", 1.5), ("uninstall", 1.0)):
-        t = best[f"{payload}-{run}"]
+    for run, goal in (("update-same", 1.1), ("update-moved", 1.5), ("update-changed", None),
+                      ("uninstall", 1.0)):
+        t = best.get(f"{payload}-{run}")
+        if t is None:
+            continue
+        if goal is None:
+            print(f"| {payload} | {run} | none | {t:.2f} s | {t / base:.2f} x | |")
+            continue
         print(f"| {payload} | {run} | <= {goal} x | {t:.2f} s | {t / base:.2f} x | "
               f"{'met' if t / base <= goal else 'not met'} |")
 PY

@@ -30,7 +30,7 @@ std::string newRunId()
 }
 
 // What the unpacking does with a file already in place, per plan item.
-enum Placing : std::uint8_t { Write, LeaveAlone, SetTime };
+enum Kept : std::uint8_t { Write = 0, LeaveAlone = 1, SetTime = 2 };
 
 // The files already in place that hold what their entry brings, as the caller's digests and a
 // read of the entries tell, with the mode the entry gives: left alone, or given the entry's time
@@ -45,7 +45,9 @@ keptFiles(const unpack::ZipDirectory& directory, const unpack::Plan& plan, unpac
     using namespace unpack;
     const auto& items = plan.items();
     std::vector<std::uint32_t> candidates;
-    std::vector<FoundFile> found;
+    // Only the files whose time differs are remembered as found: an update that changes nothing
+    // needs no more memory than before.
+    std::vector<std::pair<std::uint32_t, FoundFile>> otherTime;
     for (std::size_t k = 0; k < items.size(); ++k) {
         const PlanItem& item = items[k];
         const ZipEntry& e = directory.entries()[item.entry];
@@ -54,25 +56,22 @@ keptFiles(const unpack::ZipDirectory& directory, const unpack::Plan& plan, unpac
         if (!item.isFolder && item.existed && known[item.entry] && e.mtime != kNoTime &&
             sink.isAsWritten(plan.path(item), e.size, item.fileMode(), f)) {
             candidates.push_back(static_cast<std::uint32_t>(k));
-            found.push_back(f);
+            if (f.mtime != e.mtime)
+                otherTime.emplace_back(static_cast<std::uint32_t>(k), f);
         }
     }
     if (candidates.empty())
         return {};
-    std::vector<std::uint8_t> same(items.size(), 0);
+    std::vector<std::uint8_t> kept(items.size(), Write);
     Extraction reading(directory, plan, sink, output, threshold);
     reading.setDigests(&digests);
-    reading.compare(candidates, same);
-    std::vector<std::uint8_t> kept(items.size(), Write);
-    for (std::size_t c = 0; c < candidates.size(); ++c) {
-        const std::uint32_t k = candidates[c];
-        if (!same[k])
-            continue;
-        const bool sameTime = found[c].mtime == directory.entries()[items[k].entry].mtime;
-        kept[k] = sameTime ? LeaveAlone : SetTime;
-        if (!sameTime)
-            retimed.emplace_back(k, found[c]);
-    }
+    reading.compare(std::move(candidates), kept); // 1 (LeaveAlone) where the bytes are the same
+    otherTime.erase(std::remove_if(otherTime.begin(), otherTime.end(),
+                                   [&kept](const auto& o) { return kept[o.first] != LeaveAlone; }),
+                    otherTime.end());
+    for (const auto& o : otherTime)
+        kept[o.first] = SetTime;
+    retimed = std::move(otherTime);
     return kept;
 }
 
