@@ -5,6 +5,7 @@
 
 #include "unzip/Extraction.h"
 #include "unzip/Journal.h"
+#include "unzip/KeptFiles.h"
 #include "unzip/OutputSink.h"
 #include "unzip/Plan.h"
 #include "unzip/archive/NamePolicy.h"
@@ -27,52 +28,6 @@ std::string newRunId()
     char id[17];
     std::snprintf(id, sizeof id, "%08x%08x", random(), random());
     return id;
-}
-
-// What the unpacking does with a file already in place, per plan item.
-enum Kept : std::uint8_t { Write = 0, LeaveAlone = 1, SetTime = 2 };
-
-// The files already in place that hold what their entry brings, as the caller's digests and a
-// read of the entries tell, with the mode the entry gives: left alone, or given the entry's time
-// when only that differs (`retimed` learns them, by plan item). None when no file qualifies.
-// Reading happens before anything is written.
-std::vector<std::uint8_t>
-keptFiles(const unpack::ZipDirectory& directory, const unpack::Plan& plan, unpack::OutputSink& sink,
-          const std::vector<bool>& known, std::vector<unpack::Digest>& digests,
-          const std::string& output, std::uint64_t threshold,
-          std::vector<std::pair<std::uint32_t, unpack::FoundFile>>& retimed)
-{
-    using namespace unpack;
-    const auto& items = plan.items();
-    std::vector<std::uint32_t> candidates;
-    // Only the files whose time differs are remembered as found: an update that changes nothing
-    // needs no more memory than before.
-    std::vector<std::pair<std::uint32_t, FoundFile>> otherTime;
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        const PlanItem& item = items[k];
-        const ZipEntry& e = directory.entries()[item.entry];
-        FoundFile f;
-        // An entry without a time gets the time of its writing: only a new file has that.
-        if (!item.isFolder && item.existed && known[item.entry] && e.mtime != kNoTime &&
-            sink.isAsWritten(plan.path(item), e.size, item.fileMode(), f)) {
-            candidates.push_back(static_cast<std::uint32_t>(k));
-            if (f.mtime != e.mtime)
-                otherTime.emplace_back(static_cast<std::uint32_t>(k), f);
-        }
-    }
-    if (candidates.empty())
-        return {};
-    std::vector<std::uint8_t> kept(items.size(), Write);
-    Extraction reading(directory, plan, sink, output, threshold);
-    reading.setDigests(&digests);
-    reading.compare(std::move(candidates), kept); // 1 (LeaveAlone) where the bytes are the same
-    otherTime.erase(std::remove_if(otherTime.begin(), otherTime.end(),
-                                   [&kept](const auto& o) { return kept[o.first] != LeaveAlone; }),
-                    otherTime.end());
-    for (const auto& o : otherTime)
-        kept[o.first] = SetTime;
-    retimed = std::move(otherTime);
-    return kept;
 }
 
 } // namespace
