@@ -102,6 +102,11 @@ def snapshot(world):
             else:
                 with open(full, "rb") as f:
                     data = f.read()
+                if rel == FOLDER + "/setup-manifest.txt":
+                    # Without the files' identities: file numbers and change times differ from
+                    # one run to the next.
+                    data = re.sub(rb"(?m)^(file\t[^\t]*\t[^\t]*\t[^\t\r\n]*)\t[0-9a-f]{16}", rb"\1",
+                                  data)
                 if rel.startswith(FOLDER + "/") and rel[len(FOLDER) + 1:] in ARCHIVE_FILES:
                     mode += "@%d" % st.st_mtime_ns
                 state[rel] = ("f", mode, hashlib.sha256(data).hexdigest())

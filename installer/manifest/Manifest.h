@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +42,7 @@ struct Entry
     QString path;
     bool saved = false; // a file of the user's, kept as `backup` until the uninstall
     QString backup;
+    quint64 identity = 0; // of a file as placed; 0: not known
 };
 
 struct Manifest
@@ -62,6 +64,7 @@ struct Known
 {
     qint64 size = -1; // negative: not known
     Digest sha256{};
+    qint64 mtime = INT64_MIN; // the time its writer gave it, whole seconds since 1970; or none
 };
 
 // The SHA-256 of a file; false when it cannot be read.

@@ -2,11 +2,13 @@
 #include "manifest/ManifestList.h"
 
 #include "manifest/NameKey.h"
+#include "uninstall/SafeFolder.h"
 #include "unzip/OwnFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <cstdio>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -16,14 +18,15 @@ namespace manifest {
 
 namespace {
 
-const char kHeading[] = "; Installed by setup: kind, size, SHA-256 and path (relative to this "
-                        "folder), separated by tabs. Uninstall removes these files when unchanged.";
+const char kHeading[] = "; Installed by setup: kind, size, SHA-256, path (relative to this folder) "
+                        "and the file's identity as placed, separated by tabs. Uninstall removes "
+                        "these files when unchanged.";
 
 // Pieces of about this size go to the file: the text of 200,000 entries is never whole.
 constexpr std::size_t kPiece = 1u << 20;
 
 void appendLine(std::string& text, std::string_view path, bool folder, bool saved, qint64 size,
-                const Digest& sha256, const QString& backup)
+                const Digest& sha256, const QString& backup, quint64 identity)
 {
     if (folder) {
         text += "folder\t-\t-\t";
@@ -45,6 +48,11 @@ void appendLine(std::string& text, std::string_view path, bool folder, bool save
         const QByteArray kept = backup.toUtf8();
         text += '\t';
         text.append(kept.constData(), static_cast<std::size_t>(kept.size()));
+    } else if (!folder && identity != 0) {
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(identity));
+        text += '\t';
+        text.append(hex, 16);
     }
     text += "\r\n";
 }
@@ -53,7 +61,7 @@ void appendEntry(std::string& text, const Entry& e)
 {
     const QByteArray path = e.path.toUtf8();
     appendLine(text, std::string_view(path.constData(), static_cast<std::size_t>(path.size())),
-               e.folder, e.saved, e.size, e.sha256, e.backup);
+               e.folder, e.saved, e.size, e.sha256, e.backup, e.identity);
 }
 
 // The list's lines, given in pieces by `lines` (which returns false when done), written as the
@@ -133,14 +141,27 @@ Listing describe(const QString& folder, const PathList& paths, bool root, const 
     }
     if (root)
         listing.add(".", Listing::Item{true, 0, {}});
+    const std::unique_ptr<safefolder::Folder> placed = safefolder::Folder::open(folder);
     const auto add = [&](std::string_view path, bool last, const Known* k) {
         const std::size_t listed = listing.find(path);
         if (listed != PathList::npos && listing.item(listed).folder)
             return; // a folder listed already
         if (k && last) {
-            // The writer just placed it and computed its size and hash: listed as placed.
-            if (listed == PathList::npos)
-                listing.add(path, Listing::Item{false, k->size, k->sha256});
+            // The writer just placed it and computed its size and hash: listed as placed, with
+            // its identity when the file has the size and time its writer gave it (a change
+            // since then moves the time: such a file is read again by the next run).
+            if (listed == PathList::npos) {
+                Listing::Item item{false, k->size, k->sha256};
+                const QString text =
+                    QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+                const safefolder::Identity id = placed && k->mtime != INT64_MIN
+                                                    ? placed->identity(text)
+                                                    : safefolder::Identity();
+                if (id.known() && id.size == k->size &&
+                    id.modified == safefolder::identityTime(k->mtime))
+                    item.identity = id.fingerprint();
+                listing.add(path, item);
+            }
             return;
         }
         const QString text = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
@@ -224,7 +245,8 @@ qint64 writeMerged(const QString& folder, const Listing& run, bool earlier, bool
     qint64 bytes = 0;
     const auto putRun = [&](std::string& text, std::size_t i) {
         const Listing::Item& item = run.item(i);
-        appendLine(text, run.path(i), item.folder, false, item.size, item.sha256, QString());
+        appendLine(text, run.path(i), item.folder, false, item.size, item.sha256, QString(),
+                   item.identity);
         written[i] = true;
         if (!item.folder)
             bytes += item.size;

@@ -22,6 +22,7 @@ public:
         bool folder = false;
         qint64 size = 0;
         Digest sha256{};
+        quint64 identity = 0; // of a file as placed; 0: not known
     };
 
     void reserve(std::size_t count, std::size_t bytes);

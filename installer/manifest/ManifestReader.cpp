@@ -37,7 +37,9 @@ Line parse(std::string_view raw, int number, const QString& file, Entry& e, int&
         QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())).split(u'\t');
     const QString where = QStringLiteral("line %1").arg(number);
     const bool saved = fields[0] == QLatin1String("saved");
-    if (fields.size() != (saved ? 5 : 4))
+    // A file's line may end in its identity as placed.
+    const bool identified = !saved && fields.size() == 5 && fields[0] == QLatin1String("file");
+    if (fields.size() != (saved || identified ? 5 : 4))
         throw refused(file, where + QStringLiteral(" is not an entry"));
     e = Entry{};
     e.path = fields[3];
@@ -71,6 +73,12 @@ Line parse(std::string_view raw, int number, const QString& file, Entry& e, int&
             bytes.toHex() != hex.toLower())
             throw refused(file, where + QStringLiteral(" is not an entry"));
         std::copy(bytes.begin(), bytes.end(), e.sha256.begin());
+        if (identified) {
+            const QString& id = fields[4];
+            e.identity = id.toULongLong(&ok, 16);
+            if (!ok || id.size() != 16 || e.identity == 0 || id != id.toLower())
+                throw refused(file, where + QStringLiteral(" is not an entry"));
+        }
     } else {
         throw refused(file, where + QStringLiteral(" is not an entry"));
     }

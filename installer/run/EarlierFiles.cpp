@@ -22,6 +22,16 @@ void checkFiles(safefolder::Folder* root, std::vector<Check>::iterator from,
                 std::vector<Check>::iterator to)
 {
     for (auto c = from; c != to; ++c) {
+        // A file with the identity the run that listed it recorded was not written since: as
+        // installed without reading it again.
+        if (c->entry.identity != 0 && root) {
+            const safefolder::Identity id = root->identity(c->entry.path);
+            if (id.known() && id.size == c->entry.size && id.fingerprint() == c->entry.identity) {
+                c->identity = id;
+                c->state = AsInstalled;
+                continue;
+            }
+        }
         const std::unique_ptr<safefolder::OpenedFile> file =
             root ? root->openFile(c->entry.path) : nullptr;
         manifest::Digest digest{};

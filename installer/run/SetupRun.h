@@ -172,6 +172,7 @@ private:
     // Their hashes and sizes as the unpacking wrote them (size UINT64_MAX: a folder).
     std::vector<std::array<std::uint8_t, 32>> m_digests;
     std::vector<std::uint64_t> m_sizes;
+    std::vector<std::int64_t> m_mtimes;
     qint64 m_listedBytes = 0; // of the installed files listed, for the system's entry
     std::unique_ptr<RunState> m_state;
     // The unpacking, held committed until the list is written (see TUnZipper::setHoldCommitted).

@@ -134,7 +134,8 @@ void TSetupRun::setAsideOne(safefolder::Folder& root, const QString& path, bool 
             aside.kind = Aside::Keep;
             aside.backup = inFolder(aside.path, QStringLiteral(".kvunzip-keep-") +
                                                     aside.path.section(u'/', -1));
-            told = QStringLiteral("Kept as you changed it: %1").arg(QDir::toNativeSeparators(aside.path));
+            told = QStringLiteral("Kept as you changed it: %1")
+                       .arg(QDir::toNativeSeparators(aside.path));
         } else {
             aside.kind = Aside::Changed;
             aside.backup = freeName(aside.path);
@@ -149,8 +150,9 @@ void TSetupRun::setAsideOne(safefolder::Folder& root, const QString& path, bool 
     } else {
         aside.kind = Aside::Foreign;
         aside.backup = freeName(aside.path);
-        told = QStringLiteral("Your file %1 is kept as %2; the uninstall puts it back")
-                   .arg(QDir::toNativeSeparators(aside.path), QDir::toNativeSeparators(aside.backup));
+        told =
+            QStringLiteral("Your file %1 is kept as %2; the uninstall puts it back")
+                .arg(QDir::toNativeSeparators(aside.path), QDir::toNativeSeparators(aside.backup));
     }
     m_state->setAside.push_back(aside);
     RunJournal(folder).save(*m_state);
@@ -265,6 +267,7 @@ void TSetupRun::UnzipToSetupDirectory(const QString& archiveName)
             m_unpacked = PathList(std::move(unpacked.paths), std::move(unpacked.ends));
             m_digests = std::move(unpacked.digests);
             m_sizes = std::move(unpacked.sizes);
+            m_mtimes = std::move(unpacked.mtimes);
         } catch (...) {
             progress(static_cast<int>(start)); // the run was undone: the bar goes back too
             throw;
@@ -281,6 +284,8 @@ void TSetupRun::RecordInstalledFiles(bool)
         if (i >= count || i >= m_sizes.size() || m_sizes[i] == UINT64_MAX)
             return;
         k.size = static_cast<qint64>(m_sizes[i]);
+        if (i < m_mtimes.size())
+            k.mtime = m_mtimes[i];
         std::copy(m_digests[i].begin(), m_digests[i].end(), k.sha256.begin());
     };
     m_listedBytes =
@@ -288,6 +293,7 @@ void TSetupRun::RecordInstalledFiles(bool)
     m_unpacked.clear();
     m_digests = {};
     m_sizes = {};
+    m_mtimes = {};
 }
 
 qint64 TSetupRun::listFiles(const RunState& s, PathList placed, const manifest::KnownAt& known,

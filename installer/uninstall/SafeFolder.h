@@ -42,6 +42,9 @@ struct Identity
     }
 };
 
+// A time in whole seconds since 1970 as Identity::modified counts it.
+qint64 identityTime(qint64 seconds);
+
 // A plain file opened below the folder, for reading and then removing the very same file.
 class OpenedFile
 {

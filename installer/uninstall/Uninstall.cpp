@@ -27,11 +27,17 @@ using uninstallend::removeSystemEntries;
 
 namespace {
 
-// Hashes the opened file itself: what is compared is what would be removed.
+// Of the opened file itself: what is compared is what would be removed. A file with the identity
+// its list recorded was not written since it was placed; any other is hashed.
 bool unchanged(safefolder::OpenedFile& file, const manifest::Entry& entry)
 {
     if (file.size() != entry.size)
         return false;
+    if (entry.identity != 0) {
+        const safefolder::Identity id = file.identity();
+        if (id.known() && id.fingerprint() == entry.identity)
+            return true;
+    }
     manifest::Digest now{};
     return manifest::hashStream(
                [&file](char* data, qint64 count) { return file.read(data, count); }, now) &&

@@ -52,6 +52,7 @@ struct TUnZipper::Impl
     // Per unpacked path: the file's digest and size (folders: size UINT64_MAX).
     std::vector<unpack::Digest> digests;
     std::vector<std::uint64_t> sizes;
+    std::vector<std::int64_t> mtimes;
     // Per entry: the content of the file at its name, where the caller knows it.
     std::vector<unpack::Digest> present;
     std::vector<bool> presentKnown;
@@ -161,6 +162,7 @@ void TUnZipper::UnZipAllFiles()
     m_impl->unpackedEnds.clear();
     m_impl->digests.clear();
     m_impl->sizes.clear();
+    m_impl->mtimes.clear();
     undoHeld(); // a run still held when another begins is not wanted any more
     if (!m_impl->examined)
         Examine();
@@ -295,9 +297,12 @@ void TUnZipper::UnZipAllFiles()
     named = {};
     if (m_impl->hashing) {
         m_impl->sizes.resize(items.size(), UINT64_MAX);
+        m_impl->mtimes.resize(items.size(), kNoTime);
         for (std::size_t k = 0; k < items.size(); ++k) {
-            if (!items[k].isFolder)
-                m_impl->sizes[k] = m_impl->directory.entries()[items[k].entry].size;
+            if (items[k].isFolder)
+                continue;
+            m_impl->sizes[k] = m_impl->directory.entries()[items[k].entry].size;
+            m_impl->mtimes[k] = m_impl->directory.entries()[items[k].entry].mtime;
         }
         m_impl->digests = std::move(digests);
     }
@@ -353,10 +358,12 @@ TUnZipper::Unpacked TUnZipper::takeUnpacked()
     taken.ends = std::move(m_impl->unpackedEnds);
     taken.digests = std::move(m_impl->digests);
     taken.sizes = std::move(m_impl->sizes);
+    taken.mtimes = std::move(m_impl->mtimes);
     m_impl->unpacked = {};
     m_impl->unpackedEnds = {};
     m_impl->digests = {};
     m_impl->sizes = {};
+    m_impl->mtimes = {};
     return taken;
 }
 

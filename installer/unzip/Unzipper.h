@@ -66,6 +66,8 @@ public:
         // With hashing, per path: the file's SHA-256 and size (UINT64_MAX for a folder).
         std::vector<std::array<std::uint8_t, 32>> digests;
         std::vector<std::uint64_t> sizes;
+        // With hashing, per path: the time the file was given (seconds since 1970), or INT64_MIN.
+        std::vector<std::int64_t> mtimes;
     };
     Unpacked takeUnpacked();
 

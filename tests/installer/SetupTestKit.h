@@ -135,6 +135,19 @@ inline QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// An install list as any run of the same files writes it: without the files' identities (their
+// file numbers and change times differ from one run to the next).
+inline QByteArray withoutIdentities(const QByteArray& list)
+{
+    QList<QByteArray> lines = list.split('\n');
+    for (QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == 5 && fields[0] == "file")
+            line = fields.mid(0, 4).join('\t') + (line.endsWith('\r') ? "\r" : "");
+    }
+    return lines.join('\n');
+}
+
 struct ZipEntry
 {
     QByteArray name;

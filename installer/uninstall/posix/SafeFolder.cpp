@@ -269,6 +269,11 @@ private:
 
 } // namespace
 
+qint64 identityTime(qint64 seconds)
+{
+    return seconds * 1000000000;
+}
+
 std::unique_ptr<Folder> Folder::open(const QString& path)
 {
     Fd root(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

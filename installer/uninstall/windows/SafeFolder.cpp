@@ -253,6 +253,11 @@ private:
 
 } // namespace
 
+qint64 identityTime(qint64 seconds)
+{
+    return (seconds + 11644473600LL) * 10000000LL; // 100 ns steps since 1601
+}
+
 std::unique_ptr<Folder> Folder::open(const QString& path)
 {
     const DWORD a = ::GetFileAttributesW(longPath(path).c_str());

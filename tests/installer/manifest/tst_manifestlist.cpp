@@ -14,9 +14,9 @@ manifest::Digest digest(char fill)
     return d;
 }
 
-manifest::Entry file(const QString& path, qint64 size, char hash)
+manifest::Entry file(const QString& path, qint64 size, char hash, quint64 identity = 0)
 {
-    return manifest::Entry{false, size, digest(hash), path, false, {}};
+    return manifest::Entry{false, size, digest(hash), path, false, {}, identity};
 }
 
 manifest::Entry folder(const QString& path)
@@ -48,7 +48,7 @@ manifest::Listing listing(const manifest::Manifest& m)
         }
         const QByteArray path = e.path.toUtf8();
         l.add(std::string_view(path.constData(), static_cast<std::size_t>(path.size())),
-              manifest::Listing::Item{e.folder, e.size, e.sha256});
+              manifest::Listing::Item{e.folder, e.size, e.sha256, e.identity});
     }
     l.createdParents = m.createdParents;
     return l;
@@ -59,11 +59,13 @@ QStringList lines(const manifest::Manifest& m)
     QStringList out;
     for (const manifest::Entry& e : m.entries)
         out << QStringLiteral("%1 %2 %3 %4 %5")
-                   .arg(e.saved    ? "saved"
-                        : e.folder ? "folder"
-                                   : "file")
-                   .arg(e.size)
-                   .arg(QString::fromLatin1(manifest::toHex(e.sha256).left(4)), e.path, e.backup);
+                       .arg(e.saved    ? "saved"
+                            : e.folder ? "folder"
+                                       : "file")
+                       .arg(e.size)
+                       .arg(QString::fromLatin1(manifest::toHex(e.sha256).left(4)), e.path,
+                            e.backup) +
+                   (e.identity ? QStringLiteral(" #%1").arg(e.identity, 0, 16) : QString());
     out << QStringLiteral("parents %1").arg(m.createdParents);
     return out;
 }
@@ -99,6 +101,13 @@ private slots:
                      saved("Kestrovane.clip", "Kestrovane.clip.bak1", 'j')});
         QTest::newRow("kind changed")
             << installed << list({file("bin", 1, 'k'), folder("readme.txt")});
+        // Files' identities as placed: an earlier one stays with its file until the run places
+        // that file again; one above 2^63 reads back as written.
+        QTest::newRow("identities")
+            << list({folder("bin"), file("bin/tovrik", 3, 'a', 0xfedcba9876543210ull),
+                     file("readme.txt", 4, 'b', 0x1234)})
+            << list({file("readme.txt", 9, 'f', 0x5678), file("new.txt", 1, 'g', 0x9abc),
+                     file("old.txt", 2, 'h')});
         QTest::newRow("no earlier list")
             << manifest::Manifest{}
             << list({folder("."), folder("bin"), file("bin/tovrik", 3, 'a'),
@@ -170,6 +179,11 @@ private slots:
         QTest::newRow("outside, LF and a byte-order mark")
             << "\xEF\xBB\xBF; list\n" + good + "\nfile\t3\t" + hash + "\t../outside\n"
             << "line 3 names \"../outside\", outside the install folder";
+        QTest::newRow("an identity that is not 16 hex digits") << "; list\n" + good + "\t12345g\n"
+                                                               << "line 2 is not an entry";
+        QTest::newRow("an identity on a folder")
+            << QByteArray("; list\nfolder\t-\t-\tbin\t0123456789abcdef\n")
+            << "line 2 is not an entry";
         QTest::newRow("lone CR") << "; list\r\r" + good + "\rfolder\t-\t-\t..\r"
                                  << "line 4 names \"..\", outside the install folder";
         // A CR LF split between two reads is one line end.

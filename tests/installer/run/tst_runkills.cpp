@@ -27,8 +27,10 @@ Snapshot snapshot(const fixture::Machine& m)
     Snapshot s;
     const auto add = [&s](const QString& tag, const QString& folder) {
         for (const QString& rel : tree(folder)) {
-            if (!rel.startsWith("kestrovane-setup"))
-                s[tag + rel] = kit::readFile(folder + "/" + rel);
+            if (rel.startsWith("kestrovane-setup"))
+                continue;
+            const QByteArray data = kit::readFile(folder + "/" + rel);
+            s[tag + rel] = rel.endsWith("setup-manifest.txt") ? kit::withoutIdentities(data) : data;
         }
     };
     add("inst:", m.work->path());

@@ -78,6 +78,14 @@ private slots:
         QTest::newRow("./ names: the Keep= file left as changed")
             << true << "clip" << QByteArray("second readme") << QByteArray()
             << QByteArray("my clips");
+        // Before the update: the list's identity of the file no longer holds (its change time
+        // moved, or it is another file), so it is read again.
+        QTest::newRow("edited in place before the update, time put back")
+            << false << "before in place" << QByteArray("second readme")
+            << QByteArray("Xirst readme") << QByteArray("sample clips 2");
+        QTest::newRow("renamed over before the update, time put back")
+            << false << "before renamed" << QByteArray("second readme")
+            << QByteArray("Xirst readme") << QByteArray("sample clips 2");
         QTest::newRow("edited in place after the check, time put back")
             << false << "late in place" << QByteArray("second readme") << QByteArray("Xirst readme")
             << QByteArray("sample clips 2");
@@ -111,6 +119,8 @@ private slots:
             kit::writeFile(folder() + "/readme.txt", "my readme");
         if (edit == "clip")
             kit::writeFile(folder() + "/Kestrovane.clip", "my clips");
+        if (edit.startsWith("before"))
+            sameSizeSameTime(folder() + "/readme.txt", edit == "before renamed");
         // The same readme again, so that only a late edit can tell the two apart.
         kit::writeZip(m_machine.dist->filePath("UpdateFiles.zip"),
                       payload(dotSlash, edit == "during, same" ? "first readme" : "second readme",
@@ -151,6 +161,37 @@ private slots:
             left << "Kestrovane.clip";
         left.sort();
         QCOMPARE(tree(folder()), left);
+    }
+
+    // The uninstall removes a file as installed, whether the list has its identity or not (an
+    // older list), and keeps one changed with its size and time put back.
+    void uninstall_data()
+    {
+        QTest::addColumn<bool>("olderList");
+        QTest::addColumn<QString>("edit"); // "", "in place", "renamed"
+        QTest::newRow("as installed") << false << "";
+        QTest::newRow("as installed, an older list") << true << "";
+        QTest::newRow("edited in place, time put back") << false << "in place";
+        QTest::newRow("renamed over, time put back") << false << "renamed";
+        QTest::newRow("edited in place, an older list") << true << "in place";
+    }
+
+    void uninstall()
+    {
+        QFETCH(bool, olderList);
+        QFETCH(QString, edit);
+        kit::writeZip(m_machine.dist->filePath("SetupFiles.zip"),
+                      payload(false, "first readme", "sample clips"));
+        QCOMPARE(m_machine.run({"--silent", "--no-shortcut", "--dir", folder()}), 0);
+        const QString list = folder() + "/setup-manifest.txt";
+        const QByteArray text = kit::readFile(list);
+        QVERIFY(kit::withoutIdentities(text) != text); // the run recorded them
+        if (olderList)
+            kit::writeFile(list, kit::withoutIdentities(text));
+        if (!edit.isEmpty())
+            sameSizeSameTime(folder() + "/readme.txt", edit == "renamed");
+        QCOMPARE(m_machine.run({"--uninstall", "--silent", "--dir", folder()}), 0);
+        QCOMPARE(tree(folder()), edit.isEmpty() ? QStringList() : QStringList{"readme.txt"});
     }
 
     void force_data()
