@@ -89,7 +89,8 @@ setup --silent --dir 'C:\names\pair' --no-shortcut --no-menu
 LIST=$C/names/pair/setup-manifest.txt
 one=$(printf one | sha256sum | cut -d' ' -f1)
 awk -v line="$(printf 'file\t3\t%s\tÜbung.txt\r' "$one")" \
-    '/\tübung.txt\r?$/ { print line } { print }' "$LIST" >"$LIST.new" && mv "$LIST.new" "$LIST"
+    '/\tübung.txt(\t[0-9a-f]+)?\r?$/ { print line } { print }' "$LIST" >"$LIST.new" &&
+    mv "$LIST.new" "$LIST"
 grep -q "Übung.txt" "$LIST" || fail "the list was not planted"
 setup --silent --uninstall --dir 'C:\names\pair'
 [ "$RC" -eq 0 ] || fail "the uninstall ended with $RC: $(cat "$E2E_TMP/err.txt")"
