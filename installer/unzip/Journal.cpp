@@ -17,13 +17,24 @@
 #include "unzip/archive/NamePolicy.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
 namespace unpack {
 
 using namespace journaltext;
+
+namespace {
+
+// Threads that replace files at the commit: the calls wait on the disk's journal, not on a
+// processor.
+constexpr std::size_t kCommitThreads = 4;
+
+} // namespace
 
 Journal::Journal(OutputSink& sink, std::string run) : m_sink(sink), m_run(std::move(run))
 {
@@ -72,22 +83,52 @@ void Journal::commit(const std::string& output, const std::function<void(const c
     m_committed = true;
     if (step)
         step("commit");
-    std::size_t n = 0;
-    std::string failed;
+    // The files by their number; each is replaced on its own, so several threads share the
+    // work (a kill leaves any set of them placed, which the roll forward completes): renaming
+    // 200,000 files one after another took a third of an update that replaced them all.
+    std::vector<std::string_view> files;
+    files.reserve(m_files);
     forEachLine(m_text, [&](std::string_view line) {
-        if (line.substr(0, 2) != "F " || !failed.empty())
-            return;
-        const bool existed = line[2] == '1';
-        const std::string rel(line.substr(4));
-        if (!m_sink.replace(tempName(m_run, rel, n), rel,
-                            existed ? backupName(m_run, rel, n) : std::string()))
-            failed = rel;
-        else if (step)
-            step("replace");
-        ++n;
+        if (line.substr(0, 2) == "F ")
+            files.push_back(line);
     });
-    if (!failed.empty())
-        failCreate(output + failed);
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> failedAt{SIZE_MAX};
+    const auto work = [&] {
+        constexpr std::size_t kChunk = 64; // neighbours share a folder
+        for (;;) {
+            const std::size_t from = next.fetch_add(kChunk);
+            if (from >= files.size() || failedAt.load() != SIZE_MAX)
+                return;
+            for (std::size_t n = from; n < std::min(from + kChunk, files.size()); ++n) {
+                const std::string_view line = files[n];
+                const std::string rel(line.substr(4));
+                const bool existed = line[2] == '1';
+                if (!m_sink.replace(tempName(m_run, rel, n), rel,
+                                    existed ? backupName(m_run, rel, n) : std::string())) {
+                    std::size_t none = SIZE_MAX;
+                    failedAt.compare_exchange_strong(none, n);
+                    return;
+                }
+                if (step)
+                    step("replace");
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t extra =
+        files.size() < 1024 ? 0 : std::min<std::size_t>(kCommitThreads - 1, files.size() / 1024);
+    try {
+        for (std::size_t t = 0; t < extra; ++t)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer helpers: the calling thread does the rest.
+    }
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    if (failedAt.load() != SIZE_MAX)
+        failCreate(output + std::string(files[failedAt.load()].substr(4)));
     retime(m_sink, m_text, false);
     if (step)
         step("times");

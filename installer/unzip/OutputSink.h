@@ -12,7 +12,7 @@
 //   any reparse point): a link where a folder of a path is expected fails the call; a link at a
 //   file's own name is what `kind` reports as Other and what `replace` replaces, never writes
 //   through. The output folder itself may be a link.
-// - Every call may come from two threads at once.
+// - Every call may come from several threads at once.
 // - Calls return false (or nothing) on failure and never throw, except std::bad_alloc.
 // - `replace` is the commit of one file: afterwards `to` is the new file and `backup`, when
 //   given and `to` existed, holds the old one; at no moment may `to` be missing or half-written

@@ -53,6 +53,7 @@ private slots:
     void foldersKeepTheOwnersRights();
     void killedRunIsFinishedOrUndone_data();
     void killedRunIsFinishedOrUndone();
+    void killedDuringAParallelCommit();
 };
 
 void TestUnzipOutput::replacesExistingFilesAndKeepsOthers()
@@ -409,6 +410,57 @@ void TestUnzipOutput::killedRunIsFinishedOrUndone()
     // And the next whole run completes.
     QCOMPARE(QString::fromStdString(unzip(s.archive(), s.out())), QString());
     holds(after);
+}
+
+// Thousands of files are replaced by several threads at the commit: a kill in the middle leaves
+// each old or new, and the next run completes them all.
+void TestUnzipOutput::killedDuringAParallelCommit()
+{
+    if (!childprocess::available())
+        QSKIP("no child process to kill on this system");
+    Sandbox s;
+    constexpr int kFiles = 3000;
+    Items items;
+    for (int i = 0; i < kFiles; ++i) {
+        const QString rel = QStringLiteral("d%1/f%2.txt").arg(i / 100).arg(i);
+        QDir().mkpath(QFileInfo(s.out() + "/" + rel).path());
+        writeFile(s.out() + "/" + rel, "old " + QByteArray::number(i));
+        items.push_back({rel.toStdString(), "new " + std::to_string(i), Kind::Stored});
+    }
+    writeZip(s.archive(), items);
+    const bool killed = childprocess::runUntilKilled([&] {
+        std::atomic<int> seen{0};
+        TUnZipper z;
+        z.setFileName(QFile::encodeName(s.archive()).toStdString());
+        z.setOutputPath(QFile::encodeName(s.out()).toStdString());
+        z.setStepHook([&](const char* at) {
+            if (std::string(at) == "replace" && ++seen == kFiles / 2)
+                childprocess::killChild();
+        });
+        try {
+            z.UnZipAllFiles();
+        } catch (...) {
+        }
+    });
+    QVERIFY2(killed, "the run was not killed");
+    int placed = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        const QByteArray now =
+            readAll(s.out() + QStringLiteral("/d%1/f%2.txt").arg(i / 100).arg(i));
+        QVERIFY(now == "old " + QByteArray::number(i) || now == "new " + QByteArray::number(i));
+        placed += now.startsWith("new") ? 1 : 0;
+    }
+    QVERIFY(placed >= kFiles / 2 && placed < kFiles);
+    writeZip(s.tmp.filePath("other.zip"), {{"other.txt", "other"}});
+    QCOMPARE(QString::fromStdString(unzip(s.tmp.filePath("other.zip"), s.out())), QString());
+    QStringList left;
+    for (const QString& rel : listTree(s.out())) {
+        if (rel.contains(".kvunzip-"))
+            left << rel;
+        else if (rel.endsWith(".txt") && rel != "other.txt")
+            QCOMPARE(readAll(s.out() + "/" + rel).left(4), QByteArray("new "));
+    }
+    QCOMPARE(left, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestUnzipOutput)
