@@ -140,18 +140,18 @@ Listing describe(const QString& folder, const PathList& paths, bool root, const 
         listing.reserve(paths.size() + leading.size() + 1, bytes + 1);
     }
     if (root)
-        listing.add(".", Listing::Item{true, 0, {}});
+        listing.add(".", Listing::Item::ofFolder());
     const std::unique_ptr<safefolder::Folder> placed = safefolder::Folder::open(folder);
     const auto add = [&](std::string_view path, bool last, const Known* k) {
         const std::size_t listed = listing.find(path);
-        if (listed != PathList::npos && listing.item(listed).folder)
+        if (listed != PathList::npos && listing.item(listed).folder())
             return; // a folder listed already
         if (k && last) {
             // The writer just placed it and computed its size and hash: listed as placed, with
             // its identity when the file has the size and time its writer gave it (a change
             // since then moves the time: such a file is read again by the next run).
             if (listed == PathList::npos) {
-                Listing::Item item{false, k->size, k->sha256};
+                Listing::Item item = Listing::Item::ofFile(k->size, k->sha256);
                 const QString text =
                     QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
                 const safefolder::Identity id = placed && k->mtime != INT64_MIN
@@ -168,9 +168,8 @@ Listing describe(const QString& folder, const PathList& paths, bool root, const 
         const QFileInfo info(dir.filePath(text));
         if (info.isSymbolicLink() || info.isJunction() || !info.exists())
             return;
-        Listing::Item item;
-        item.folder = info.isDir();
-        if (!item.folder) {
+        Listing::Item item = info.isDir() ? Listing::Item::ofFolder() : Listing::Item{};
+        if (!item.folder()) {
             if (!last || listed != PathList::npos)
                 return; // a file where a folder of the path should be, or listed already
             item.size = info.size();
@@ -245,10 +244,10 @@ qint64 writeMerged(const QString& folder, const Listing& run, bool earlier, bool
     qint64 bytes = 0;
     const auto putRun = [&](std::string& text, std::size_t i) {
         const Listing::Item& item = run.item(i);
-        appendLine(text, run.path(i), item.folder, false, item.size, item.sha256, QString(),
+        appendLine(text, run.path(i), item.folder(), false, item.size, item.sha256, QString(),
                    item.identity);
         written[i] = true;
-        if (!item.folder)
+        if (!item.folder())
             bytes += item.size;
     };
     const auto putSaved = [&](std::string& text, std::size_t j) {

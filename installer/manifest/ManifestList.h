@@ -17,12 +17,19 @@ namespace manifest {
 class Listing
 {
 public:
+    // 48 bytes: the lists of 200,000 entries are held while they are written.
     struct Item
     {
-        bool folder = false;
-        qint64 size = 0;
+        static constexpr qint64 kFolder = -1;
+        qint64 size = 0; // kFolder for a folder
         Digest sha256{};
         quint64 identity = 0; // of a file as placed; 0: not known
+        bool folder() const { return size == kFolder; }
+        static Item ofFolder() { return Item{kFolder, {}, 0}; }
+        static Item ofFile(qint64 size, const Digest& sha256, quint64 identity = 0)
+        {
+            return Item{size, sha256, identity};
+        }
     };
 
     void reserve(std::size_t count, std::size_t bytes);

@@ -26,6 +26,8 @@ public:
     void append(const QString& path);
 
     std::size_t size() const { return m_ends.size(); }
+    // The bytes of all paths together.
+    std::size_t bytes() const { return m_text.size(); }
     bool empty() const { return m_ends.empty(); }
     std::string_view at(std::size_t i) const;
     QString text(std::size_t i) const;

@@ -4,6 +4,7 @@
 #include "manifest/Manifest.h"
 #include "run/RunPlace.h"
 #include "unzip/OutputSink.h"
+#include "unzip/OwnFiles.h"
 #include "unzip/archive/NamePolicy.h"
 
 #include <QCryptographicHash>
@@ -309,6 +310,9 @@ void RunJournal::remove() const
     if (const std::unique_ptr<unpack::OutputSink> sink = openStore()) {
         sink->remove(m_name.toStdString());
         sink->remove(m_name.toStdString() + ".new");
+        const std::string list = companion(".list").toStdString();
+        sink->remove(list);
+        sink->remove(unpack::ownTemporary(list));
     }
     // The writer of earlier versions left "<name>.XXXXXX" when killed; this folder's are ours.
     writerleftovers::remove(file(), 0);

@@ -75,8 +75,11 @@ public:
     bool load(RunState& state) const;
     // Durable; throws std::runtime_error "Unable to create file ...".
     void save(const RunState& state) const;
-    // The journal and the temporary files its writers left.
+    // The journal and the temporary files its writers left, and its companions.
     void remove() const;
+    // The name (without folder) of a file kept beside the journal, gone with it ("<journal>.list":
+    // run/ListCopy.h).
+    QString companion(const char* suffix) const { return m_name + QLatin1String(suffix); }
 
 private:
     QString m_folder;

@@ -5,6 +5,7 @@
 #include "ProgramList.h"
 #include "Shortcuts.h"
 #include "manifest/Manifest.h"
+#include "run/ListCopy.h"
 #include "run/OwnFileWriter.h"
 #include "run/RunJournal.h"
 #include "setupinfo/InstallFolder.h"
@@ -234,7 +235,11 @@ void TSetupRun::keepOwnFilesBefore()
         before.name = name;
         before.executable = name == m_choices.programName;
         before.existed = ownfiles::isFile(m_choices.installFolder, name);
-        before.read = before.existed && ownfiles::read(m_choices.installFolder, name, before.bytes);
+        if (name == QLatin1String(manifest::kFileName))
+            before.read = before.existed && listcopy::keep(m_choices.installFolder);
+        else
+            before.read =
+                before.existed && ownfiles::read(m_choices.installFolder, name, before.bytes);
         m_ownBefore.push_back(std::move(before));
     }
 }
@@ -254,6 +259,11 @@ void TSetupRun::undoAfterUnpack()
     };
     for (const OwnFileBefore& before : m_ownBefore) {
         attempt([&] {
+            if (before.name == QLatin1String(manifest::kFileName) && before.existed) {
+                if (before.read)
+                    listcopy::putBack(folder);
+                return;
+            }
             std::string now;
             const bool there = ownfiles::read(folder, before.name, now);
             if (!before.existed)

@@ -183,7 +183,7 @@ private:
         bool existed = false;
         bool read = false; // its bytes are known: another's file at the name is left alone
         bool executable = false;
-        std::string bytes;
+        std::string bytes; // the list's are in its copy beside the journal (run/ListCopy.h)
     };
     std::vector<OwnFileBefore> m_ownBefore;
 };

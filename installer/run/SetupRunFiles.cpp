@@ -360,6 +360,11 @@ qint64 TSetupRun::listFiles(const RunState& s, PathList placed, const manifest::
     // What the unpacking wrote keeps the size and hash it computed; the kept files are the
     // user's and not listed.
     const std::size_t unpackedCount = placed.size();
+    // Room for the few more exactly: the paths of 200,000 files would otherwise double theirs.
+    std::size_t ownBytes = 0;
+    for (const QString& path : own)
+        ownBytes += static_cast<std::size_t>(path.toUtf8().size());
+    placed.reserve(placed.size() + own.size(), placed.bytes() + ownBytes);
     for (const QString& path : own) {
         if (!isKept(path))
             placed.append(path);

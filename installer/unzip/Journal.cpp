@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -83,41 +84,57 @@ void Journal::commit(const std::string& output, const std::function<void(const c
     m_committed = true;
     if (step)
         step("commit");
-    // The files by their number; each is replaced on its own, so several threads share the
-    // work (a kill leaves any set of them placed, which the roll forward completes): renaming
-    // 200,000 files one after another took a third of an update that replaced them all.
-    std::vector<std::string_view> files;
-    files.reserve(m_files);
+    // Each file is replaced on its own, so several threads share the work (a kill leaves any set
+    // of them placed, which the roll forward completes): renaming 200,000 files one after
+    // another took a third of an update that replaced them all. The threads take the files a
+    // chunk at a time (neighbours share a folder), found by where every kChunk-th file line
+    // begins: the journal's lines are never copied.
+    constexpr std::size_t kChunk = 64;
+    std::vector<std::size_t> chunks;
+    chunks.reserve(m_files / kChunk + 1);
+    std::size_t count = 0;
     forEachLine(m_text, [&](std::string_view line) {
-        if (line.substr(0, 2) == "F ")
-            files.push_back(line);
+        if (line.substr(0, 2) != "F ")
+            return;
+        if (count++ % kChunk == 0)
+            chunks.push_back(static_cast<std::size_t>(line.data() - m_text.data()));
     });
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> failedAt{SIZE_MAX};
+    std::string failed;
+    std::mutex failing;
     const auto work = [&] {
-        constexpr std::size_t kChunk = 64; // neighbours share a folder
         for (;;) {
-            const std::size_t from = next.fetch_add(kChunk);
-            if (from >= files.size() || failedAt.load() != SIZE_MAX)
+            const std::size_t chunk = next.fetch_add(1);
+            if (chunk >= chunks.size() || failedAt.load() != SIZE_MAX)
                 return;
-            for (std::size_t n = from; n < std::min(from + kChunk, files.size()); ++n) {
-                const std::string_view line = files[n];
+            std::string_view rest = std::string_view(m_text).substr(chunks[chunk]);
+            for (std::size_t n = chunk * kChunk;
+                 n < std::min((chunk + 1) * kChunk, count) && !rest.empty();) {
+                const std::string_view line = rest.substr(0, rest.find('\n'));
+                rest.remove_prefix(line.size() + 1);
+                if (line.substr(0, 2) != "F ")
+                    continue; // a time line among the files
                 const std::string rel(line.substr(4));
                 const bool existed = line[2] == '1';
                 if (!m_sink.replace(tempName(m_run, rel, n), rel,
                                     existed ? backupName(m_run, rel, n) : std::string())) {
                     std::size_t none = SIZE_MAX;
-                    failedAt.compare_exchange_strong(none, n);
+                    if (failedAt.compare_exchange_strong(none, n)) {
+                        const std::lock_guard<std::mutex> lock(failing);
+                        failed = rel;
+                    }
                     return;
                 }
                 if (step)
                     step("replace");
+                ++n;
             }
         }
     };
     std::vector<std::thread> helpers;
     const std::size_t extra =
-        files.size() < 1024 ? 0 : std::min<std::size_t>(kCommitThreads - 1, files.size() / 1024);
+        count < 1024 ? 0 : std::min<std::size_t>(kCommitThreads - 1, count / 1024);
     try {
         for (std::size_t t = 0; t < extra; ++t)
             helpers.emplace_back(work);
@@ -128,7 +145,7 @@ void Journal::commit(const std::string& output, const std::function<void(const c
     for (std::thread& t : helpers)
         t.join();
     if (failedAt.load() != SIZE_MAX)
-        failCreate(output + std::string(files[failedAt.load()].substr(4)));
+        failCreate(output + failed);
     retime(m_sink, m_text, false);
     if (step)
         step("times");

@@ -48,7 +48,8 @@ manifest::Listing listing(const manifest::Manifest& m)
         }
         const QByteArray path = e.path.toUtf8();
         l.add(std::string_view(path.constData(), static_cast<std::size_t>(path.size())),
-              manifest::Listing::Item{e.folder, e.size, e.sha256, e.identity});
+              e.folder ? manifest::Listing::Item::ofFolder()
+                       : manifest::Listing::Item::ofFile(e.size, e.sha256, e.identity));
     }
     l.createdParents = m.createdParents;
     return l;
