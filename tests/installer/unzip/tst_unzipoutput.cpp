@@ -309,6 +309,29 @@ void TestUnzipOutput::foldersKeepTheOwnersRights()
     QCOMPARE(readAll(s.out() + "/locked/inner/f.txt"), QByteArray("f"));
 }
 
+// Unpacks the sandbox's archive in a child process killed at the `count`th `step` (steps come
+// from several threads); true when it was killed there.
+static bool unzipKilledAt(const Sandbox& s, const std::string& step, int count,
+                          std::uint64_t streamThreshold = 0)
+{
+    return childprocess::runUntilKilled([&] {
+        std::atomic<int> seen{0};
+        TUnZipper z;
+        z.setFileName(QFile::encodeName(s.archive()).toStdString());
+        z.setOutputPath(QFile::encodeName(s.out()).toStdString());
+        if (streamThreshold)
+            z.setStreamThreshold(streamThreshold);
+        z.setStepHook([&](const char* at) {
+            if (step == at && ++seen == count)
+                childprocess::killChild();
+        });
+        try {
+            z.UnZipAllFiles();
+        } catch (...) {
+        }
+    });
+}
+
 // A run killed (SIGKILL, in a child process) at each step leaves every file old or new; the
 // next run first finishes it (once it had committed) or undoes it, and leaves nothing of it.
 void TestUnzipOutput::killedRunIsFinishedOrUndone_data()
@@ -371,23 +394,8 @@ void TestUnzipOutput::killedRunIsFinishedOrUndone()
     lay(before);
     writeZip(s.archive(), items);
 
-    const bool killed = childprocess::runUntilKilled([&] {
-        std::atomic<int> seen{0};
-        TUnZipper z;
-        z.setFileName(QFile::encodeName(s.archive()).toStdString());
-        z.setOutputPath(QFile::encodeName(s.out()).toStdString());
-        z.setStreamThreshold(100000); // the large file streams
-        const std::string stop = step.toStdString();
-        z.setStepHook([&](const char* at) {
-            if (stop == at && ++seen == count)
-                childprocess::killChild();
-        });
-        try {
-            z.UnZipAllFiles();
-        } catch (...) {
-        }
-    });
-    QVERIFY2(killed, "the run was not killed");
+    // The large file streams.
+    QVERIFY2(unzipKilledAt(s, step.toStdString(), count, 100000), "the run was not killed");
 
     // Every file is the old one or the new one (or not there yet), never a part of one.
     for (const auto& [rel, data] : after) {
@@ -428,21 +436,7 @@ void TestUnzipOutput::killedDuringAParallelCommit()
         items.push_back({rel.toStdString(), "new " + std::to_string(i), Kind::Stored});
     }
     writeZip(s.archive(), items);
-    const bool killed = childprocess::runUntilKilled([&] {
-        std::atomic<int> seen{0};
-        TUnZipper z;
-        z.setFileName(QFile::encodeName(s.archive()).toStdString());
-        z.setOutputPath(QFile::encodeName(s.out()).toStdString());
-        z.setStepHook([&](const char* at) {
-            if (std::string(at) == "replace" && ++seen == kFiles / 2)
-                childprocess::killChild();
-        });
-        try {
-            z.UnZipAllFiles();
-        } catch (...) {
-        }
-    });
-    QVERIFY2(killed, "the run was not killed");
+    QVERIFY2(unzipKilledAt(s, "replace", kFiles / 2), "the run was not killed");
     int placed = 0;
     for (int i = 0; i < kFiles; ++i) {
         const QByteArray now =
