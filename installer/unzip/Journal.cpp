@@ -111,8 +111,11 @@ void Journal::commit(const std::string& output, const std::function<void(const c
             std::string_view rest = std::string_view(m_text).substr(chunks[chunk]);
             for (std::size_t n = chunk * kChunk;
                  n < std::min((chunk + 1) * kChunk, count) && !rest.empty();) {
-                const std::string_view line = rest.substr(0, rest.find('\n'));
-                rest.remove_prefix(line.size() + 1);
+                const std::size_t end = rest.find('\n');
+                if (end == std::string_view::npos)
+                    break; // never: the list ends in "end"
+                const std::string_view line = rest.substr(0, end);
+                rest.remove_prefix(end + 1);
                 if (line.substr(0, 2) != "F ")
                     continue; // a time line among the files
                 const std::string rel(line.substr(4));
