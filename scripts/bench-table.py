@@ -420,6 +420,35 @@ def setup_rows(t, results):
           "setup memory at 200,000 entries")
 
 
+def update_rows(t, results):
+    data = read_json(results, "update.json")
+    bench = "`bench_update.sh`"
+    payloads = (("real", "the real payload (about 14,000 files copied from this machine)"),
+                ("many", "200,000 small files"))
+    runs = (("update-same", "an update where nothing changed", "at most 1.1× the install", 1.1),
+            ("update-moved", "an update where every entry's time moved by 2 s",
+             "at most 1.5× the install", 1.5),
+            ("update-changed", "an update where every file's bytes changed", "", None),
+            ("uninstall", "the uninstall", "at most 1× the install", 1.0))
+    best = (data or {}).get("best_seconds", {})
+    for payload, where in payloads:
+        base = best.get(f"{payload}-install")
+        for run, what, goal, limit in runs:
+            key = f"{payload}-{run}"
+            text = f"`setup --silent`: {what}, on {where}, against its install"
+            label = f"{run} of {payload}"
+            if key not in best or base is None:
+                if limit is not None:
+                    t.missing(bench, text, goal, label)
+                continue
+            r = best[key] / base
+            figure = f"{duration(best[key])} against {duration(base)}"
+            if limit is None:
+                t.add(bench, text, goal, f"{figure} ({r:.2f}×)")
+            else:
+                t.add(bench, text, goal, figure, verdict(r <= limit, f"{r:.2f}×"), label)
+
+
 def memory_rows(t, results):
     data = read_json(results, "memory.json")
     bench = "`bench_memory.sh`"
@@ -532,6 +561,7 @@ def table(args):
     ranking_rows(t, args.results)
     unzip_rows(t, args.results)
     setup_rows(t, args.results)
+    update_rows(t, args.results)
     memory_rows(t, args.results)
     summon_rows(t, args.results)
     run = read_json(args.results, "run.json")
