@@ -223,6 +223,8 @@ void TSetupRun::run(bool update)
     launcher.startAgain();
 }
 
+// Only reads the record: it is written once the files are in place. A value of another type
+// ends the run here, before anything changed.
 void TSetupRun::RegistryCheck()
 {
     status(QStringLiteral("Registry update"));

@@ -69,6 +69,3 @@ void TSetupRun::undoAfterUnpack()
     }
     attempt([&] { m_unzipper->undoHeld(); });
 }
-
-// Only reads the record: it is written once the files are in place. A value of another type
-// ends the run here, before anything changed.
