@@ -1,6 +1,7 @@
 #include "manifest/Manifest.h"
 
 #include "run/OwnFileWriter.h"
+#include "uninstall/SafeFolder.h"
 #include "unzip/Sha256.h"
 
 #include <QFile>
@@ -29,6 +30,12 @@ bool isSafePath(const QString& path)
     return std::none_of(parts.begin(), parts.end(), [](const QString& part) {
         return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..");
     });
+}
+
+bool isAsPlaced(const Entry& entry, const safefolder::Identity& now)
+{
+    return entry.identity != 0 && now.known() && now.size == entry.size &&
+           now.fingerprint() == entry.identity;
 }
 
 bool hashStream(const std::function<qint64(char*, qint64)>& read, Digest& digest)

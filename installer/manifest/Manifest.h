@@ -14,6 +14,7 @@
 namespace safefolder {
 class Folder;
 class OpenedFile;
+struct Identity;
 } // namespace safefolder
 
 // The list of what an install run put into the install folder, kept in that folder so that the
@@ -66,6 +67,10 @@ struct Known
     Digest sha256{};
     qint64 mtime = INT64_MIN; // the time its writer gave it, whole seconds since 1970; or none
 };
+
+// Whether a file is still as its entry's run placed it, by the identity the list recorded (same
+// size too): then it holds the listed bytes without being read again. False without an identity.
+bool isAsPlaced(const Entry& entry, const safefolder::Identity& now);
 
 // The SHA-256 of a file; false when it cannot be read.
 bool fileHash(const QString& file, Digest& digest);

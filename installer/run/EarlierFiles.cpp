@@ -26,7 +26,7 @@ void checkFiles(safefolder::Folder* root, std::vector<Check>::iterator from,
         // installed without reading it again.
         if (c->entry.identity != 0 && root) {
             const safefolder::Identity id = root->identity(c->entry.path);
-            if (id.known() && id.size == c->entry.size && id.fingerprint() == c->entry.identity) {
+            if (manifest::isAsPlaced(c->entry, id)) {
                 c->identity = id;
                 c->state = AsInstalled;
                 continue;

@@ -33,11 +33,8 @@ bool unchanged(safefolder::OpenedFile& file, const manifest::Entry& entry)
 {
     if (file.size() != entry.size)
         return false;
-    if (entry.identity != 0) {
-        const safefolder::Identity id = file.identity();
-        if (id.known() && id.fingerprint() == entry.identity)
-            return true;
-    }
+    if (entry.identity != 0 && manifest::isAsPlaced(entry, file.identity()))
+        return true;
     manifest::Digest now{};
     return manifest::hashStream(
                [&file](char* data, qint64 count) { return file.read(data, count); }, now) &&

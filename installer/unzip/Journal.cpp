@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -101,8 +100,7 @@ void Journal::commit(const std::string& output, const std::function<void(const c
     });
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> failedAt{SIZE_MAX};
-    std::string failed;
-    std::mutex failing;
+    std::string failed; // by the one thread that set failedAt; read once all have joined
     const auto work = [&] {
         for (;;) {
             const std::size_t chunk = next.fetch_add(1);
@@ -123,10 +121,8 @@ void Journal::commit(const std::string& output, const std::function<void(const c
                 if (!m_sink.replace(tempName(m_run, rel, n), rel,
                                     existed ? backupName(m_run, rel, n) : std::string())) {
                     std::size_t none = SIZE_MAX;
-                    if (failedAt.compare_exchange_strong(none, n)) {
-                        const std::lock_guard<std::mutex> lock(failing);
+                    if (failedAt.compare_exchange_strong(none, n))
                         failed = rel;
-                    }
                     return;
                 }
                 if (step)

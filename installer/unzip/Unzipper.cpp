@@ -178,7 +178,8 @@ void TUnZipper::UnZipAllFiles()
     const auto& step = m_impl->step;
 
     // Per plan item (the archive's order): with hashing, the files' digests; files already in
-    // place as the entry would make them are kept (left as they are, not in the journal).
+    // place as the entry would make them are kept (left as they are, not in the journal), or
+    // only given the entry's time (journaled as such).
     std::vector<Digest> digests;
     std::vector<std::uint8_t> kept;
     std::vector<std::pair<std::uint32_t, FoundFile>> retimed;
