@@ -17,17 +17,12 @@
 #   RESULTS_DIR  where the figures go, as update.json (default build/bench/results)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/bench-setup-runs.sh
 
 build=${BUILD_DIR:-build/bench}
 data=${DATA_DIR:-build/bench/update-payload}
 runs=${RUNS:-2}
-for t in python3 zip /usr/bin/time; do
-  command -v "$t" >/dev/null || { echo "missing $t: run scripts/deps.sh test" >&2; exit 1; }
-done
-if [ "$build" = build/bench ] && [ ! -f build/bench/build.ninja ]; then
-  cmake --preset bench >/dev/null
-fi
-cmake --build "$build" --target setup >/dev/null
+bench_setup_build "$build" setup
 mkdir -p "$data"
 data=$(cd "$data" && pwd)
 
@@ -64,20 +59,7 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kv-bench-update.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/dist" "$work/home"
-cp "$build/installer/setup" "$work/dist/setup"
-printf '[General]\nAppName=BenchApp\nCompanyName=Bench\nSetupPath=~/BenchApp\n\n[Shortcut]\nLinkName=/a\n' \
-  >"$work/dist/Setup.info"
-export HOME=$work/home
-
-: >"$work/figures.txt"
-measure() { # <label> <command...>: wall time and peak memory
-  local label=$1
-  shift
-  sync
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null
-  echo "$label $(cat "$work/time")" | tee -a "$work/figures.txt"
-}
+bench_setup_dist "$work" "$build"
 archives() { ln -f "$1" "$work/dist/SetupFiles.zip"; ln -f "$2" "$work/dist/UpdateFiles.zip"; }
 run=("$work/dist/setup" --silent --no-shortcut --dir "$work/inst")
 
@@ -85,31 +67,27 @@ for payload in real many; do
   for _ in $(seq "$runs"); do
     rm -rf "$work/inst" "$work/home/.config" "$work/home/.local"
     archives "$data/$payload.zip" "$data/$payload.zip"
-    measure "$payload-install" "${run[@]}"
-    measure "$payload-update-same" "${run[@]}" --update
+    bench_measure "$payload-install" : "${run[@]}"
+    bench_measure "$payload-update-same" : "${run[@]}" --update
     archives "$data/$payload.zip" "$data/$payload-moved.zip"
-    measure "$payload-update-moved" "${run[@]}" --update
+    bench_measure "$payload-update-moved" : "${run[@]}" --update
     if [ -f "$data/$payload-changed.zip" ]; then
       archives "$data/$payload.zip" "$data/$payload-changed.zip"
-      measure "$payload-update-changed" "${run[@]}" --update
+      bench_measure "$payload-update-changed" : "${run[@]}" --update
     fi
-    measure "$payload-uninstall" "$work/dist/setup" --silent --uninstall --dir "$work/inst"
+    bench_measure "$payload-uninstall" : "$work/dist/setup" --silent --uninstall --dir "$work/inst"
   done
 done
 
 results=${RESULTS_DIR:-build/bench/results}
 mkdir -p "$results"
-python3 - "$work/figures.txt" "$results/update.json" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)" \
+bench_best "$results/update.json"
+python3 - "$results/update.json" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)" \
   "$(unzip -Z1 "$data/real.zip" | wc -l)" "$(du -sm "$data/real.zip" | cut -f1)" <<'PY'
 import json, sys
-best, peak = {}, {}
-for line in open(sys.argv[1]):
-    label, secs, kib = line.split()
-    best[label] = min(best.get(label, 1e9), float(secs))
-    peak[label] = max(peak.get(label, 0), int(kib))
-json.dump({"best_seconds": best, "peak_kib": peak}, open(sys.argv[2], "w"), indent=1)
-print(f"\n{sys.argv[3]} processors, load average {sys.argv[4]} at the end; best of the runs; "
-      f"real payload {sys.argv[5]} entries, {sys.argv[6]} MB zipped\n")
+best = json.load(open(sys.argv[1]))["best_seconds"]
+print(f"\n{sys.argv[2]} processors, load average {sys.argv[3]} at the end; best of the runs; "
+      f"real payload {sys.argv[4]} entries, {sys.argv[5]} MB zipped\n")
 print("| Payload | Run | Goal | Time | Against the install | Met |")
 print("|---|---|---|---|---|---|")
 for payload in ("real", "many"):

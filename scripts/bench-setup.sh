@@ -15,50 +15,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/bench-archives.sh
+. scripts/bench-setup-runs.sh
 
 build=${BUILD_DIR:-build/bench}
 data=${DATA_DIR:-build/bench/unzip-payload}
 runs=${RUNS:-3}
-for t in python3 zip /usr/bin/time; do
-  command -v "$t" >/dev/null || { echo "missing $t: run scripts/deps.sh test" >&2; exit 1; }
-done
-if [ "$build" = build/bench ] && [ ! -f build/bench/build.ninja ]; then
-  cmake --preset bench >/dev/null
-fi
-cmake --build "$build" --target kv_unzip setup >/dev/null
+bench_setup_build "$build" kv_unzip setup
 tool=$build/bench/kv_unzip
 
 mkdir -p "$data"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kv-bench-setup.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-# setup with its Setup.info in a folder of its own; the archive is linked in as both archives.
-# HOME points into the work folder: the install record stays there.
-mkdir -p "$work/dist" "$work/home"
-cp "$build/installer/setup" "$work/dist/setup"
-cat >"$work/dist/Setup.info" <<'INFO'
-[General]
-AppName=BenchApp
-CompanyName=Bench
-SetupPath=~/BenchApp
-
-[Shortcut]
-LinkName=/a
-INFO
-export HOME=$work/home
+bench_setup_dist "$work" "$build"
 
 bench_many_zip "$data/files.zip" files
-
-: >"$work/figures.txt"
-# One run: wall time and peak memory. <label> <prepare> <command...>; `prepare` runs first,
-# untimed.
-measure() {
-  local label=$1 prepare=$2
-  shift 2
-  eval "$prepare"
-  sync
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null
-  echo "$label $(cat "$work/time")" | tee -a "$work/figures.txt"
-}
 
 use_archive() { ln -f "$1" "$work/dist/SetupFiles.zip"; ln -f "$1" "$work/dist/UpdateFiles.zip"; }
 fresh="rm -rf '$work/out' '$work/inst' '$work/home/.config' '$work/home/.local' && mkdir '$work/out'"
@@ -68,17 +38,17 @@ if [ "${BIG:-1}" != 0 ]; then
   use_archive "$work/big.zip"
   # Interleaved, so that both meet the same spells of a busy machine.
   for _ in $(seq "$runs"); do
-    measure big-kv_unzip "$fresh" "$tool" "$work/big.zip" "$work/out"
-    measure big-setup "$fresh" "$work/dist/setup" --silent --no-shortcut --dir "$work/inst"
+    bench_measure big-kv_unzip "$fresh" "$tool" "$work/big.zip" "$work/out"
+    bench_measure big-setup "$fresh" "$work/dist/setup" --silent --no-shortcut --dir "$work/inst"
   done
   rm -f "$work/big.zip" "$work/dist/SetupFiles.zip" "$work/dist/UpdateFiles.zip"
 fi
 
 use_archive "$data/files.zip"
 for _ in $(seq "$runs"); do
-  measure many-kv_unzip "$fresh" "$tool" "$data/files.zip" "$work/out"
-  measure many-setup "$fresh" "$work/dist/setup" --silent --no-shortcut --dir "$work/inst"
-  measure many-update ":" "$work/dist/setup" --silent --update --no-shortcut \
+  bench_measure many-kv_unzip "$fresh" "$tool" "$data/files.zip" "$work/out"
+  bench_measure many-setup "$fresh" "$work/dist/setup" --silent --no-shortcut --dir "$work/inst"
+  bench_measure many-update ":" "$work/dist/setup" --silent --update --no-shortcut \
     --dir "$work/inst"
 done
 count=$(find "$work/inst" -mindepth 1 | wc -l)
@@ -86,17 +56,14 @@ count=$(find "$work/inst" -mindepth 1 | wc -l)
 
 results=${RESULTS_DIR:-build/bench/results}
 mkdir -p "$results"
-python3 - "$work/figures.txt" "$results/setup.json" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)" <<'PY'
+bench_best "$results/setup.json"
+python3 - "$results/setup.json" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)" <<'PY'
 import json, sys
-best, peak = {}, {}
-for line in open(sys.argv[1]):
-    label, secs, kib = line.split()
-    best[label] = min(best.get(label, 1e9), float(secs))
-    peak[label] = max(peak.get(label, 0), int(kib))
-json.dump({"best_seconds": best, "peak_kib": peak}, open(sys.argv[2], "w"), indent=1)
+figures = json.load(open(sys.argv[1]))
+best, peak = figures["best_seconds"], figures["peak_kib"]
 def mib(label): return f"{peak[label] / 1024:.1f} MiB"
 def verdict(ok): return "met" if ok else "not met"
-print(f"\n{sys.argv[3]} processors, load average {sys.argv[4]} at the end; best of the runs\n")
+print(f"\n{sys.argv[2]} processors, load average {sys.argv[3]} at the end; best of the runs\n")
 print("| Measure | Goal | Measured | Met |")
 print("|---|---|---|---|")
 if "big-setup" in best:
